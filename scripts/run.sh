@@ -1,0 +1,6 @@
+#!/bin/sh
+# Sets everything up, then starts the program.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+exec ./build/src/batch/stratovel-batch --summary examples/flat/flat.txt

@@ -1,0 +1,38 @@
+#pragma once
+// The built-in solver: one a-priori-weighted least-squares step
+//   m = w + C·Gᵀ·Cd⁺·(d − G·w),  C = (Gᵀ·Cd⁺·G + Cm⁺)⁺
+// with diagonal a-priori covariances from the settings and every inverse a
+// truncated pseudoinverse (absolute tolerance SvdTolerance). Thicknesses and
+// slownesses are in grid units.
+
+#include <string>
+#include <vector>
+
+#include "engine/sparse_system.h"
+#include "survey/settings.h"
+
+namespace stratovel {
+
+class Host;
+
+struct SolverStepResult {
+  double Rms = 0.0;   // sqrt(sum((G·m − d)²) / N), grid time units
+  std::string Route;  // which factorisation was used (for benchmarks)
+};
+
+// solution, solutionStd: on entry the previous iteration's values (size P; read
+// only when iterationNo > 0), on exit the new ones. A negative diagonal entry
+// of C caused by rounding gives a deviation of 0.
+// Throws ArithmeticError for a division by zero or an invalid operation.
+SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
+                                   int iterationNo, std::vector<double>& solution,
+                                   std::vector<double>& solutionStd);
+
+// Truncated pseudoinverse of a square matrix (row-major rows × cols) through
+// a full SVD: singular values below tol are dropped, entries of U and Vᵀ
+// smaller than numericZero in magnitude are zeroed. A non-square matrix shows
+// "Error: Pseudoinverse, M <> N." through host and goes on with n = rows.
+std::vector<double> Pseudoinverse(const std::vector<double>& matrix, int rows, int cols,
+                                  double tol, double numericZero, Host& host);
+
+}  // namespace stratovel

@@ -1,0 +1,36 @@
+#pragma once
+// The linearised system G·m = d of one iteration, stored by equation
+// (compressed rows). Unknown layout, j = 0..nL-2 a layer plane:
+//   thickness of plane j under source s         NS*j + s
+//   thickness of plane j under receiver r       NS*(nL-1) + NR*j + r
+//   slowness of plane j+1 in cell c             (nL-1)*(NS+NR) + NC*j + c
+// Equation order: arrivals (file order), source-receiver pairs, known
+// velocities. Lengths and times are in grid units.
+
+#include <cstdint>
+#include <vector>
+
+namespace stratovel {
+
+struct SparseSystem {
+  int UnknownCount = 0;    // P
+  int EquationCount = 0;   // N
+  int ThicknessCount = 0;  // H = (nL-1)*(NS+NR), the first unknowns
+  int ArrivalCount = 0;    // NA, the first equations
+  int SourceCount = 0;     // NS
+  int ReceiverCount = 0;   // NR
+  int LayerCount = 0;      // nL
+
+  // Equation i holds the entries RowStart[i] .. RowStart[i+1]-1 of Column and
+  // Value, in ascending unknown order, each unknown at most once, no zeros.
+  std::vector<std::int64_t> RowStart{0};
+  std::vector<std::int32_t> Column;
+  std::vector<double> Value;
+
+  std::vector<double> Data;  // d, one per equation
+
+  // G·m for every equation.
+  std::vector<double> Multiply(const std::vector<double>& m) const;
+};
+
+}  // namespace stratovel

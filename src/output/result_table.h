@@ -1,0 +1,16 @@
+#pragma once
+// The tab-separated result table: one line per grid node (ix outer, iy
+// inner), x y v0 v1 std_v1 ... d0 std_d0 ..., every field followed by a TAB,
+// every line by LF, numbers by FormatReal. Coordinates, velocities and
+// thicknesses in file units. Throws InputOutputError naming the file when it
+// cannot be written.
+
+#include <string>
+
+#include "survey/model.h"
+
+namespace stratovel {
+
+void SaveResults(const std::string& path, const Model& model);
+
+}  // namespace stratovel

@@ -1,0 +1,67 @@
+#pragma once
+// The model a run computes, together with the geometry of the run that
+// produced it, so that it can be written or drawn after another survey has
+// been loaded.
+
+#include <string>
+#include <vector>
+
+namespace stratovel {
+
+// A stack of plan-view grids indexed [layer][ix][iy]; -1.0 marks a missing
+// value in the model grids.
+class Grid3 {
+ public:
+  Grid3() = default;
+  Grid3(int layers, int nx, int ny, double fill)
+      : layers_(layers), nx_(nx), ny_(ny), data_(Size(layers, nx, ny), fill) {}
+
+  int Layers() const { return layers_; }
+  int NX() const { return nx_; }
+  int NY() const { return ny_; }
+
+  double& At(int layer, int ix, int iy) { return data_[Index(layer, ix, iy)]; }
+  double At(int layer, int ix, int iy) const { return data_[Index(layer, ix, iy)]; }
+
+  void Fill(double value) { data_.assign(data_.size(), value); }
+
+  // Changes the shape; an element that existed before keeps its value, a
+  // new element is 0.
+  void Resize(int layers, int nx, int ny);
+
+ private:
+  static std::size_t Size(int layers, int nx, int ny) {
+    return static_cast<std::size_t>(layers) * nx * ny;
+  }
+  std::size_t Index(int layer, int ix, int iy) const {
+    return (static_cast<std::size_t>(layer) * nx_ + ix) * ny_ + iy;
+  }
+  int layers_ = 0, nx_ = 0, ny_ = 0;
+  std::vector<double> data_;
+};
+
+struct Model {
+  // Geometry of the run that produced the model (file units unless noted).
+  int LayerCount = 0;
+  double XMin = 0.0, YMin = 0.0;
+  double GridSpacing = 1.0;
+  double GridXMin = 0.0, GridYMin = 0.0, GridXMax = 0.0, GridYMax = 0.0;  // grid units
+  int GridNX = 0, GridNY = 0;
+
+  Grid3 Velocity;     // [LayerCount][NX][NY], file velocity units, -1 = undetermined
+  Grid3 VelocityStd;  // same shape
+  Grid3 Depth;        // [LayerCount-1][NX][NY], thickness in grid units, -1 = none
+  Grid3 DepthStd;     // same shape, grid units
+  std::vector<int> KnownCell;  // [ix * GridNY + iy]: 1 where a direct wave set layer 0
+
+  std::vector<double> Solution;     // unknown vector of the last iteration
+  std::vector<double> SolutionStd;  // its standard deviations
+  int KnownVelocityCount = 0;
+  double CurrentRegularization = 0.0;
+  int IterationNo = 0;  // iterations completed in the last run
+  std::vector<double> RmsHistory;  // misfit after each iteration, file time units
+
+  bool HasResult() const { return IterationNo > 0; }
+};
+
+}  // namespace stratovel

@@ -1,0 +1,34 @@
+#pragma once
+// Run settings with their start-up defaults. Only the configuration dialog
+// (or the batch tool's --set) changes them.
+
+namespace stratovel {
+
+struct Settings {
+  bool SmoothVelocities = false;
+  int SmoothPasses = 1;
+  double GridSpacing = 1.0;  // file units per grid cell, 0.01..10000
+  int IterationCount = 6;
+  bool UseOctaveScript = false;
+  double RegularizationTerm = 0.0;
+  double VelocityPrior = 2.0;
+  double VelocityUncertainty = 0.1;
+  double MinVelocity = 0.5;
+  double MaxVelocity = 6.0;
+  double DepthPrior = 2.0;
+  double DepthUncertainty = 1.0;
+  double SvdTolerance = 0.001;
+  double NumericZero = 1e-9;
+  double MinArrivalTime = 0.001;
+
+  // Fixed: no control edits them.
+  static constexpr double TimeUncertainty = 0.1;
+  static constexpr double RejectedVelocityStd = 100.0;
+  static constexpr double MaxRelativeStd = 0.3;
+};
+
+// The value a single-precision decimal spin box holds for v:
+// SinglePrecision(0.1) == 0.10000000149011612.
+double SinglePrecision(double v);
+
+}  // namespace stratovel

@@ -1,0 +1,54 @@
+#pragma once
+// The survey as loaded from a travel-time file. All coordinates and times are
+// in file units (typically metres and milliseconds); nothing is scaled here.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stratovel {
+
+struct TCoord {
+  double X = 0.0;
+  double Y = 0.0;
+};
+
+// One arrival. Whole-number fields are stored as doubles, as in the file.
+struct TTimeRecord {
+  double Source = 0.0;       // index into SourceXY of the shot that produced it
+  double Time = 0.0;         // arrival time (file units; a run scales its own copy)
+  double Layer = 0.0;        // 1 = direct wave, n = travelled along the top of layer n
+  double FirstRecord = 0.0;  // index of the first record at the same receiver position
+  double Receiver = 0.0;     // distinct receiver number, 0..ReceiverCount-1
+};
+using TTimeData = std::vector<TTimeRecord>;
+
+// A source standing exactly on a distinct receiver position.
+struct TOdpRecord {
+  std::int32_t Source = 0;
+  std::int32_t Receiver = 0;
+  std::int32_t Layer = 0;  // whole part of the Layer of one record at that receiver
+};
+using TOdpGf = std::vector<TOdpRecord>;
+
+using TDoubleArray = std::vector<double>;
+
+struct Survey {
+  std::vector<TCoord> SourceXY;    // file order, SourceCount entries
+  std::vector<TCoord> ReceiverXY;  // one per arrival record
+  TTimeData TimeData;              // ArrivalCount records, file order
+  TDoubleArray RawTime;            // times exactly as read
+  int SourceCount = 0;
+  int ArrivalCount = 0;
+  int ReceiverCount = 0;
+  int LayerCount = 0;  // largest Layer, truncated toward zero
+  double XMin = 0.0, YMin = 0.0, XMax = 0.0, YMax = 0.0;
+  TOdpGf SourceReceiverPairs;
+  std::string InputDirectory;  // path up to and including its last "/"
+  std::string InputBaseName;   // the rest without its last "." and what follows
+  std::string InputPath;       // full path as opened
+
+  bool Empty() const { return ArrivalCount == 0; }
+};
+
+}  // namespace stratovel

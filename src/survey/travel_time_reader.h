@@ -1,0 +1,58 @@
+#pragma once
+// Reading a travel-time file into a new Survey (file units throughout).
+//
+// The file is a sequence of records of four numbers a b c d (see
+// number_reader.h for what a number is); after the fourth number the rest of
+// the line is skipped. d == 0 marks a source line (a, b = source x, y), any
+// other d an arrival line (receiver x, y, time c, layer d) belonging to the
+// last source line. Blank content after the last record is accepted.
+//
+// Throws:
+//  - FirstLineError when the first record is not a source line;
+//  - InputOutputError("Invalid input") for a token that is not a number, a
+//    record cut short or an empty file;
+//  - InputOutputError naming the file when it cannot be opened;
+//  - InputOutputError when the file has no arrival line.
+// A failed read never yields a partial survey.
+
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "survey/survey.h"
+
+namespace stratovel {
+
+// "Error in file "<path>". Source coordinate line must be the first one in the file."
+class FirstLineError : public InputOutputError {
+ public:
+  using InputOutputError::InputOutputError;
+};
+
+Survey ReadTravelTimeFile(const std::string& path);
+
+// Parses the file's text; path is used for messages and the name parts.
+Survey ParseTravelTimeText(const std::string& text, const std::string& path);
+
+// Splits a path into the directory (up to and including the last "/") and the
+// base name (the rest without its last "." and what follows).
+void SplitInputPath(const std::string& path, std::string& directory, std::string& baseName);
+
+// Receiver numbering by first appearance of exactly equal (x, y); fills each
+// record's FirstRecord and Receiver and returns the number of distinct
+// positions.
+int NumberReceivers(const std::vector<TCoord>& receiverXY, TTimeData& timeData);
+
+// The pair list: one record for each distinct receiver position and each
+// source standing exactly on it.
+TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoord>& receiverXY,
+                               const std::vector<TCoord>& sourceXY);
+
+// Quicksort of keys ascending, applying every swap to companion as well; the
+// order among equal keys is the one this exact algorithm produces.
+void SortByKey(std::vector<double>& keys, std::vector<double>& companion);
+
+double ArrayMax(const std::vector<double>& values);  // values non-empty
+double ArrayMin(const std::vector<double>& values);  // values non-empty
+
+}  // namespace stratovel

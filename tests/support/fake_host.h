@@ -1,0 +1,27 @@
+#pragma once
+// A Host for tests: records what the engine reports and serves a fixed
+// known-velocity table.
+
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+
+namespace stratovel::testing {
+
+class FakeHost : public Host {
+ public:
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  void ProcessEvents() override { ++eventsProcessed; }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+  std::vector<KnownVelocityRow> KnownVelocityRows() override { return knownRows; }
+  void IterationCompleted(const Model&) override { ++iterationsCompleted; }
+
+  std::vector<std::string> statusTexts;
+  std::vector<std::string> errors;
+  std::vector<KnownVelocityRow> knownRows;
+  int eventsProcessed = 0;
+  int iterationsCompleted = 0;
+};
+
+}  // namespace stratovel::testing
