@@ -1,0 +1,424 @@
+#include "engine/bayesian_solver.h"
+
+#include <cblas.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "engine/host.h"
+
+namespace stratovel {
+
+namespace {
+
+// The fast exact routes rely on the zeroing of eigenvector entries below
+// NumericZero changing nothing visible; above this it may, so the general
+// route applies the zeroing literally.
+constexpr double kFastRouteNumericZeroLimit = 1e-6;
+
+// Truncated reciprocal of a diagonal covariance entry: what the SVD
+// pseudoinverse of a diagonal matrix gives for it.
+double TruncatedReciprocal(double value, double tol, const char* what) {
+  if (!std::isfinite(value))
+    throw ArithmeticError(std::string("Overflow: the variance of the ") + what + " is not finite");
+  if (!(std::fabs(value) >= tol)) return 0.0;
+  if (value == 0.0)
+    throw ArithmeticError(std::string("Division by zero: the variance of the ") + what +
+                          " is 0 and the SVD tolerance does not exclude it");
+  return 1.0 / value;
+}
+
+// Everything the routes share: the unknowns' a-priori model and weights.
+struct Prior {
+  std::vector<double> Model;          // w
+  std::vector<double> InverseWeight;  // diagonal of Cm⁺
+  double DataWeight = 0.0;            // every diagonal entry of Cd⁺
+};
+
+Prior BuildPrior(const SparseSystem& system, const Settings& settings, int iterationNo,
+                 const std::vector<double>& solution, const std::vector<double>& solutionStd) {
+  const int unknowns = system.UnknownCount;
+  const int thicknesses = std::clamp(system.ThicknessCount, 0, unknowns);
+  Prior prior;
+  prior.Model.assign(unknowns, settings.DepthPrior);
+  if (thicknesses < unknowns) {
+    if (settings.VelocityPrior == 0.0)
+      throw ArithmeticError("Division by zero: the a-priori velocity (VelocityPrior) is 0");
+    const double slowness = 1.0 / settings.VelocityPrior;
+    if (!std::isfinite(slowness))
+      throw ArithmeticError("Overflow: the a-priori slowness 1 / VelocityPrior is not finite");
+    std::fill(prior.Model.begin() + thicknesses, prior.Model.end(), slowness);
+  }
+  if (iterationNo > 0) {
+    for (int p = thicknesses; p < unknowns; ++p) {
+      if (solution[p] == 0.0)
+        throw ArithmeticError("Division by zero: the previous slowness of unknown " +
+                              std::to_string(p) + " is 0");
+      if (solutionStd[p] / solution[p] < Settings::MaxRelativeStd) prior.Model[p] = solution[p];
+    }
+  }
+
+  const double tol = settings.SvdTolerance;
+  const double depthWeight =
+      TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol, "depth");
+  const double slownessWeight = TruncatedReciprocal(
+      settings.VelocityUncertainty * settings.VelocityUncertainty, tol, "velocity");
+  prior.InverseWeight.assign(unknowns, slownessWeight);
+  std::fill(prior.InverseWeight.begin(), prior.InverseWeight.begin() + thicknesses, depthWeight);
+  prior.DataWeight = TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol,
+                                         "arrival times");
+  return prior;
+}
+
+// Gᵀ·v for the sparse G.
+std::vector<double> MultiplyTransposed(const SparseSystem& system, const std::vector<double>& v) {
+  std::vector<double> product(system.UnknownCount, 0.0);
+  for (int i = 0; i < system.EquationCount; ++i)
+    for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e)
+      product[system.Column[e]] += system.Value[e] * v[i];
+  return product;
+}
+
+// The step's outcome before the misfit: the update m − w and the diagonal of C.
+struct Posterior {
+  std::vector<double> Update;
+  std::vector<double> Variance;
+  std::string Route;
+};
+
+// Lower triangle (column-major, P × P) of Q = Gᵀ·Cd⁺·G + Cm⁺, assembled row by
+// row from the sparse equations.
+std::vector<double> AssembleNormalMatrix(const SparseSystem& system, const Prior& prior) {
+  const std::size_t n = system.UnknownCount;
+  std::vector<double> q(n * n, 0.0);
+  for (int i = 0; i < system.EquationCount; ++i) {
+    const std::int64_t begin = system.RowStart[i], end = system.RowStart[i + 1];
+    for (std::int64_t a = begin; a < end; ++a) {
+      const double weighted = system.Value[a] * prior.DataWeight;
+      double* column = q.data() + static_cast<std::size_t>(system.Column[a]) * n;
+      for (std::int64_t b = a; b < end; ++b) column[system.Column[b]] += weighted * system.Value[b];
+    }
+  }
+  for (std::size_t p = 0; p < n; ++p) q[p * n + p] += prior.InverseWeight[p];
+  return q;
+}
+
+// Q = Cm⁺ (no data weight): its pseudoinverse is diagonal, and the model
+// stays at the a-priori one.
+Posterior SolvePriorOnly(const Settings& settings, const Prior& prior) {
+  Posterior result;
+  result.Route = "prior-only";
+  result.Update.assign(prior.InverseWeight.size(), 0.0);
+  result.Variance.resize(prior.InverseWeight.size());
+  for (std::size_t p = 0; p < prior.InverseWeight.size(); ++p)
+    result.Variance[p] =
+        TruncatedReciprocal(prior.InverseWeight[p], settings.SvdTolerance, "a-priori model");
+  return result;
+}
+
+// General route: C = V·Λ⁺·Vᵀ from the symmetric eigendecomposition of Q, with
+// the same absolute truncation and zeroing of small eigenvector entries as the
+// SVD pseudoinverse (for a symmetric matrix the SVD is the eigendecomposition
+// with σ = |λ|).
+Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, const Prior& prior,
+                       const std::vector<double>& weightedResidual) {
+  const int n = system.UnknownCount;
+  std::vector<double> v = AssembleNormalMatrix(system, prior);
+  std::vector<double> lambda(n);
+  const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', n, v.data(), n, lambda.data());
+  if (info != 0)
+    throw ArithmeticError("Invalid operation: the eigendecomposition of the normal matrix failed");
+
+  std::vector<double> inverse(n, 0.0);
+  for (int k = 0; k < n; ++k) {
+    if (!(std::fabs(lambda[k]) >= settings.SvdTolerance)) continue;
+    if (lambda[k] == 0.0)
+      throw ArithmeticError("Division by zero: a singular value of 0 passes the SVD tolerance");
+    inverse[k] = 1.0 / lambda[k];
+  }
+  for (double& entry : v)
+    if (std::fabs(entry) < settings.NumericZero) entry = 0.0;
+
+  Posterior result;
+  result.Route = "eigen";
+  result.Variance.assign(n, 0.0);
+  for (int k = 0; k < n; ++k) {
+    if (inverse[k] == 0.0) continue;
+    const double* column = v.data() + static_cast<std::size_t>(k) * n;
+    for (int p = 0; p < n; ++p) result.Variance[p] += column[p] * column[p] * inverse[k];
+  }
+
+  const std::vector<double> b = MultiplyTransposed(system, weightedResidual);
+  std::vector<double> projected(n);
+  cblas_dgemv(CblasColMajor, CblasTrans, n, n, 1.0, v.data(), n, b.data(), 1, 0.0, projected.data(),
+              1);
+  for (int k = 0; k < n; ++k) projected[k] *= inverse[k];
+  result.Update.assign(n, 0.0);
+  cblas_dgemv(CblasColMajor, CblasNoTrans, n, n, 1.0, v.data(), n, projected.data(), 1, 0.0,
+              result.Update.data(), 1);
+  return result;
+}
+
+// Q positive definite: Q = L·Lᵀ, the update by two triangular solves and
+// diag(Q⁻¹)_p = squared norm of column p of L⁻¹. Returns false when rounding
+// makes the factorisation fail.
+bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
+                     const std::vector<double>& weightedResidual, Posterior& result) {
+  const int n = system.UnknownCount;
+  std::vector<double> q = AssembleNormalMatrix(system, prior);
+  if (LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, q.data(), n) != 0) return false;
+
+  result.Update = MultiplyTransposed(system, weightedResidual);
+  if (LAPACKE_dpotrs(LAPACK_COL_MAJOR, 'L', n, 1, q.data(), n, result.Update.data(), n) != 0)
+    return false;
+  if (LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, q.data(), n) != 0) return false;
+  result.Variance.resize(n);
+  for (int p = 0; p < n; ++p) {
+    const double* column = q.data() + static_cast<std::size_t>(p) * n + p;
+    result.Variance[p] = cblas_ddot(n - p, column, 1, column, 1);
+  }
+  result.Route = "cholesky-P";
+  return true;
+}
+
+// Equations fewer than unknowns, Cm and Cd invertible: the Woodbury identity
+//   C = Cm − Cm·Gᵀ·S⁻¹·G·Cm,  S = Cd + G·Cm·Gᵀ (N × N),
+//   C·Gᵀ·Cd⁺·r = Cm·Gᵀ·S⁻¹·r,
+// and with S = L·Lᵀ, C_pp = Cm_p − Cm_p²·|L⁻¹·g_p|² for column g_p of G.
+// Returns false when rounding makes the factorisation fail.
+bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
+                     const std::vector<double>& residual, Posterior& result) {
+  const int unknowns = system.UnknownCount;
+  const int n = system.EquationCount;
+  const std::size_t stride = n;
+
+  // G by columns, each column's equations ascending.
+  std::vector<std::int64_t> columnStart(unknowns + 1, 0);
+  for (std::int32_t column : system.Column) ++columnStart[column + 1];
+  for (int p = 0; p < unknowns; ++p) columnStart[p + 1] += columnStart[p];
+  std::vector<std::int32_t> rowOf(system.Column.size());
+  std::vector<double> valueOf(system.Column.size());
+  {
+    std::vector<std::int64_t> next(columnStart.begin(), columnStart.end() - 1);
+    for (int i = 0; i < n; ++i)
+      for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
+        const std::int64_t slot = next[system.Column[e]]++;
+        rowOf[slot] = i;
+        valueOf[slot] = system.Value[e];
+      }
+  }
+
+  std::vector<double> covariance(unknowns);
+  for (int p = 0; p < unknowns; ++p) covariance[p] = 1.0 / prior.InverseWeight[p];
+
+  std::vector<double> s(stride * stride, 0.0);
+  for (int p = 0; p < unknowns; ++p)
+    for (std::int64_t a = columnStart[p]; a < columnStart[p + 1]; ++a) {
+      const double weighted = valueOf[a] * covariance[p];
+      double* column = s.data() + static_cast<std::size_t>(rowOf[a]) * stride;
+      for (std::int64_t b = a; b < columnStart[p + 1]; ++b)
+        column[rowOf[b]] += weighted * valueOf[b];
+    }
+  const double dataVariance = 1.0 / prior.DataWeight;
+  for (std::size_t i = 0; i < stride; ++i) s[i * stride + i] += dataVariance;
+
+  if (LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, s.data(), n) != 0) return false;
+  std::vector<double> z = residual;
+  if (LAPACKE_dpotrs(LAPACK_COL_MAJOR, 'L', n, 1, s.data(), n, z.data(), n) != 0) return false;
+  result.Update = MultiplyTransposed(system, z);
+  for (int p = 0; p < unknowns; ++p) result.Update[p] *= covariance[p];
+
+  if (LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, s.data(), n) != 0) return false;
+  result.Variance.resize(unknowns);
+  std::vector<double> y(stride, 0.0);
+  for (int p = 0; p < unknowns; ++p) {
+    double quadratic = 0.0;
+    if (columnStart[p] < columnStart[p + 1]) {
+      // L⁻¹ is lower triangular: L⁻¹·g_p vanishes above g_p's first equation.
+      const int first = rowOf[columnStart[p]];
+      std::fill(y.begin() + first, y.end(), 0.0);
+      for (std::int64_t a = columnStart[p]; a < columnStart[p + 1]; ++a) {
+        const int i = rowOf[a];
+        cblas_daxpy(n - i, valueOf[a], s.data() + static_cast<std::size_t>(i) * stride + i, 1,
+                    y.data() + i, 1);
+      }
+      quadratic = cblas_ddot(n - first, y.data() + first, 1, y.data() + first, 1);
+    }
+    result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic;
+  }
+  result.Route = "woodbury-N";
+  return true;
+}
+
+// Flop estimates of the two exact factorisation routes.
+struct RouteCosts {
+  double UnknownSpace = 0.0;
+  double EquationSpace = 0.0;
+};
+
+RouteCosts EstimateCosts(const SparseSystem& system) {
+  const double p = system.UnknownCount, n = system.EquationCount;
+  RouteCosts costs;
+  double rowSquares = 0.0;
+  for (int i = 0; i < system.EquationCount; ++i) {
+    const double count = static_cast<double>(system.RowStart[i + 1] - system.RowStart[i]);
+    rowSquares += count * count;
+  }
+  std::vector<double> columnCount(system.UnknownCount, 0.0);
+  for (std::int32_t column : system.Column) columnCount[column] += 1.0;
+  double columnSquares = 0.0;
+  for (double count : columnCount) columnSquares += count * count;
+  const double nonZeros = static_cast<double>(system.Column.size());
+  // Cholesky plus triangular inverse: 2n³/3 for either space.
+  costs.UnknownSpace = 2.0 * p * p * p / 3.0 + rowSquares;
+  costs.EquationSpace = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
+  return costs;
+}
+
+void RequireFinite(const std::vector<double>& values, const char* what) {
+  for (double v : values)
+    if (!std::isfinite(v))
+      throw ArithmeticError(std::string("Invalid floating-point result: the ") + what +
+                            " of the solver step is not finite (overflow or invalid operation)");
+}
+
+}  // namespace
+
+SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
+                                   int iterationNo, std::vector<double>& solution,
+                                   std::vector<double>& solutionStd) {
+  const int unknowns = system.UnknownCount;
+  const int equations = system.EquationCount;
+  SolverStepResult stepResult;
+
+  if (unknowns <= 0) {
+    stepResult.Route = "none";
+    solution.clear();
+    solutionStd.clear();
+    double sum = 0.0;
+    for (int i = 0; i < equations; ++i) sum += system.Data[i] * system.Data[i];
+    stepResult.Rms = equations > 0 ? std::sqrt(sum / equations) : 0.0;
+    if (!std::isfinite(stepResult.Rms))
+      throw ArithmeticError("Overflow: the misfit of the solver step is not finite");
+    return stepResult;
+  }
+  if (iterationNo > 0 && (static_cast<int>(solution.size()) != unknowns ||
+                          static_cast<int>(solutionStd.size()) != unknowns))
+    throw std::invalid_argument("SolveBayesianStep: previous solution has the wrong size");
+
+  const Prior prior = BuildPrior(system, settings, iterationNo, solution, solutionStd);
+
+  const std::vector<double> predicted = system.Multiply(prior.Model);
+  std::vector<double> residual(equations);
+  for (int i = 0; i < equations; ++i) residual[i] = system.Data[i] - predicted[i];
+  std::vector<double> weightedResidual(equations);
+  for (int i = 0; i < equations; ++i) weightedResidual[i] = prior.DataWeight * residual[i];
+
+  Posterior posterior;
+  bool solved = false;
+  if (prior.DataWeight == 0.0) {
+    posterior = SolvePriorOnly(settings, prior);
+    solved = true;
+  } else {
+    // Every a-priori weight at least the tolerance keeps every eigenvalue of Q
+    // at or above it (Q = Gᵀ·Cd⁺·G + Cm⁺, the first term semi-definite), so no
+    // truncation happens and C = Q⁻¹ exactly.
+    const bool invertible =
+        settings.NumericZero <= kFastRouteNumericZeroLimit &&
+        std::all_of(prior.InverseWeight.begin(), prior.InverseWeight.end(),
+                    [&](double weight) { return weight >= settings.SvdTolerance && weight > 0; });
+    if (invertible) {
+      const RouteCosts costs = EstimateCosts(system);
+      if (equations > 0 && equations < unknowns && costs.EquationSpace < costs.UnknownSpace)
+        solved = SolveByWoodbury(system, prior, residual, posterior);
+      if (!solved) solved = SolveByCholesky(system, prior, weightedResidual, posterior);
+    }
+  }
+  if (!solved) posterior = SolveByEigen(system, settings, prior, weightedResidual);
+
+  solution.resize(unknowns);
+  solutionStd.resize(unknowns);
+  for (int p = 0; p < unknowns; ++p) {
+    solution[p] = prior.Model[p] + posterior.Update[p];
+    solutionStd[p] = posterior.Variance[p] > 0.0 ? std::sqrt(posterior.Variance[p]) : 0.0;
+  }
+  RequireFinite(solution, "solution");
+  RequireFinite(posterior.Variance, "covariance");
+
+  const std::vector<double> fitted = system.Multiply(solution);
+  double sum = 0.0;
+  for (int i = 0; i < equations; ++i) {
+    const double misfit = fitted[i] - system.Data[i];
+    sum += misfit * misfit;
+  }
+  stepResult.Rms = equations > 0 ? std::sqrt(sum / equations) : 0.0;
+  if (!std::isfinite(stepResult.Rms))
+    throw ArithmeticError("Overflow: the misfit of the solver step is not finite");
+  stepResult.Route = posterior.Route;
+  return stepResult;
+}
+
+std::vector<double> Pseudoinverse(const std::vector<double>& matrix, int rows, int cols, double tol,
+                                  double numericZero, Host& host) {
+  if (rows != cols) host.ShowError("Error: Pseudoinverse, M <> N.");
+  const int n = std::max(rows, 0);
+  const std::size_t size = n;
+  if (n == 0) return {};
+
+  // The leading n × n block; columns the matrix lacks count as 0.
+  std::vector<double> a(size * size, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < std::min(n, cols); ++j)
+      a[static_cast<std::size_t>(i) * size + j] = matrix[static_cast<std::size_t>(i) * cols + j];
+  for (double v : a)
+    if (!std::isfinite(v))
+      throw ArithmeticError(
+          "Invalid operation: pseudoinverse of a matrix with NaN or infinite entries");
+
+  std::vector<double> sigma(size), u(size * size), vt(size * size);
+  std::vector<double> copy = a;
+  lapack_int info = LAPACKE_dgesdd(LAPACK_ROW_MAJOR, 'A', n, n, copy.data(), n, sigma.data(),
+                                   u.data(), n, vt.data(), n);
+  if (info > 0) {
+    // The divide-and-conquer driver did not converge; the QR-iteration one
+    // is slower but more robust.
+    std::vector<double> superb(size);
+    copy = a;
+    info = LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'A', 'A', n, n, copy.data(), n, sigma.data(), u.data(),
+                          n, vt.data(), n, superb.data());
+  }
+  if (info != 0)
+    throw ArithmeticError("Invalid operation: the singular value decomposition did not converge");
+
+  for (double& entry : u)
+    if (std::fabs(entry) < numericZero) entry = 0.0;
+  for (double& entry : vt)
+    if (std::fabs(entry) < numericZero) entry = 0.0;
+  // V·Σ⁺·Uᵀ: the pseudoinverse of any square matrix; for a symmetric one it
+  // equals U·Σ⁺·Vᵀ.
+  for (int k = 0; k < n; ++k) {
+    double inverse = 0.0;
+    if (sigma[k] >= tol) {
+      if (sigma[k] == 0.0)
+        throw ArithmeticError("Division by zero: a singular value of 0 passes the SVD tolerance");
+      inverse = 1.0 / sigma[k];
+    }
+    cblas_dscal(n, inverse, vt.data() + static_cast<std::size_t>(k) * size, 1);  // row k of Vᵀ
+  }
+  std::vector<double> result(size * size);
+  cblas_dgemm(CblasRowMajor, CblasTrans, CblasTrans, n, n, n, 1.0, vt.data(), n, u.data(), n, 0.0,
+              result.data(), n);
+  for (double v : result)
+    if (!std::isfinite(v))
+      throw ArithmeticError("Overflow: the pseudoinverse has an entry that is not finite");
+  return result;
+}
+
+}  // namespace stratovel
