@@ -1,0 +1,242 @@
+#include "survey/travel_time_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "common/number_reader.h"
+
+namespace stratovel {
+
+namespace {
+
+// Exact (x, y) as a hash key. +0 and -0 compare equal, so -0 is stored as +0;
+// NaN cannot occur because the number reader refuses it.
+struct PositionKey {
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  bool operator==(const PositionKey&) const = default;
+};
+
+std::uint64_t ExactBits(double v) {
+  return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v);
+}
+
+PositionKey KeyOf(const TCoord& position) {
+  return {ExactBits(position.X), ExactBits(position.Y)};
+}
+
+struct PositionHash {
+  std::size_t operator()(const PositionKey& key) const {
+    std::uint64_t h = key.x * 0x9E3779B97F4A7C15ULL;
+    h ^= (h >> 32) ^ key.y;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+struct Record {
+  double a, b, c, d;
+};
+
+std::string FirstLineMessage(const std::string& path) {
+  return "Error in file \"" + path +
+         "\". Source coordinate line must be the first one in the file.";
+}
+
+// Reads the records; blank content after the last record's line ends the file.
+std::vector<Record> ReadRecords(const std::string& text, const std::string& path) {
+  std::vector<Record> records;
+  NumberReader reader(text);
+  do {
+    Record r{};
+    r.a = reader.ReadNumber();
+    r.b = reader.ReadNumber();
+    r.c = reader.ReadNumber();
+    r.d = reader.ReadNumber();
+    reader.SkipLine();
+    if (records.empty() && r.d != 0.0) throw FirstLineError(FirstLineMessage(path));
+    if (records.size() >= static_cast<std::size_t>(INT_MAX))
+      throw InputOutputError("Too many records in file \"" + path + "\"");
+    records.push_back(r);
+  } while (!reader.OnlyBlanksRemain());
+  return records;
+}
+
+// The whole part of a layer number must fit a 32-bit integer, since the
+// layer count and the pair records hold it as one.
+void CheckLayerRange(double layer, const std::string& path) {
+  const double whole = std::trunc(layer);
+  if (whole > static_cast<double>(INT_MAX) || whole < static_cast<double>(INT_MIN))
+    throw InputOutputError("Layer number out of range in file \"" + path + "\"");
+}
+
+void SortRange(std::vector<double>& keys, std::vector<double>& companion, std::ptrdiff_t l,
+               std::ptrdiff_t r) {
+  // Each partition step is the one the algorithm prescribes; of the two parts
+  // the smaller is sorted by recursion and the larger by the loop, which keeps
+  // the stack depth logarithmic. The parts are disjoint, so the order in which
+  // they are handled does not change the result.
+  while (l < r) {
+    std::ptrdiff_t i = l;
+    std::ptrdiff_t j = r;
+    std::ptrdiff_t p = l + (r - l) / 2;
+    do {
+      while (keys[i] < keys[p]) ++i;
+      while (keys[j] > keys[p]) --j;
+      if (i <= j) {
+        std::swap(keys[i], keys[j]);
+        std::swap(companion[i], companion[j]);
+        if (p == i)
+          p = j;
+        else if (p == j)
+          p = i;
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - l < r - i) {
+      if (l < j) SortRange(keys, companion, l, j);
+      l = i;
+    } else {
+      if (i < r) SortRange(keys, companion, i, r);
+      r = j;
+    }
+  }
+}
+
+}  // namespace
+
+double ArrayMax(const std::vector<double>& values) {
+  double result = values.at(0);
+  for (double v : values)
+    if (v > result) result = v;
+  return result;
+}
+
+double ArrayMin(const std::vector<double>& values) {
+  double result = values.at(0);
+  for (double v : values)
+    if (v < result) result = v;
+  return result;
+}
+
+void SortByKey(std::vector<double>& keys, std::vector<double>& companion) {
+  if (keys.empty()) return;
+  SortRange(keys, companion, 0, static_cast<std::ptrdiff_t>(keys.size()) - 1);
+}
+
+void SplitInputPath(const std::string& path, std::string& directory, std::string& baseName) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t restStart = slash == std::string::npos ? 0 : slash + 1;
+  directory = path.substr(0, restStart);
+  const std::string rest = path.substr(restStart);
+  baseName = rest.substr(0, rest.rfind('.'));
+}
+
+int NumberReceivers(const std::vector<TCoord>& receiverXY, TTimeData& timeData) {
+  // Same numbering as comparing every record with every other: the first
+  // record at a position names it and gets the next number.
+  std::unordered_map<PositionKey, std::pair<int, int>, PositionHash> numbered;
+  numbered.reserve(receiverXY.size());
+  int count = 0;
+  for (std::size_t i = 0; i < receiverXY.size(); ++i) {
+    const auto [it, inserted] =
+        numbered.try_emplace(KeyOf(receiverXY[i]), static_cast<int>(i), count);
+    if (inserted) ++count;
+    timeData[i].FirstRecord = it->second.first;
+    timeData[i].Receiver = it->second.second;
+  }
+  return count;
+}
+
+TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoord>& receiverXY,
+                               const std::vector<TCoord>& sourceXY) {
+  TOdpGf pairs;
+  std::vector<double> keys(timeData.size());
+  std::vector<double> records(timeData.size());
+  for (std::size_t i = 0; i < timeData.size(); ++i) {
+    keys[i] = timeData[i].Receiver;
+    records[i] = static_cast<double>(i);
+  }
+  SortByKey(keys, records);
+
+  std::unordered_map<PositionKey, std::vector<int>, PositionHash> sourcesAt;
+  sourcesAt.reserve(sourceXY.size());
+  for (std::size_t s = 0; s < sourceXY.size(); ++s)
+    sourcesAt[KeyOf(sourceXY[s])].push_back(static_cast<int>(s));
+
+  // The first record of each receiver in sorted order supplies its position
+  // and layer; sources standing on that position follow in file order.
+  double lastKey = -1.0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k] == lastKey) continue;
+    lastKey = keys[k];
+    const auto record = static_cast<std::size_t>(records[k]);
+    const auto found = sourcesAt.find(KeyOf(receiverXY[record]));
+    if (found == sourcesAt.end()) continue;
+    const auto layer = static_cast<std::int32_t>(std::trunc(timeData[record].Layer));
+    for (int source : found->second)
+      pairs.push_back({source, static_cast<std::int32_t>(keys[k]), layer});
+  }
+  return pairs;
+}
+
+Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
+  const std::vector<Record> records = ReadRecords(text, path);
+
+  Survey survey;
+  for (const Record& r : records) {
+    if (r.d == 0.0) {
+      survey.SourceXY.push_back({r.a, r.b});
+    } else {
+      CheckLayerRange(r.d, path);
+      survey.ReceiverXY.push_back({r.a, r.b});
+      TTimeRecord arrival;
+      arrival.Source = static_cast<double>(survey.SourceXY.size()) - 1.0;
+      arrival.Time = r.c;
+      arrival.Layer = r.d;
+      survey.TimeData.push_back(arrival);
+      survey.RawTime.push_back(r.c);
+    }
+  }
+  if (survey.TimeData.empty()) throw InputOutputError("No arrival line in file \"" + path + "\"");
+  survey.SourceCount = static_cast<int>(survey.SourceXY.size());
+  survey.ArrivalCount = static_cast<int>(survey.TimeData.size());
+
+  std::vector<double> column(survey.SourceXY.size());
+  for (std::size_t s = 0; s < column.size(); ++s) column[s] = survey.SourceXY[s].X;
+  survey.XMin = ArrayMin(column);
+  survey.XMax = ArrayMax(column);
+  for (std::size_t s = 0; s < column.size(); ++s) column[s] = survey.SourceXY[s].Y;
+  survey.YMin = ArrayMin(column);
+  survey.YMax = ArrayMax(column);
+
+  column.resize(survey.TimeData.size());
+  for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.TimeData[i].Layer;
+  survey.LayerCount = static_cast<int>(std::trunc(ArrayMax(column)));
+  for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.ReceiverXY[i].X;
+  survey.XMin = std::min(survey.XMin, ArrayMin(column));
+  survey.XMax = std::max(survey.XMax, ArrayMax(column));
+  for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.ReceiverXY[i].Y;
+  survey.YMin = std::min(survey.YMin, ArrayMin(column));
+  survey.YMax = std::max(survey.YMax, ArrayMax(column));
+
+  survey.ReceiverCount = NumberReceivers(survey.ReceiverXY, survey.TimeData);
+  survey.SourceReceiverPairs =
+      FindSourceReceiverPairs(survey.TimeData, survey.ReceiverXY, survey.SourceXY);
+
+  survey.InputPath = path;
+  SplitInputPath(path, survey.InputDirectory, survey.InputBaseName);
+  return survey;
+}
+
+Survey ReadTravelTimeFile(const std::string& path) {
+  return ParseTravelTimeText(ReadTextFile(path), path);
+}
+
+}  // namespace stratovel
