@@ -1,0 +1,179 @@
+#include "batch/batch_options.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/number_reader.h"
+#include "common/text_to_number.h"
+
+namespace stratovel {
+
+const char* const kBatchUsage =
+    "Usage: stratovel-batch SURVEY [options]\n"
+    "\n"
+    "Runs the inversion of a travel-time file exactly as the window's Invert\n"
+    "command does and writes one result table per iteration, named\n"
+    "<survey base name>_it<N>.csv, next to the survey (or into --out-dir).\n"
+    "Standard output carries one line \"Iteration N, RMS: X\" per iteration;\n"
+    "other messages go to standard error.\n"
+    "\n"
+    "Options:\n"
+    "  --known FILE          known velocities: one row per line, four\n"
+    "                        whitespace-separated fields x y velocity layer\n"
+    "                        (file units; layer 2..number of layers)\n"
+    "  --set NAME=VALUE      change a run setting (repeatable). Names and defaults:\n"
+    "                          GridSpacing=1  IterationCount=6\n"
+    "                          SmoothVelocities=false  SmoothPasses=1\n"
+    "                          VelocityPrior=2  VelocityUncertainty=0.1\n"
+    "                          MinVelocity=0.5  MaxVelocity=6\n"
+    "                          DepthPrior=2  DepthUncertainty=1\n"
+    "                          SvdTolerance=0.001  NumericZero=1e-9\n"
+    "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
+    "                        Booleans take true or false, counts whole numbers,\n"
+    "                        GridSpacing lies in 0.01..10000.\n"
+    "  --solver builtin|octave\n"
+    "                        builtin (default) or the script ./ComputeSVD.m in\n"
+    "                        the current directory, run through GNU Octave\n"
+    "  --out-dir DIR         write the result tables into DIR\n"
+    "  --summary             only read the survey and print its summary\n"
+    "  --help                show this text\n"
+    "\n"
+    "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
+    "2 a bad command line.\n";
+
+namespace {
+
+double ParseReal(const std::string& name, const std::string& text) {
+  const std::optional<double> value = TryTextToDouble(text);
+  if (!value || !std::isfinite(*value))
+    throw UsageError("Invalid value \"" + text + "\" for setting " + name);
+  return *value;
+}
+
+int ParseWhole(const std::string& name, const std::string& text) {
+  const double value = ParseReal(name, text);
+  if (value != std::trunc(value) || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max())
+    throw UsageError("Setting " + name + " needs a whole number, not \"" + text + "\"");
+  return static_cast<int>(value);
+}
+
+bool ParseBool(const std::string& name, const std::string& text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  throw UsageError("Setting " + name + " takes true or false, not \"" + text + "\"");
+}
+
+}  // namespace
+
+void ApplySetting(Settings& settings, const std::string& assignment) {
+  const std::size_t equals = assignment.find('=');
+  if (equals == std::string::npos)
+    throw UsageError("--set needs NAME=VALUE, not \"" + assignment + "\"");
+  const std::string name = assignment.substr(0, equals);
+  const std::string text = assignment.substr(equals + 1);
+
+  struct RealSetting {
+    const char* name;
+    double Settings::*member;
+  };
+  static const RealSetting kReals[] = {
+      {"VelocityPrior", &Settings::VelocityPrior},
+      {"VelocityUncertainty", &Settings::VelocityUncertainty},
+      {"MinVelocity", &Settings::MinVelocity},
+      {"MaxVelocity", &Settings::MaxVelocity},
+      {"DepthPrior", &Settings::DepthPrior},
+      {"DepthUncertainty", &Settings::DepthUncertainty},
+      {"SvdTolerance", &Settings::SvdTolerance},
+      {"NumericZero", &Settings::NumericZero},
+      {"MinArrivalTime", &Settings::MinArrivalTime},
+      {"RegularizationTerm", &Settings::RegularizationTerm},
+  };
+  for (const RealSetting& real : kReals) {
+    if (name == real.name) {
+      settings.*real.member = ParseReal(name, text);
+      return;
+    }
+  }
+  if (name == "GridSpacing") {
+    const double spacing = ParseReal(name, text);
+    if (!(spacing >= 0.01 && spacing <= 10000))
+      throw UsageError("GridSpacing must lie in 0.01..10000, not \"" + text + "\"");
+    settings.GridSpacing = spacing;
+  } else if (name == "IterationCount") {
+    settings.IterationCount = ParseWhole(name, text);
+  } else if (name == "SmoothPasses") {
+    settings.SmoothPasses = ParseWhole(name, text);
+  } else if (name == "SmoothVelocities") {
+    settings.SmoothVelocities = ParseBool(name, text);
+  } else if (name == "UseOctaveScript") {
+    settings.UseOctaveScript = ParseBool(name, text);
+  } else {
+    throw UsageError("Unknown setting \"" + name + "\"");
+  }
+}
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
+  BatchOptions options;
+  auto valueOf = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= arguments.size()) throw UsageError(arguments[i] + " needs a value");
+    return arguments[++i];
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.Help = true;
+    } else if (argument == "--known") {
+      options.KnownPath = valueOf(i);
+    } else if (argument == "--set") {
+      ApplySetting(options.RunSettings, valueOf(i));
+    } else if (argument == "--solver") {
+      const std::string& solver = valueOf(i);
+      if (solver == "builtin")
+        options.RunSettings.UseOctaveScript = false;
+      else if (solver == "octave")
+        options.RunSettings.UseOctaveScript = true;
+      else
+        throw UsageError("--solver takes builtin or octave, not \"" + solver + "\"");
+    } else if (argument == "--out-dir") {
+      options.OutputDirectory = valueOf(i);
+    } else if (argument == "--summary") {
+      options.SummaryOnly = true;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      throw UsageError("Unknown option \"" + argument + "\"");
+    } else if (options.SurveyPath.empty()) {
+      options.SurveyPath = argument;
+    } else {
+      throw UsageError("Only one survey file can be given");
+    }
+  }
+  if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
+  return options;
+}
+
+std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path) {
+  const std::string text = ReadTextFile(path);
+  std::istringstream lines(text);
+  std::vector<KnownVelocityRow> rows;
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    if (words.size() != 4)
+      throw InputOutputError("Line " + std::to_string(lineNumber) + " of \"" + path +
+                             "\" must hold four fields: x y velocity layer");
+    if (rows.size() == 999)
+      throw InputOutputError("\"" + path + "\" holds more than 999 known velocities");
+    rows.push_back({words[0], words[1], words[2], words[3]});
+  }
+  return rows;
+}
+
+}  // namespace stratovel

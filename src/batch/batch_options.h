@@ -1,0 +1,46 @@
+#pragma once
+// Command line of the batch tool:
+//   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
+//                   [--solver builtin|octave] [--out-dir DIR] [--summary]
+// Settings not given keep their defaults exactly.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "survey/settings.h"
+
+namespace stratovel {
+
+// A command line the tool cannot run (exit status 2).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct BatchOptions {
+  std::string SurveyPath;
+  std::string KnownPath;
+  std::string OutputDirectory;
+  Settings RunSettings;
+  bool SummaryOnly = false;
+  bool Help = false;
+};
+
+// Throws UsageError for an unknown option or setting, a missing value or a
+// value that is not valid for its setting.
+BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
+
+// Applies NAME=VALUE to settings (names as in Settings; booleans true/false,
+// whole numbers for IterationCount and SmoothPasses). Throws UsageError.
+void ApplySetting(Settings& settings, const std::string& assignment);
+
+// The known-velocity table: one row per non-blank line, four
+// whitespace-separated texts (x, y, velocity, layer), at most 999 rows.
+// Throws InputOutputError for an unreadable file or a malformed line.
+std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path);
+
+extern const char* const kBatchUsage;
+
+}  // namespace stratovel

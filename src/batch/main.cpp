@@ -1,0 +1,65 @@
+// stratovel-batch: the inversion from the command line (see --help).
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_host.h"
+#include "batch/batch_options.h"
+#include "common/format_real.h"
+#include "engine/inversion_run.h"
+#include "survey/model.h"
+#include "survey/travel_time_reader.h"
+
+namespace {
+
+using namespace stratovel;
+
+void PrintSummary(const Survey& survey) {
+  std::cout << "Survey " << survey.InputPath << '\n'
+            << "  sources:            " << survey.SourceCount << '\n'
+            << "  arrivals:           " << survey.ArrivalCount << '\n'
+            << "  distinct receivers: " << survey.ReceiverCount << '\n'
+            << "  layers:             " << survey.LayerCount << '\n'
+            << "  x range:            " << FormatReal(survey.XMin) << " .. "
+            << FormatReal(survey.XMax) << '\n'
+            << "  y range:            " << FormatReal(survey.YMin) << " .. "
+            << FormatReal(survey.YMax) << '\n'
+            << "  sources on receivers: " << survey.SourceReceiverPairs.size() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BatchOptions options;
+  try {
+    options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::cerr << "stratovel-batch: " << e.what() << "\n\n" << kBatchUsage;
+    return 2;
+  }
+  if (options.Help) {
+    std::cout << kBatchUsage;
+    return 0;
+  }
+
+  try {
+    std::vector<KnownVelocityRow> knownRows;
+    if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
+    const Survey survey = ReadTravelTimeFile(options.SurveyPath);
+    if (options.SummaryOnly) {
+      PrintSummary(survey);
+      return 0;
+    }
+    BatchHost host(std::cerr, std::move(knownRows));
+    Model model;
+    RunOptions runOptions;
+    runOptions.OutputDirectory = options.OutputDirectory;
+    RunInversion(survey, options.RunSettings, host, model, std::cout, runOptions);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "stratovel-batch: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,58 @@
+// Writes the example surveys of examples/ with their true models:
+//   make_examples <examples directory>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/synthetic_survey.h"
+
+namespace {
+
+using stratovel::testing::SyntheticSurveySpec;
+
+void WriteTruth(const SyntheticSurveySpec& spec, const std::string& path, const char* title) {
+  std::ofstream out(path);
+  out << "# " << title << "\n"
+      << "# Units: metres, milliseconds, km/s.\n"
+      << "# Top layer velocity v1 = " << spec.v1 << " km/s, refractor velocity v2 = " << spec.v2
+      << " km/s.\n"
+      << "# Refractor depth (thickness of layer 1): " << spec.depth0 << " m at (" << spec.x0
+      << ", " << spec.y0 << ") + " << spec.dipX << " * (x - " << spec.x0 << ") + " << spec.dipY
+      << " * (y - " << spec.y0 << ").\n"
+      << "# Times follow the delay-time model (exact for a flat refractor); noise: "
+      << spec.timeNoise << " ms.\n"
+      << "# x\ty\tdepth\n";
+  for (int iy = 0; iy <= 10; ++iy)
+    for (int ix = 0; ix <= 10; ++ix) {
+      const double x = spec.x0 + spec.width * ix / 10, y = spec.y0 + spec.height * iy / 10;
+      out << x << '\t' << y << '\t' << stratovel::testing::TrueDepth(spec, x, y) << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_examples <examples directory>\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+
+  SyntheticSurveySpec flat;  // 100 m x 100 m, 5 x 5 sources, 11 x 11 receivers
+  std::filesystem::create_directories(root / "flat");
+  WriteSyntheticSurvey(flat, (root / "flat" / "flat.txt").string());
+  WriteTruth(flat, (root / "flat" / "truth.txt").string(), "Flat refractor at 8 m");
+
+  SyntheticSurveySpec dipping;
+  dipping.depth0 = 4.0;
+  dipping.dipX = 0.08;  // 4 m deepening to 12 m across 100 m
+  dipping.dipY = 0.02;
+  dipping.timeNoise = 0.05;
+  std::filesystem::create_directories(root / "dipping");
+  WriteSyntheticSurvey(dipping, (root / "dipping" / "dipping.txt").string());
+  WriteTruth(dipping, (root / "dipping" / "truth.txt").string(),
+             "Refractor dipping from 4 m to 14 m");
+  return 0;
+}
