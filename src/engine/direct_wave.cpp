@@ -1,0 +1,193 @@
+#include "engine/direct_wave.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/errors.h"
+#include "engine/host.h"
+#include "engine/inversion_run.h"
+
+namespace stratovel {
+namespace {
+
+// Nearest cell index (ties to even) of a grid-relative coordinate, clamped
+// to 0..count-1.
+int MidpointCell(double relative, int count) {
+  const double rounded = std::nearbyint(relative);
+  if (!(rounded > 0.0)) return 0;
+  if (rounded >= count - 1) return count - 1;
+  return static_cast<int>(rounded);
+}
+
+// Writes one cell of a sweep and keeps the largest change. With a mask,
+// marked cells are left alone and their mean is not even computed.
+class SweepWriter {
+ public:
+  SweepWriter(Grid3& velocity, int layer, const std::vector<int>* known)
+      : v_(velocity), layer_(layer), known_(known), ny_(velocity.NY()) {}
+
+  double Get(int ix, int iy) const { return v_.At(layer_, ix, iy); }
+
+  template <typename Mean>
+  void Set(int ix, int iy, Mean mean) {
+    if (known_ && (*known_)[static_cast<std::size_t>(ix) * ny_ + iy] != 0) return;
+    const double value = mean();
+    if (!std::isfinite(value)) throw ArithmeticError("Overflow in the velocity interpolation.");
+    double& cell = v_.At(layer_, ix, iy);
+    largest_ = std::max(largest_, std::fabs(value - cell));
+    cell = value;
+  }
+
+  double Largest() const { return largest_; }
+
+ private:
+  Grid3& v_;
+  int layer_;
+  const std::vector<int>* known_;
+  int ny_;
+  double largest_ = 0.0;
+};
+
+// One pass in the fixed two-dimensional order: interior, side columns, side
+// rows, corners; every cell takes the mean of its in-grid edge neighbours.
+double Sweep2D(Grid3& velocity, int layer, const std::vector<int>* known) {
+  SweepWriter w(velocity, layer, known);
+  const int nx = velocity.NX(), ny = velocity.NY();
+  for (int i = 1; i <= nx - 2; ++i)
+    for (int j = 1; j <= ny - 2; ++j)
+      w.Set(i, j, [&] {
+        return (w.Get(i + 1, j) + w.Get(i - 1, j) + w.Get(i, j - 1) + w.Get(i, j + 1)) / 4;
+      });
+  for (int j = 1; j <= ny - 2; ++j) {
+    w.Set(0, j, [&] { return (w.Get(0, j - 1) + w.Get(1, j) + w.Get(0, j + 1)) / 3; });
+    w.Set(nx - 1, j,
+          [&] { return (w.Get(nx - 1, j - 1) + w.Get(nx - 2, j) + w.Get(nx - 1, j + 1)) / 3; });
+  }
+  for (int i = 1; i <= nx - 2; ++i) {
+    w.Set(i, 0, [&] { return (w.Get(i - 1, 0) + w.Get(i, 1) + w.Get(i + 1, 0)) / 3; });
+    w.Set(i, ny - 1,
+          [&] { return (w.Get(i - 1, ny - 1) + w.Get(i, ny - 2) + w.Get(i + 1, ny - 1)) / 3; });
+  }
+  w.Set(0, 0, [&] { return (w.Get(1, 0) + w.Get(0, 1)) / 2; });
+  w.Set(0, ny - 1, [&] { return (w.Get(1, ny - 1) + w.Get(0, ny - 2)) / 2; });
+  w.Set(nx - 1, 0, [&] { return (w.Get(nx - 1, 1) + w.Get(nx - 2, 0)) / 2; });
+  w.Set(nx - 1, ny - 1, [&] { return (w.Get(nx - 2, ny - 1) + w.Get(nx - 1, ny - 2)) / 2; });
+  return w.Largest();
+}
+
+// Relaxation sweep along one row (alongX) or one column; a line of a single
+// cell has no neighbour to take a value from and stays as it is.
+double SweepLine(Grid3& velocity, int layer, const std::vector<int>& known, bool alongX) {
+  SweepWriter w(velocity, layer, &known);
+  const int n = alongX ? velocity.NX() : velocity.NY();
+  auto get = [&](int k) { return alongX ? w.Get(k, 0) : w.Get(0, k); };
+  auto set = [&](int k, auto mean) {
+    if (alongX)
+      w.Set(k, 0, mean);
+    else
+      w.Set(0, k, mean);
+  };
+  for (int k = 1; k <= n - 2; ++k) set(k, [&] { return (get(k + 1) + get(k - 1)) / 2; });
+  if (n >= 2) {
+    set(0, [&] { return get(1); });
+    set(n - 1, [&] { return get(n - 2); });
+  }
+  return w.Largest();
+}
+
+template <typename Sweep>
+void Relax(Host& host, double tolerance, Sweep sweep) {
+  int sweeps = 0;
+  double largest = 0.0;
+  do {
+    if (host.CancelRequested()) throw RunCancelled();
+    largest = sweep();
+    ++sweeps;
+  } while (largest >= tolerance || sweeps < 2);
+  host.SetStatusText("Interpolating v0, iteration " + std::to_string(sweeps));
+}
+
+// Running mean over three cells including the cell itself (two at the ends).
+void SmoothLine(Grid3& velocity, int layer, bool alongX) {
+  SweepWriter w(velocity, layer, nullptr);
+  const int n = alongX ? velocity.NX() : velocity.NY();
+  auto get = [&](int k) { return alongX ? w.Get(k, 0) : w.Get(0, k); };
+  auto set = [&](int k, auto mean) {
+    if (alongX)
+      w.Set(k, 0, mean);
+    else
+      w.Set(0, k, mean);
+  };
+  for (int k = 1; k <= n - 2; ++k) set(k, [&] { return (get(k - 1) + get(k) + get(k + 1)) / 3; });
+  set(0, [&] { return (get(1) + get(0)) / 2; });
+  set(n - 1, [&] { return (get(n - 2) + get(n - 1)) / 2; });
+}
+
+}  // namespace
+
+void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
+                                const RunGeometry& geometry, double minArrivalTime) {
+  const int nx = velocity.NX(), ny = velocity.NY();
+  for (std::size_t k = 0; k < geometry.TimeData.size(); ++k) {
+    const TTimeRecord& record = geometry.TimeData[k];
+    if (record.Layer != 1.0) continue;
+    const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(record.Source)];
+    const TCoord& receiver = geometry.ReceiverGrid[k];
+    const double distance = PointDistance(receiver.X, receiver.Y, source.X, source.Y);
+    const double time = record.Time;
+    if (std::fabs(time) < minArrivalTime) continue;
+    if (time == 0.0)
+      throw ArithmeticError("Division by zero: direct wave of record " + std::to_string(k + 1) +
+                            " has arrival time 0.");
+    const double v = distance / time;
+    if (!std::isfinite(v))
+      throw ArithmeticError("Overflow: direct-wave velocity of record " + std::to_string(k + 1) +
+                            ".");
+    const int ix = MidpointCell(source.X + (receiver.X - source.X) / 2 - geometry.GridXMin, nx);
+    const int iy = MidpointCell(source.Y + (receiver.Y - source.Y) / 2 - geometry.GridYMin, ny);
+    velocity.At(0, ix, iy) = v;
+    knownCell[static_cast<std::size_t>(ix) * ny + iy] = 1;
+  }
+}
+
+void InterpolateVelocities2D(Grid3& velocity, int layer, double tolerance,
+                             const std::vector<int>& knownCell, Host& host) {
+  Relax(host, tolerance, [&] { return Sweep2D(velocity, layer, &knownCell); });
+}
+
+void InterpolateVelocitiesX(Grid3& velocity, int layer, double tolerance,
+                            const std::vector<int>& knownCell, Host& host) {
+  Relax(host, tolerance, [&] { return SweepLine(velocity, layer, knownCell, true); });
+}
+
+void InterpolateVelocitiesY(Grid3& velocity, int layer, double tolerance,
+                            const std::vector<int>& knownCell, Host& host) {
+  Relax(host, tolerance, [&] { return SweepLine(velocity, layer, knownCell, false); });
+}
+
+void InterpolateLayerVelocities(Grid3& velocity, int layer, double tolerance,
+                                const std::vector<int>& knownCell, Host& host) {
+  if (velocity.NX() > 1 && velocity.NY() > 1)
+    InterpolateVelocities2D(velocity, layer, tolerance, knownCell, host);
+  else if (velocity.NY() == 1)
+    InterpolateVelocitiesX(velocity, layer, tolerance, knownCell, host);
+  else
+    InterpolateVelocitiesY(velocity, layer, tolerance, knownCell, host);
+}
+
+void SmoothLayerVelocities(Grid3& velocity, int layer, int passes) {
+  const int nx = velocity.NX(), ny = velocity.NY();
+  for (int pass = 0; pass < passes; ++pass) {
+    if (nx > 1 && ny > 1)
+      Sweep2D(velocity, layer, nullptr);
+    else if (nx > 1 && ny == 1)
+      SmoothLine(velocity, layer, true);
+    else if (nx == 1 && ny > 1)
+      SmoothLine(velocity, layer, false);
+    else
+      return;
+  }
+}
+
+}  // namespace stratovel
