@@ -93,20 +93,50 @@ struct Posterior {
   std::string Route;
 };
 
-// Lower triangle (column-major, P × P) of Q = Gᵀ·Cd⁺·G + Cm⁺, assembled row by
-// row from the sparse equations.
+// G stored by unknowns: column p holds the entries Start[p] .. Start[p+1]-1,
+// equations ascending.
+struct ColumnIndex {
+  std::vector<std::int64_t> Start;
+  std::vector<std::int32_t> Row;
+  std::vector<double> Value;
+};
+
+ColumnIndex IndexColumns(const SparseSystem& system) {
+  ColumnIndex index;
+  index.Start.assign(system.UnknownCount + 1, 0);
+  for (std::int32_t column : system.Column) ++index.Start[column + 1];
+  for (int p = 0; p < system.UnknownCount; ++p) index.Start[p + 1] += index.Start[p];
+  index.Row.resize(system.Column.size());
+  index.Value.resize(system.Column.size());
+  std::vector<std::int64_t> next(index.Start.begin(), index.Start.end() - 1);
+  for (int i = 0; i < system.EquationCount; ++i)
+    for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
+      const std::int64_t slot = next[system.Column[e]]++;
+      index.Row[slot] = i;
+      index.Value[slot] = system.Value[e];
+    }
+  return index;
+}
+
+// Lower triangle (column-major, P × P) of Q = Gᵀ·Cd⁺·G + Cm⁺, one column
+// (unknown q) at a time so that the column being written stays in cache:
+// every equation i of q contributes G_iq·Cd⁺·G_ip for its unknowns p ≥ q,
+// which start at i's cursor because unknowns are visited in ascending order.
 std::vector<double> AssembleNormalMatrix(const SparseSystem& system, const Prior& prior) {
   const std::size_t n = system.UnknownCount;
+  const ColumnIndex columns = IndexColumns(system);
   std::vector<double> q(n * n, 0.0);
-  for (int i = 0; i < system.EquationCount; ++i) {
-    const std::int64_t begin = system.RowStart[i], end = system.RowStart[i + 1];
-    for (std::int64_t a = begin; a < end; ++a) {
-      const double weighted = system.Value[a] * prior.DataWeight;
-      double* column = q.data() + static_cast<std::size_t>(system.Column[a]) * n;
-      for (std::int64_t b = a; b < end; ++b) column[system.Column[b]] += weighted * system.Value[b];
+  std::vector<std::int64_t> cursor(system.RowStart.begin(), system.RowStart.end() - 1);
+  for (std::size_t c = 0; c < n; ++c) {
+    double* column = q.data() + c * n;
+    for (std::int64_t a = columns.Start[c]; a < columns.Start[c + 1]; ++a) {
+      const int i = columns.Row[a];
+      const double weighted = columns.Value[a] * prior.DataWeight;
+      for (std::int64_t e = cursor[i]++; e < system.RowStart[i + 1]; ++e)
+        column[system.Column[e]] += weighted * system.Value[e];
     }
+    column[c] += prior.InverseWeight[c];
   }
-  for (std::size_t p = 0; p < n; ++p) q[p * n + p] += prior.InverseWeight[p];
   return q;
 }
 
@@ -199,33 +229,32 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   const int n = system.EquationCount;
   const std::size_t stride = n;
 
-  // G by columns, each column's equations ascending.
-  std::vector<std::int64_t> columnStart(unknowns + 1, 0);
-  for (std::int32_t column : system.Column) ++columnStart[column + 1];
-  for (int p = 0; p < unknowns; ++p) columnStart[p + 1] += columnStart[p];
-  std::vector<std::int32_t> rowOf(system.Column.size());
-  std::vector<double> valueOf(system.Column.size());
-  {
-    std::vector<std::int64_t> next(columnStart.begin(), columnStart.end() - 1);
-    for (int i = 0; i < n; ++i)
-      for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
-        const std::int64_t slot = next[system.Column[e]]++;
-        rowOf[slot] = i;
-        valueOf[slot] = system.Value[e];
-      }
-  }
+  const ColumnIndex columns = IndexColumns(system);
+  const std::vector<std::int64_t>& columnStart = columns.Start;
+  const std::vector<std::int32_t>& rowOf = columns.Row;
+  const std::vector<double>& valueOf = columns.Value;
 
   std::vector<double> covariance(unknowns);
   for (int p = 0; p < unknowns; ++p) covariance[p] = 1.0 / prior.InverseWeight[p];
 
+  // Lower triangle of G·Cm·Gᵀ one column (equation i) at a time, so that the
+  // column being written stays in cache: every unknown p of equation i
+  // contributes Cm_p·G_ip·G_jp for its equations j ≥ i, which start at p's
+  // cursor because equations are visited in ascending order.
   std::vector<double> s(stride * stride, 0.0);
-  for (int p = 0; p < unknowns; ++p)
-    for (std::int64_t a = columnStart[p]; a < columnStart[p + 1]; ++a) {
-      const double weighted = valueOf[a] * covariance[p];
-      double* column = s.data() + static_cast<std::size_t>(rowOf[a]) * stride;
-      for (std::int64_t b = a; b < columnStart[p + 1]; ++b)
-        column[rowOf[b]] += weighted * valueOf[b];
+  {
+    std::vector<std::int64_t> cursor(columnStart.begin(), columnStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+      double* column = s.data() + static_cast<std::size_t>(i) * stride;
+      for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
+        const int p = system.Column[e];
+        const std::int64_t start = cursor[p]++;
+        const double weighted = valueOf[start] * covariance[p];
+        for (std::int64_t b = start; b < columnStart[p + 1]; ++b)
+          column[rowOf[b]] += weighted * valueOf[b];
+      }
     }
+  }
   const double dataVariance = 1.0 / prior.DataWeight;
   for (std::size_t i = 0; i < stride; ++i) s[i * stride + i] += dataVariance;
 
@@ -236,12 +265,12 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   for (int p = 0; p < unknowns; ++p) result.Update[p] *= covariance[p];
 
   if (LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, s.data(), n) != 0) return false;
-  result.Variance.resize(unknowns);
+  // L⁻¹ is lower triangular: L⁻¹·g_p vanishes above g_p's first equation and
+  // equation i contributes to rows k ≥ i only.
+  std::vector<double> quadratic(unknowns, 0.0);
   std::vector<double> y(stride, 0.0);
   for (int p = 0; p < unknowns; ++p) {
-    double quadratic = 0.0;
     if (columnStart[p] < columnStart[p + 1]) {
-      // L⁻¹ is lower triangular: L⁻¹·g_p vanishes above g_p's first equation.
       const int first = rowOf[columnStart[p]];
       std::fill(y.begin() + first, y.end(), 0.0);
       for (std::int64_t a = columnStart[p]; a < columnStart[p + 1]; ++a) {
@@ -249,10 +278,12 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
         cblas_daxpy(n - i, valueOf[a], s.data() + static_cast<std::size_t>(i) * stride + i, 1,
                     y.data() + i, 1);
       }
-      quadratic = cblas_ddot(n - first, y.data() + first, 1, y.data() + first, 1);
+      quadratic[p] = cblas_ddot(n - first, y.data() + first, 1, y.data() + first, 1);
     }
-    result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic;
   }
+  result.Variance.resize(unknowns);
+  for (int p = 0; p < unknowns; ++p)
+    result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic[p];
   result.Route = "woodbury-N";
   return true;
 }
