@@ -39,32 +39,37 @@ struct PositionHash {
   }
 };
 
-struct Record {
-  double a, b, c, d;
-};
-
 std::string FirstLineMessage(const std::string& path) {
   return "Error in file \"" + path +
          "\". Source coordinate line must be the first one in the file.";
 }
 
-// Reads the records; blank content after the last record's line ends the file.
-std::vector<Record> ReadRecords(const std::string& text, const std::string& path) {
-  std::vector<Record> records;
+// Reads every record into the survey's arrays; blank content after the last
+// record's line ends the file.
+void ReadRecords(const std::string& text, const std::string& path, Survey& survey) {
   NumberReader reader(text);
+  std::size_t records = 0;
   do {
-    Record r{};
-    r.a = reader.ReadNumber();
-    r.b = reader.ReadNumber();
-    r.c = reader.ReadNumber();
-    r.d = reader.ReadNumber();
+    const double a = reader.ReadNumber();
+    const double b = reader.ReadNumber();
+    const double c = reader.ReadNumber();
+    const double d = reader.ReadNumber();
     reader.SkipLine();
-    if (records.empty() && r.d != 0.0) throw FirstLineError(FirstLineMessage(path));
-    if (records.size() >= static_cast<std::size_t>(INT_MAX))
+    if (records == 0 && d != 0.0) throw FirstLineError(FirstLineMessage(path));
+    if (++records > static_cast<std::size_t>(INT_MAX))
       throw InputOutputError("Too many records in file \"" + path + "\"");
-    records.push_back(r);
+    if (d == 0.0) {
+      survey.SourceXY.push_back({a, b});
+    } else {
+      survey.ReceiverXY.push_back({a, b});
+      TTimeRecord arrival;
+      arrival.Source = static_cast<double>(survey.SourceXY.size()) - 1.0;
+      arrival.Time = c;
+      arrival.Layer = d;
+      survey.TimeData.push_back(arrival);
+      survey.RawTime.push_back(c);
+    }
   } while (!reader.OnlyBlanksRemain());
-  return records;
 }
 
 // The whole part of a layer number must fit a 32-bit integer, since the
@@ -187,23 +192,8 @@ TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoo
 }
 
 Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
-  const std::vector<Record> records = ReadRecords(text, path);
-
   Survey survey;
-  for (const Record& r : records) {
-    if (r.d == 0.0) {
-      survey.SourceXY.push_back({r.a, r.b});
-    } else {
-      CheckLayerRange(r.d, path);
-      survey.ReceiverXY.push_back({r.a, r.b});
-      TTimeRecord arrival;
-      arrival.Source = static_cast<double>(survey.SourceXY.size()) - 1.0;
-      arrival.Time = r.c;
-      arrival.Layer = r.d;
-      survey.TimeData.push_back(arrival);
-      survey.RawTime.push_back(r.c);
-    }
-  }
+  ReadRecords(text, path, survey);
   if (survey.TimeData.empty()) throw InputOutputError("No arrival line in file \"" + path + "\"");
   survey.SourceCount = static_cast<int>(survey.SourceXY.size());
   survey.ArrivalCount = static_cast<int>(survey.TimeData.size());
@@ -218,6 +208,8 @@ Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
 
   column.resize(survey.TimeData.size());
   for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.TimeData[i].Layer;
+  CheckLayerRange(ArrayMax(column), path);
+  CheckLayerRange(ArrayMin(column), path);
   survey.LayerCount = static_cast<int>(std::trunc(ArrayMax(column)));
   for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.ReceiverXY[i].X;
   survey.XMin = std::min(survey.XMin, ArrayMin(column));
