@@ -1,0 +1,270 @@
+#include "engine/linear_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "common/errors.h"
+#include "common/text_to_number.h"
+#include "engine/ray_tracing.h"
+
+namespace stratovel {
+namespace {
+
+constexpr std::int64_t kMaxIndex = std::numeric_limits<std::int32_t>::max();
+
+std::int64_t CheckedCount(std::int64_t count, const char* what) {
+  if (count > kMaxIndex)
+    throw ArithmeticError(std::string("Overflow: the system has too many ") + what + ".");
+  return count;
+}
+
+// Whole part of a record field, limited to lo..hi.
+int TruncClamped(double value, int lo, int hi) {
+  const double t = std::trunc(value);
+  if (!(t > lo)) return lo;
+  if (t >= hi) return hi;
+  return static_cast<int>(t);
+}
+
+std::int64_t TruncDistance(double a, double b) {
+  return std::llabs(static_cast<std::int64_t>(std::trunc(a)) -
+                    static_cast<std::int64_t>(std::trunc(b)));
+}
+
+// Delay coefficient of a plane at one cell: 0 when vu == 0 or |vl| <= |vu|.
+double Delay(double vu, double vl) {
+  if (vu == 0.0 || std::fabs(vl) <= std::fabs(vu)) return 0.0;
+  const double ratio = vu / vl;
+  return (1.0 / vu) * std::sqrt(1.0 - ratio * ratio);
+}
+
+// Keeps, per cell, the last segment longer than numericZero; cells ascending.
+void CollectPath(const std::vector<TCtverCoord>& segments, double numericZero, int cellCount,
+                 std::vector<std::pair<std::int32_t, double>>& path) {
+  path.clear();
+  for (const TCtverCoord& s : segments) {
+    if (s.Length == 0.0 || !(s.Length > numericZero)) continue;
+    if (!(s.Cell >= 0.0 && s.Cell < cellCount)) continue;
+    path.emplace_back(static_cast<std::int32_t>(s.Cell), s.Length);
+  }
+  std::stable_sort(path.begin(), path.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (k + 1 < path.size() && path[k + 1].first == path[k].first) continue;
+    path[kept++] = path[k];
+  }
+  path.resize(kept);
+}
+
+template <typename T>
+void ResizeForOverwrite(std::vector<T>& v, std::size_t size) {
+  if (size > v.capacity()) {
+    v.clear();
+    v.shrink_to_fit();
+  }
+  v.resize(size);
+}
+
+}  // namespace
+
+SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settings,
+                             const std::vector<KnownVelocityRow>& knownRows, Host& host)
+    : layerCount_(geometry.LayerCount),
+      sourceCount_(geometry.SourceCount),
+      receiverCount_(geometry.ReceiverCount),
+      cellCount_(geometry.CellCount()),
+      pairs_(geometry.SourceReceiverPairs) {
+  const std::int64_t planes = std::max(layerCount_ - 1, 0);
+  thicknessCount_ = static_cast<int>(CheckedCount(
+      planes * (static_cast<std::int64_t>(sourceCount_) + receiverCount_), "unknowns"));
+  unknownCount_ = static_cast<int>(
+      CheckedCount(planes * (static_cast<std::int64_t>(sourceCount_) + receiverCount_ + cellCount_),
+                   "unknowns"));
+  equationCount_ = static_cast<int>(CheckedCount(
+      static_cast<std::int64_t>(geometry.ArrivalCount) + pairs_.size() + knownRows.size(),
+      "equations"));
+
+  // Arrivals and their rays.
+  const double numericZero = settings.NumericZero;
+  const int nx = geometry.GridNX;
+  auto cellIndex = [&](const TCoord& scaled) {
+    const CellIndex c = geometry.CellOf(scaled);
+    return static_cast<std::int32_t>(nx * c.IY + c.IX);
+  };
+  arrivals_.resize(geometry.ArrivalCount);
+  std::int64_t segmentBound = 0;
+  for (int k = 0; k < geometry.ArrivalCount; ++k) {
+    const TTimeRecord& record = geometry.TimeData[k];
+    Arrival& a = arrivals_[k];
+    a.Source = TruncClamped(record.Source, 0, sourceCount_ - 1);
+    a.Receiver = TruncClamped(record.Receiver, 0, receiverCount_ - 1);
+    a.Layer = TruncClamped(record.Layer, 0, layerCount_);
+    a.Time = record.Time;
+    const TCoord& source = geometry.SourceGrid[a.Source];
+    const TCoord& receiver =
+        geometry.ReceiverGrid[TruncClamped(record.FirstRecord, 0, geometry.ArrivalCount - 1)];
+    a.SourceCell = cellIndex(source);
+    a.ReceiverCell = cellIndex(receiver);
+    if (a.Layer >= 2)
+      segmentBound += TruncDistance(source.X - geometry.GridXMin, receiver.X - geometry.GridXMin) +
+                      TruncDistance(source.Y - geometry.GridYMin, receiver.Y - geometry.GridYMin) +
+                      1;
+  }
+
+  pathStart_.assign(1, 0);
+  pathStart_.reserve(arrivals_.size() + 1);
+  pathCell_.reserve(segmentBound);
+  pathLength_.reserve(segmentBound);
+  std::vector<TCtverCoord> segments;
+  std::vector<std::pair<std::int32_t, double>> path;
+  for (int k = 0; k < geometry.ArrivalCount; ++k) {
+    const Arrival& a = arrivals_[k];
+    if (a.Layer >= 2) {
+      const TCoord& source = geometry.SourceGrid[a.Source];
+      const TCoord& receiver = geometry.ReceiverGrid[TruncClamped(geometry.TimeData[k].FirstRecord,
+                                                                  0, geometry.ArrivalCount - 1)];
+      TraceRayCells(nx, geometry.RelativeX(source.X), geometry.RelativeY(source.Y),
+                    geometry.RelativeX(receiver.X), geometry.RelativeY(receiver.Y), numericZero,
+                    host, segments);
+      CollectPath(segments, numericZero, cellCount_, path);
+      for (const auto& [cell, length] : path) {
+        pathCell_.push_back(cell);
+        pathLength_.push_back(length);
+      }
+    }
+    pathStart_.push_back(static_cast<std::int64_t>(pathCell_.size()));
+  }
+
+  // Known velocities: positions and layers first, then the velocities.
+  known_.resize(knownRows.size());
+  for (std::size_t k = 0; k < knownRows.size(); ++k) {
+    const double layer = std::trunc(TextToDouble(knownRows[k].Layer));
+    const double u = TextToDouble(knownRows[k].X) / geometry.GridSpacing - geometry.GridXMin;
+    const double v = TextToDouble(knownRows[k].Y) / geometry.GridSpacing - geometry.GridYMin;
+    const double ix = std::floor(u), iy = std::floor(v);
+    const bool inside = ix >= 0.0 && ix < geometry.GridNX && iy >= 0.0 && iy < geometry.GridNY;
+    const bool validLayer = layer >= 2.0 && layer <= layerCount_;
+    if (inside && validLayer) {
+      const int plane = static_cast<int>(layer) - 2;
+      known_[k].Unknown =
+          thicknessCount_ + cellCount_ * plane + nx * static_cast<int>(iy) + static_cast<int>(ix);
+    } else {
+      ignoredRows_.push_back(static_cast<int>(k) + 1);
+    }
+  }
+  for (std::size_t k = 0; k < knownRows.size(); ++k) {
+    const double velocity = TextToDouble(knownRows[k].Velocity);
+    if (velocity == 0.0)
+      throw ArithmeticError("Division by zero: the known velocity in row " + std::to_string(k + 1) +
+                            " is 0.");
+    known_[k].Data = 1.0 / velocity;
+    if (!std::isfinite(known_[k].Data))
+      throw ArithmeticError("Overflow: 1 / the known velocity in row " + std::to_string(k + 1) +
+                            ".");
+  }
+  if (!ignoredRows_.empty()) {
+    std::string message =
+        "Known velocities ignored (position outside the grid or layer not in 2.." +
+        std::to_string(layerCount_) + "), rows:";
+    for (std::size_t k = 0; k < ignoredRows_.size(); ++k)
+      message += (k == 0 ? " " : ", ") + std::to_string(ignoredRows_[k]);
+    host.ShowError(message);
+  }
+}
+
+std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
+  const int planes = std::max(layerCount_ - 1, 0);
+  const int nx = velocity.NX(), ny = velocity.NY();
+  std::vector<double> table(static_cast<std::size_t>(planes) * cellCount_, 0.0);
+  for (int j = 0; j < planes; ++j)
+    for (int iy = 0; iy < ny; ++iy)
+      for (int ix = 0; ix < nx; ++ix) {
+        const double d = Delay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
+        if (!std::isfinite(d))
+          throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
+                                ", " + std::to_string(iy) + ").");
+        table[static_cast<std::size_t>(j) * cellCount_ + nx * iy + ix] = d;
+      }
+  return table;
+}
+
+void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
+  const std::vector<double> delay = DelayTable(velocity);
+  const int planes = std::max(layerCount_ - 1, 0);
+  const int arrivalCount = static_cast<int>(arrivals_.size());
+  auto delayAt = [&](int plane, std::int32_t cell) {
+    return delay[static_cast<std::size_t>(plane) * cellCount_ + cell];
+  };
+
+  // Count first so that the storage is sized once.
+  std::int64_t entries = 0;
+  for (int k = 0; k < arrivalCount; ++k) {
+    const Arrival& a = arrivals_[k];
+    for (int j = 0; j + 2 <= a.Layer; ++j)
+      entries += (delayAt(j, a.SourceCell) != 0.0) + (delayAt(j, a.ReceiverCell) != 0.0) +
+                 (pathStart_[k + 1] - pathStart_[k]);
+  }
+  entries += static_cast<std::int64_t>(pairs_.size()) * 2 * planes;
+  for (const KnownEquation& e : known_) entries += e.Unknown >= 0;
+
+  out.UnknownCount = unknownCount_;
+  out.EquationCount = equationCount_;
+  out.ThicknessCount = thicknessCount_;
+  out.ArrivalCount = arrivalCount;
+  out.SourceCount = sourceCount_;
+  out.ReceiverCount = receiverCount_;
+  out.LayerCount = layerCount_;
+  ResizeForOverwrite(out.RowStart, static_cast<std::size_t>(equationCount_) + 1);
+  ResizeForOverwrite(out.Column, static_cast<std::size_t>(entries));
+  ResizeForOverwrite(out.Value, static_cast<std::size_t>(entries));
+  ResizeForOverwrite(out.Data, static_cast<std::size_t>(equationCount_));
+
+  std::int64_t e = 0;
+  int row = 0;
+  auto put = [&](std::int64_t unknown, double value) {
+    out.Column[e] = static_cast<std::int32_t>(unknown);
+    out.Value[e] = value;
+    ++e;
+  };
+  const std::int64_t receiverBase = static_cast<std::int64_t>(sourceCount_) * planes;
+  for (int k = 0; k < arrivalCount; ++k, ++row) {
+    const Arrival& a = arrivals_[k];
+    out.RowStart[row] = e;
+    const int used = a.Layer - 1;  // planes 0..L-2
+    for (int j = 0; j < used; ++j) {
+      const double c = delayAt(j, a.SourceCell);
+      if (c != 0.0) put(static_cast<std::int64_t>(sourceCount_) * j + a.Source, c);
+    }
+    for (int j = 0; j < used; ++j) {
+      const double c = delayAt(j, a.ReceiverCell);
+      if (c != 0.0)
+        put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + a.Receiver, c);
+    }
+    for (int j = 0; j < used; ++j) {
+      const std::int64_t base = thicknessCount_ + static_cast<std::int64_t>(cellCount_) * j;
+      for (std::int64_t p = pathStart_[k]; p < pathStart_[k + 1]; ++p)
+        put(base + pathCell_[p], pathLength_[p]);
+    }
+    out.Data[row] = e > out.RowStart[row] ? a.Time : 0.0;
+  }
+  for (const TOdpRecord& pair : pairs_) {
+    out.RowStart[row] = e;
+    for (int j = 0; j < planes; ++j)
+      put(static_cast<std::int64_t>(sourceCount_) * j + pair.Source, 1.0);
+    for (int j = 0; j < planes; ++j)
+      put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + pair.Receiver, -1.0);
+    out.Data[row++] = 0.0;
+  }
+  for (const KnownEquation& known : known_) {
+    out.RowStart[row] = e;
+    if (known.Unknown >= 0) put(known.Unknown, 1.0);
+    out.Data[row++] = known.Data;
+  }
+  out.RowStart[row] = e;
+}
+
+}  // namespace stratovel

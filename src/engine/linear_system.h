@@ -1,0 +1,84 @@
+#pragma once
+// The linearised delay-time system G·m = d of one iteration (layout in
+// sparse_system.h). Lengths, thicknesses and times are in grid units,
+// slownesses and velocities in file units.
+//
+// For an arrival i of layer L (s its source, r its distinct receiver), for
+// each plane j = 0..L-2:
+//   source delay   (1/vu)·sqrt(1 - (vu/vl)²) at the source cell, vu, vl the
+//                  velocities of planes j and j+1 (0 when vu == 0 or
+//                  |vl| <= |vu|; signed values);
+//   receiver delay the same at the receiver cell;
+//   path           the length of every ray segment longer than NumericZero in
+//                  the slowness of plane j+1 of the segment's cell (a later
+//                  segment in the same cell replaces an earlier one).
+// A pair equation has +1 (source) and -1 (receiver) for every plane. A known
+// velocity row has 1 at the slowness of its layer in the cell
+// (floor(x/GridSpacing - GridXMin), floor(y/GridSpacing - GridYMin)); a row
+// whose cell lies outside the grid or whose layer is outside 2..LayerCount
+// has no entry but keeps its equation.
+// d: an arrival's Time when its equation has an entry, else 0; pairs 0;
+// known rows 1/velocity.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/grid.h"
+#include "engine/host.h"
+#include "engine/sparse_system.h"
+#include "survey/model.h"
+#include "survey/settings.h"
+
+namespace stratovel {
+
+class SystemBuilder {
+ public:
+  // Traces every ray of a refracted arrival once (crossing-count errors go to
+  // host.ShowError) and converts the known-velocity rows; when rows address
+  // no unknown, host.ShowError lists them once.
+  // Throws ConversionError naming a text that is not a number,
+  // ArithmeticError("Division by zero ...") for a known velocity of 0 and
+  // ArithmeticError for a system too large for 32-bit unknown indices.
+  SystemBuilder(const RunGeometry& geometry, const Settings& settings,
+                const std::vector<KnownVelocityRow>& knownRows, Host& host);
+
+  // Fills `out` for the given velocity grid ([LayerCount][GridNX][GridNY]),
+  // reusing its storage. Throws ArithmeticError when a delay coefficient
+  // overflows.
+  void Build(const Grid3& velocity, SparseSystem& out) const;
+
+  int UnknownCount() const { return unknownCount_; }
+  int EquationCount() const { return equationCount_; }
+  int ThicknessCount() const { return thicknessCount_; }
+  // 1-based table rows that address no unknown.
+  const std::vector<int>& IgnoredKnownRows() const { return ignoredRows_; }
+
+ private:
+  struct Arrival {
+    std::int32_t Source = 0;
+    std::int32_t Receiver = 0;
+    std::int32_t Layer = 0;  // Trunc(Layer)
+    std::int32_t SourceCell = 0;
+    std::int32_t ReceiverCell = 0;
+    double Time = 0.0;
+  };
+  struct KnownEquation {
+    std::int32_t Unknown = -1;  // -1: no entry
+    double Data = 0.0;
+  };
+
+  std::vector<double> DelayTable(const Grid3& velocity) const;
+
+  int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0;
+  int unknownCount_ = 0, equationCount_ = 0, thicknessCount_ = 0;
+  std::vector<Arrival> arrivals_;
+  // Path of arrival k: PathStart[k] .. PathStart[k+1]-1, cells ascending.
+  std::vector<std::int64_t> pathStart_;
+  std::vector<std::int32_t> pathCell_;
+  std::vector<double> pathLength_;
+  TOdpGf pairs_;
+  std::vector<KnownEquation> known_;
+  std::vector<int> ignoredRows_;
+};
+
+}  // namespace stratovel
