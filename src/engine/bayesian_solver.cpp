@@ -398,6 +398,9 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
 
 std::vector<double> Pseudoinverse(const std::vector<double>& matrix, int rows, int cols, double tol,
                                   double numericZero, Host& host) {
+  if (rows > 0 && cols > 0 &&
+      matrix.size() < static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols))
+    throw std::invalid_argument("Pseudoinverse: the matrix has fewer than rows * cols entries");
   if (rows != cols) host.ShowError("Error: Pseudoinverse, M <> N.");
   const int n = std::max(rows, 0);
   const std::size_t size = n;

@@ -360,6 +360,12 @@ TEST(SolveBayesianStep, DivisionsByZeroAreArithmeticErrors) {
     EXPECT_NE(std::string(error.what()).find("Division by zero"), std::string::npos);
   }
 
+  // A zero a-priori variance that a tolerance of 0 does not exclude.
+  Settings zeroVariance;
+  zeroVariance.VelocityUncertainty = 0.0;
+  zeroVariance.SvdTolerance = 0.0;
+  EXPECT_THROW(SolveBayesianStep(system, zeroVariance, 0, solution, deviation), ArithmeticError);
+
   // A previous slowness of 0 (with deviation 0 or not) makes the ratio fail.
   for (double previousStd : {0.0, 0.1}) {
     std::vector<double> previous(system.UnknownCount, 0.4), std(system.UnknownCount, previousStd);
