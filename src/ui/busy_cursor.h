@@ -1,0 +1,17 @@
+#pragma once
+// Shows the wait cursor for the lifetime of the object; the cursor is
+// restored however the scope is left.
+
+#include <QApplication>
+
+namespace stratovel {
+
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace stratovel

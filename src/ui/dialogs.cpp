@@ -1,0 +1,58 @@
+#include "ui/dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace stratovel {
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("CSV file (*.csv);;All files (*)");
+const QString kCsvFilter = QStringLiteral("CSV file (*.csv)");
+
+std::optional<QString> NonEmpty(const QString& name) {
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+void QtDialogs::ShowErrorAbort(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Abort,
+                  parent_);
+  box.exec();
+}
+
+void QtDialogs::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Stratovel"), text, QMessageBox::Ok,
+                  parent_);
+  box.exec();
+}
+
+bool QtDialogs::ConfirmQuit() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
+                  QStringLiteral("Really want to quit?"), QMessageBox::Ok | QMessageBox::Cancel,
+                  parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> QtDialogs::OpenFileName() {
+  QString selected = kCsvFilter;
+  return NonEmpty(QFileDialog::getOpenFileName(parent_, QStringLiteral("Open existing file"),
+                                               QString(), kFileFilter, &selected));
+}
+
+std::optional<QString> QtDialogs::SaveFileName() {
+  QString selected = kCsvFilter;
+  return NonEmpty(QFileDialog::getSaveFileName(parent_, QStringLiteral("Save file as"), QString(),
+                                               kFileFilter, &selected));
+}
+
+bool QtDialogs::ExecModal(QDialog& dialog) {
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace stratovel

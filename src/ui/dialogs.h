@@ -1,0 +1,53 @@
+#pragma once
+// The message boxes and file dialogs the window asks the user through.
+// Production uses QtDialogs; tests substitute their own answers.
+
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace stratovel {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // Error box with a single Abort button (checks of user input, the
+  // engine's non-fatal messages).
+  virtual void ShowErrorAbort(const QString& text) = 0;
+
+  // The text of an error that ended a command.
+  virtual void ShowError(const QString& text) = 0;
+
+  // "Really want to quit?" with OK and Cancel; true only for OK.
+  virtual bool ConfirmQuit() = 0;
+
+  // The file chosen in the open dialog, nothing when cancelled.
+  virtual std::optional<QString> OpenFileName() = 0;
+
+  // The file name chosen in the save dialog, nothing when cancelled.
+  virtual std::optional<QString> SaveFileName() = 0;
+
+  // Shows the dialog modally; true when it was accepted (OK).
+  virtual bool ExecModal(QDialog& dialog) = 0;
+};
+
+// QMessageBox and QFileDialog, parented to the given window.
+class QtDialogs : public Dialogs {
+ public:
+  explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+
+  void ShowErrorAbort(const QString& text) override;
+  void ShowError(const QString& text) override;
+  bool ConfirmQuit() override;
+  std::optional<QString> OpenFileName() override;
+  std::optional<QString> SaveFileName() override;
+  bool ExecModal(QDialog& dialog) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace stratovel

@@ -1,0 +1,368 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <iostream>
+
+#include "engine/inversion_run.h"
+#include "output/result_table.h"
+#include "survey/travel_time_reader.h"
+#include "ui/about_box.h"
+#include "ui/busy_cursor.h"
+#include "ui/configure_dialog.h"
+#include "ui/dialogs.h"
+
+namespace stratovel {
+
+namespace {
+
+constexpr int kDataRows = 999;
+constexpr int kDataColumns = 4;
+constexpr int kRowHeight = 24;
+constexpr int kColumnWidth = 64;
+constexpr int kSideBarWidth = 130;
+constexpr int kStatusBarHeight = 23;
+
+QString Greeting() {
+  return QString::fromUtf8("  Tož vitaj, strýcu!");
+}
+
+// Paths are handed to the core in the file system's encoding.
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString FromStd(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QFrame* LoweredPanel(const QString& name, QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(name);
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Sunken);
+  return panel;
+}
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& text) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  return action;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const QString& name, const QString& text) {
+  QMenu* menu = bar->addMenu(text);
+  menu->setObjectName(name);
+  return menu;
+}
+
+std::string CellText(const QTableWidget* table, int row, int column) {
+  const QTableWidgetItem* item = table->item(row, column);
+  return item ? item->text().toStdString() : std::string();
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+  if (!dialogs_) dialogs_ = std::make_unique<QtDialogs>(this);
+
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Stratovel"));
+  QFont courier(QStringLiteral("Courier"));
+  courier.setStyleHint(QFont::TypeWriter);
+  courier.setFixedPitch(true);
+  courier.setPixelSize(12);
+  setFont(courier);
+
+  BuildMenus();
+  BuildPanels();
+  frmMainCreate();
+  UpdateCommands();
+
+  setGeometry(260, 153, 487, 312);
+  SgKnownVel->setFocus();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+
+  miFile = AddMenu(bar, QStringLiteral("miFile"), QStringLiteral("&File"));
+  miOpen = AddItem(miFile, QStringLiteral("miOpen"), QStringLiteral("&Open"));
+  miSave = AddItem(miFile, QStringLiteral("miSave"), QStringLiteral("&Save"));
+  MenuItem1 = miFile->addSeparator();
+  MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+  miExit = AddItem(miFile, QStringLiteral("miExit"), QStringLiteral("E&xit"));
+
+  miInversion = AddMenu(bar, QStringLiteral("miInversion"), QStringLiteral("&Inversion"));
+  miRun = AddItem(miInversion, QStringLiteral("miRun"), QStringLiteral("&Run"));
+
+  miOptions = AddMenu(bar, QStringLiteral("miOptions"), QStringLiteral("&Options"));
+  miConfigure = AddItem(miOptions, QStringLiteral("miConfigure"), QStringLiteral("&Configure"));
+
+  miHelp = AddMenu(bar, QStringLiteral("miHelp"), QStringLiteral("&Help"));
+  miAbout = AddItem(miHelp, QStringLiteral("miAbout"), QStringLiteral("&About"));
+
+  connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
+  connect(miSave, &QAction::triggered, this, &TfrmMain::miSaveClick);
+  connect(miExit, &QAction::triggered, this, &TfrmMain::miExitClick);
+  connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
+  connect(miConfigure, &QAction::triggered, this, &TfrmMain::miConfigureClick);
+  connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+}
+
+void TfrmMain::BuildPanels() {
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  Panel1 = LoweredPanel(QStringLiteral("Panel1"), central);
+  Panel2 = LoweredPanel(QStringLiteral("Panel2"), central);
+  Panel2->setFixedWidth(kSideBarWidth);
+  row->addWidget(Panel1, 1);
+  row->addWidget(Panel2);
+
+  btRunInversion = new QPushButton(QStringLiteral("&Invert"), Panel2);
+  btRunInversion->setObjectName(QStringLiteral("btRunInversion"));
+  btRunInversion->setGeometry(27, 24, 75, 25);
+  btRunInversion->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  btRunInversion->setDefault(true);
+  connect(btRunInversion, &QPushButton::clicked, this, &TfrmMain::btRunInversionClick);
+
+  pcKnown = new QTabWidget(Panel1);
+  pcKnown->setObjectName(QStringLiteral("pcKnown"));
+  auto* fill = new QVBoxLayout(Panel1);
+  fill->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
+                           Panel1->frameWidth());
+  fill->addWidget(pcKnown);
+
+  tsKnownVel = new QWidget;
+  tsKnownVel->setObjectName(QStringLiteral("tsKnownVel"));
+  SgKnownVel = new QTableWidget(tsKnownVel);
+  SgKnownVel->setObjectName(QStringLiteral("SgKnownVel"));
+  auto* velocityPage = new QVBoxLayout(tsKnownVel);
+  velocityPage->setContentsMargins(0, 0, 0, 0);
+  velocityPage->addWidget(SgKnownVel);
+  pcKnown->addTab(tsKnownVel, QStringLiteral("Known Velocities"));
+
+  tsKnownDepths = new QWidget;
+  tsKnownDepths->setObjectName(QStringLiteral("tsKnownDepths"));
+  sgKnownDepths = new QTableWidget(tsKnownDepths);
+  sgKnownDepths->setObjectName(QStringLiteral("sgKnownDepths"));
+  auto* depthPage = new QVBoxLayout(tsKnownDepths);
+  depthPage->setContentsMargins(0, 0, 0, 0);
+  depthPage->addWidget(sgKnownDepths);
+  pcKnown->addTab(tsKnownDepths, QStringLiteral("Known Depths"));
+  pcKnown->setTabVisible(1, false);
+  pcKnown->setTabEnabled(1, false);
+  sgKnownDepths->setShowGrid(false);
+  sgKnownDepths->setVisible(false);
+  sgKnownDepths->setEnabled(false);
+  pcKnown->setCurrentWidget(tsKnownVel);
+
+  setCentralWidget(central);
+
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setFixedHeight(kStatusBarHeight);
+  statusLabel_ = new QLabel(Greeting(), bar);
+  statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
+  bar->addWidget(statusLabel_, 1);
+}
+
+void TfrmMain::PrepareTable(QTableWidget* table, const QString& thirdHeader) {
+  table->setRowCount(kDataRows);
+  table->setColumnCount(kDataColumns);
+  QStringList rowNumbers;
+  rowNumbers.reserve(kDataRows);
+  for (int row = 1; row <= kDataRows; ++row) rowNumbers << QString::number(row);
+  table->setVerticalHeaderLabels(rowNumbers);
+  table->setHorizontalHeaderLabels(
+      {QStringLiteral("x [m]"), QStringLiteral("y [m]"), thirdHeader, QStringLiteral("layer")});
+
+  table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  table->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  table->setSelectionBehavior(QAbstractItemView::SelectItems);
+  table->setTabKeyNavigation(true);
+  table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+}
+
+void TfrmMain::frmMainCreate() {
+  QLocale::setDefault(QLocale::c());
+  settings_ = Settings{};
+  PrepareTable(SgKnownVel, QStringLiteral("v [km/s]"));
+  PrepareTable(sgKnownDepths, QStringLiteral("depth [m]"));
+  settings_.UseOctaveScript = false;
+}
+
+QString TfrmMain::StatusText() const {
+  return statusLabel_->text();
+}
+
+void TfrmMain::UpdateCommands() {
+  miOpen->setEnabled(!running_);
+  miConfigure->setEnabled(!running_);
+  btRunInversion->setEnabled(surveyLoaded_ && !running_);
+  miRun->setEnabled(surveyLoaded_ && !running_);
+  miSave->setEnabled(resultAvailable_ && !running_);
+}
+
+void TfrmMain::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const FirstLineError& error) {
+    dialogs_->ShowErrorAbort(FromStd(error.what()));
+  } catch (const RunCancelled&) {
+    SetStatusText(RunCancelled().what());
+  } catch (const std::exception& error) {
+    dialogs_->ShowError(FromStd(error.what()));
+  } catch (...) {
+    dialogs_->ShowError(QStringLiteral("Unknown error."));
+  }
+}
+
+void TfrmMain::miOpenClick() {
+  if (running_) return;
+  const std::optional<QString> path = dialogs_->OpenFileName();
+  if (!path) return;
+  RunCommand([&] {
+    Survey loaded;
+    {
+      BusyCursor busy;
+      loaded = ReadTravelTimeFile(LocalPath(*path));
+    }
+    survey_ = std::move(loaded);
+    surveyLoaded_ = true;
+    setWindowTitle(QStringLiteral("Stratovel - ") + *path);
+    SetStatusText("File read successfully.");
+    UpdateCommands();
+  });
+}
+
+void TfrmMain::miSaveClick() {
+  if (running_ || !resultAvailable_) return;
+  const std::optional<QString> path = dialogs_->SaveFileName();
+  if (!path) return;
+  RunCommand([&] {
+    BusyCursor busy;
+    SaveResults(LocalPath(*path), model_);
+  });
+}
+
+void TfrmMain::btRunInversionClick() {
+  if (running_ || !surveyLoaded_) return;
+  running_ = true;
+  UpdateCommands();
+  RunCommand([&] {
+    BusyCursor busy;
+    RunInversion(survey_, settings_, *this, model_, std::cout);
+  });
+  running_ = false;
+  UpdateCommands();
+  if (quitConfirmed_) close();
+}
+
+void TfrmMain::miConfigureClick() {
+  if (running_) return;
+  RunCommand([&] {
+    TfrmConfigure dialog(settings_, this);
+    dialog.CopySettingsIn();
+    if (dialogs_->ExecModal(dialog)) dialog.CopySettingsOut(*dialogs_);
+  });
+}
+
+void TfrmMain::miAboutClick() {
+  RunCommand([&] {
+    TfrmAbout about(this);
+    dialogs_->ExecModal(about);
+  });
+}
+
+void TfrmMain::miExitClick() {
+  close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!quitConfirmed_ && !dialogs_->ConfirmQuit()) {
+    event->ignore();
+    return;
+  }
+  if (running_) {
+    // The run stops at its next safe point; btRunInversionClick closes then.
+    quitConfirmed_ = true;
+    event->ignore();
+    return;
+  }
+  quitConfirmed_ = false;
+  event->accept();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // The Invert button is the window's default button.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && btRunInversion->isEnabled()) {
+    btRunInversion->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::SetStatusText(const std::string& text) {
+  statusLabel_->setText(FromStd(text));
+}
+
+void TfrmMain::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
+
+void TfrmMain::ShowError(const std::string& message) {
+  dialogs_->ShowErrorAbort(FromStd(message));
+}
+
+std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
+  std::vector<KnownVelocityRow> rows;
+  for (int row = 0; row < SgKnownVel->rowCount(); ++row) {
+    std::string x = CellText(SgKnownVel, row, 0);
+    if (x.empty()) break;
+    rows.push_back({std::move(x), CellText(SgKnownVel, row, 1), CellText(SgKnownVel, row, 2),
+                    CellText(SgKnownVel, row, 3)});
+  }
+  return rows;
+}
+
+void TfrmMain::IterationCompleted(const Model& /*model*/) {
+  resultAvailable_ = true;
+  UpdateCommands();
+}
+
+bool TfrmMain::CancelRequested() {
+  return running_ && quitConfirmed_;
+}
+
+}  // namespace stratovel

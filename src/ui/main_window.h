@@ -1,0 +1,108 @@
+#pragma once
+// The main window: menus, the known-velocity table, the Invert button and
+// the status bar. It owns the single survey, settings and model, and hosts
+// the engine during a run. Its handlers only call the reader, the run and the
+// result writer; every error raised inside a command is shown to the user
+// and the window stays usable.
+//
+// While a run is in progress Open, Invert/Run, Save and Configure are
+// disabled. Confirming "Really want to quit?" during a run cancels the run
+// and closes the window once the run has ended.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "survey/model.h"
+#include "survey/settings.h"
+#include "survey/survey.h"
+#include "ui/dialogs.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace stratovel {
+
+class TfrmMain : public QMainWindow, public Host {
+  Q_OBJECT
+
+ public:
+  // Without dialogs the window uses QtDialogs.
+  explicit TfrmMain(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  const Survey& CurrentSurvey() const { return survey_; }
+  const Model& CurrentModel() const { return model_; }
+  Settings& CurrentSettings() { return settings_; }
+  QString StatusText() const;
+  bool RunInProgress() const { return running_; }
+
+  // Host
+  void SetStatusText(const std::string& text) override;
+  void ProcessEvents() override;
+  void ShowError(const std::string& message) override;
+  std::vector<KnownVelocityRow> KnownVelocityRows() override;
+  void IterationCompleted(const Model& model) override;
+  bool CancelRequested() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void frmMainCreate();
+  void BuildMenus();
+  void BuildPanels();
+  void PrepareTable(QTableWidget* table, const QString& thirdHeader);
+  void UpdateCommands();
+  void RunCommand(const std::function<void()>& command);
+
+  void miOpenClick();
+  void miSaveClick();
+  void btRunInversionClick();
+  void miConfigureClick();
+  void miAboutClick();
+  void miExitClick();
+
+  std::unique_ptr<Dialogs> dialogs_;
+  Survey survey_;
+  Settings settings_;
+  Model model_;
+
+  bool surveyLoaded_ = false;
+  bool resultAvailable_ = false;
+  bool running_ = false;
+  bool quitConfirmed_ = false;
+
+  QMenu* miFile;
+  QAction* miOpen;
+  QAction* miSave;
+  QAction* MenuItem1;
+  QAction* miExit;
+  QMenu* miInversion;
+  QAction* miRun;
+  QMenu* miOptions;
+  QAction* miConfigure;
+  QMenu* miHelp;
+  QAction* miAbout;
+
+  QFrame* Panel1;
+  QFrame* Panel2;
+  QPushButton* btRunInversion;
+  QTabWidget* pcKnown;
+  QWidget* tsKnownVel;
+  QWidget* tsKnownDepths;
+  QTableWidget* SgKnownVel;
+  QTableWidget* sgKnownDepths;
+  QLabel* statusLabel_;
+};
+
+}  // namespace stratovel

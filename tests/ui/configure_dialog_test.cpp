@@ -1,0 +1,337 @@
+// Options > Configure on the offscreen platform: copy-in, copy-out with
+// single-precision rounding, the field checks and the controls that act at
+// once.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "survey/settings.h"
+#include "ui/main_window.h"
+
+using stratovel::Settings;
+using stratovel::TfrmMain;
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+const QString kTolMessage = QStringLiteral(
+    "Invalid floating point number in 'The smallest singular value allowed in SVD' field found.");
+const QString kNumZeroMessage = QStringLiteral(
+    "Invalid floating point number in 'The smallest value allowed in SVD' field found.");
+const QString kMinTimeMessage =
+    QStringLiteral("Invalid floating point number in 'The smallest arrival time' field found.");
+
+// Exact single-precision roundings: float(0.1) = 0.100000001490116119384765625,
+// float(0.01) = 0.00999999977648258209228515625,
+// float(0.12) = 0.119999997317790985107421875.
+constexpr double kFloatTenth = 0.10000000149011612;
+constexpr double kFloatHundredth = 0.009999999776482582;
+constexpr double kFloatTwelveHundredths = 0.11999999731779099;
+constexpr double kExact = 0.0;  // tolerance for values that must match bit for bit
+
+bool Near(double actual, double expected, double tolerance) {
+  return std::abs(actual - expected) <= tolerance;
+}
+
+template <typename T>
+T* Child(QDialog& dialog, const char* name) {
+  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+  if (!child) qFatal("no control %s", name);
+  return child;
+}
+
+// A window whose Options > Configure is answered by `edit`.
+struct Session {
+  Session() {
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs = fake.get();
+    window = std::make_unique<TfrmMain>(std::move(fake));
+    window->show();
+  }
+
+  void Configure(std::function<bool(QDialog&)> edit) {
+    dialogs->onModal = std::move(edit);
+    window->findChild<QAction*>(QStringLiteral("miConfigure"))->trigger();
+  }
+
+  // Runs checks (which may use QCOMPARE) inside the open dialog, then cancels.
+  void Inspect(const std::function<void(QDialog&)>& checks) {
+    Configure([&](QDialog& dialog) {
+      checks(dialog);
+      return false;
+    });
+  }
+
+  Settings& settings() { return window->CurrentSettings(); }
+
+  FakeDialogs* dialogs;
+  std::unique_ptr<TfrmMain> window;
+};
+
+}  // namespace
+
+class ConfigureDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Controls and their ranges as the dialog is built.
+  void spinBoxRanges_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("decimals");  // -1: integer spin box
+    QTest::newRow("passes") << "seNrOfPass" << 0.0 << 10000.0 << 1.0 << -1;
+    QTest::newRow("iterations") << "seNrOfIt" << 0.0 << 100.0 << 1.0 << -1;
+    QTest::newRow("grid spacing") << "seScale" << 0.01 << 10000.0 << 1.0 << 2;
+    QTest::newRow("velocity prior") << "seVelPrior" << 0.0 << 10.0 << 1.0 << 2;
+    QTest::newRow("velocity uncertainty") << "seVelUncert" << 0.0 << 10.0 << 0.1 << 2;
+    QTest::newRow("min velocity") << "seMinVel" << 0.0 << 10.0 << 0.1 << 2;
+    QTest::newRow("max velocity") << "seMaxVel" << 0.0 << 10.0 << 0.1 << 2;
+    QTest::newRow("depth prior") << "seDepthPrior" << 0.0 << 100000.0 << 1.0 << 2;
+    QTest::newRow("depth uncertainty") << "seDepthUncert" << 0.0 << 1000000.0 << 1.0 << 2;
+  }
+
+  void spinBoxRanges() {
+    QFETCH(QString, name);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, step);
+    QFETCH(int, decimals);
+    Session session;
+    session.Inspect([&](QDialog& dialog) {
+      if (decimals < 0) {
+        auto* spin = dialog.findChild<QSpinBox*>(name);
+        if (!spin) qFatal("no integer spin box");
+        QCOMPARE(spin->minimum(), int(minimum));
+        QCOMPARE(spin->maximum(), int(maximum));
+        QCOMPARE(spin->singleStep(), int(step));
+      } else {
+        auto* spin = dialog.findChild<QDoubleSpinBox*>(name);
+        if (!spin) qFatal("no decimal spin box");
+        QVERIFY(Near(spin->minimum(), minimum, 1e-12));
+        QVERIFY(Near(spin->maximum(), maximum, 1e-12));
+        QVERIFY(Near(spin->singleStep(), step, 1e-12));
+        QCOMPARE(spin->decimals(), decimals);
+      }
+    });
+  }
+
+  // With the defaults the text fields read 0.001, 1E-9 and 0.001; the
+  // smoothing box follows its setting (off), so the passes are disabled.
+  void copyIn() {
+    Session session;
+    session.Inspect([](QDialog& dialog) {
+      QCOMPARE(dialog.windowTitle(), QStringLiteral("Configure"));
+      QCOMPARE(Child<QLineEdit>(dialog, "eTol")->text(), QStringLiteral("0.001"));
+      QCOMPARE(Child<QLineEdit>(dialog, "eNumZero")->text(), QStringLiteral("1E-9"));
+      QCOMPARE(Child<QLineEdit>(dialog, "eMinTime")->text(), QStringLiteral("0.001"));
+      QCOMPARE(Child<QLineEdit>(dialog, "eRegClen")->text(), QStringLiteral("0"));
+      QCOMPARE(Child<QSpinBox>(dialog, "seNrOfIt")->value(), 6);
+      QCOMPARE(Child<QDoubleSpinBox>(dialog, "seMaxVel")->text(), QStringLiteral("6.00"));
+      QVERIFY(!Child<QCheckBox>(dialog, "cbSmoothVel")->isChecked());
+      QVERIFY(!Child<QSpinBox>(dialog, "seNrOfPass")->isEnabled());
+      QVERIFY(!Child<QCheckBox>(dialog, "cbUseOctaveScript")->isChecked());
+      QVERIFY(Child<QWidget>(dialog, "TabSheet2")->isEnabled());
+      QCOMPARE(Child<QTabWidget>(dialog, "PageControl1")->currentIndex(), 0);
+      QVERIFY(Child<QPushButton>(dialog, "btOK")->isDefault());
+      QVERIFY(!Child<QLineEdit>(dialog, "eRegClen")->isVisible());
+    });
+  }
+
+  void confirmUnchanged() {
+    Session session;
+    session.Configure([](QDialog&) { return true; });
+    const Settings& s = session.settings();
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(Near(s.VelocityUncertainty, kFloatTenth, kExact));
+    // Defaults that are exact in single precision stay as they are.
+    QVERIFY(Near(s.GridSpacing, 1.0, kExact));
+    QVERIFY(Near(s.VelocityPrior, 2.0, kExact));
+    QVERIFY(Near(s.MinVelocity, 0.5, kExact));
+    QVERIFY(Near(s.MaxVelocity, 6.0, kExact));
+    QVERIFY(Near(s.DepthPrior, 2.0, kExact));
+    QVERIFY(Near(s.DepthUncertainty, 1.0, kExact));
+    QVERIFY(Near(s.SvdTolerance, 0.001, kExact));
+    QVERIFY(Near(s.NumericZero, 1e-9, kExact));
+    QVERIFY(Near(s.MinArrivalTime, 0.001, kExact));
+    QCOMPARE(s.SmoothPasses, 1);
+    QCOMPARE(s.IterationCount, 6);
+    QVERIFY(!s.SmoothVelocities);
+    QVERIFY(!s.UseOctaveScript);
+  }
+
+  void cancelChangesNothing() {
+    Session session;
+    session.Configure([](QDialog& dialog) {
+      Child<QSpinBox>(dialog, "seNrOfIt")->setValue(3);
+      Child<QLineEdit>(dialog, "eTol")->setText(QStringLiteral("0.5"));
+      Child<QCheckBox>(dialog, "cbSmoothVel")->click();
+      // Clearing/setting the smoothing box acts on the passes at once.
+      if (!Child<QSpinBox>(dialog, "seNrOfPass")->isEnabled()) qFatal("passes still disabled");
+      return false;
+    });
+    QCOMPARE(session.settings().IterationCount, 6);
+    QVERIFY(Near(session.settings().SvdTolerance, 0.001, kExact));
+    QVERIFY(!session.settings().SmoothVelocities);
+    QVERIFY(Near(session.settings().VelocityUncertainty, 0.1, kExact));
+  }
+
+  // Each bad field shows its own message, in field order; the spin boxes
+  // and the good fields are still taken.
+  void invalidFields_data() {
+    QTest::addColumn<QString>("tol");
+    QTest::addColumn<QString>("numZero");
+    QTest::addColumn<QString>("minTime");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<double>("expectedTol");
+    QTest::addColumn<double>("expectedMinTime");
+    QTest::newRow("comma in arrival time")
+        << "1e-3"
+        << "1e-9"
+        << "1,5" << QStringList{kMinTimeMessage} << 0.001 << 0.001;
+    QTest::newRow("all three bad")
+        << "abc"
+        << ""
+        << "1,5" << QStringList{kTolMessage, kNumZeroMessage, kMinTimeMessage} << 0.001 << 0.001;
+    QTest::newRow("blanks around, exponent") << "  2.5E-4 "
+                                             << "1e-12"
+                                             << "\t0.02" << QStringList{} << 2.5e-4 << 0.02;
+  }
+
+  void invalidFields() {
+    QFETCH(QString, tol);
+    QFETCH(QString, numZero);
+    QFETCH(QString, minTime);
+    QFETCH(QStringList, messages);
+    QFETCH(double, expectedTol);
+    QFETCH(double, expectedMinTime);
+    Session session;
+    session.Configure([&](QDialog& dialog) {
+      Child<QLineEdit>(dialog, "eTol")->setText(tol);
+      Child<QLineEdit>(dialog, "eNumZero")->setText(numZero);
+      Child<QLineEdit>(dialog, "eMinTime")->setText(minTime);
+      Child<QSpinBox>(dialog, "seNrOfIt")->setValue(3);
+      return true;
+    });
+    QStringList shown;
+    for (const FakeDialogs::Message& message : session.dialogs->messages) {
+      QVERIFY(message.abortBox);
+      shown << message.text;
+    }
+    QCOMPARE(shown, messages);
+    QCOMPARE(session.settings().IterationCount, 3);
+    QVERIFY(Near(session.settings().VelocityUncertainty, kFloatTenth, kExact));
+    QVERIFY(Near(session.settings().SvdTolerance, expectedTol, kExact));
+    QVERIFY(Near(session.settings().MinArrivalTime, expectedMinTime, kExact));
+  }
+
+  // The Octave box acts at once, also on Cancel, and the next dialog shows it.
+  void octaveCheckBoxActsAtOnce() {
+    Session session;
+    bool pageEnabledWhileChecked = true;
+    session.Configure([&](QDialog& dialog) {
+      Child<QCheckBox>(dialog, "cbUseOctaveScript")->click();
+      pageEnabledWhileChecked = Child<QWidget>(dialog, "TabSheet2")->isEnabled();
+      return false;
+    });
+    QVERIFY(!pageEnabledWhileChecked);
+    QVERIFY(session.settings().UseOctaveScript);
+
+    bool shownChecked = false, pageEnabled = true;
+    session.Configure([&](QDialog& dialog) {
+      shownChecked = Child<QCheckBox>(dialog, "cbUseOctaveScript")->isChecked();
+      pageEnabled = Child<QWidget>(dialog, "TabSheet2")->isEnabled();
+      Child<QCheckBox>(dialog, "cbUseOctaveScript")->click();
+      return false;
+    });
+    QVERIFY(shownChecked);
+    QVERIFY(!pageEnabled);
+    QVERIFY(!session.settings().UseOctaveScript);
+  }
+
+  // Typed values outside a range are brought to the nearer bound.
+  void typedValueClamped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("grid spacing 0") << "seScale"
+                                    << "0" << kFloatHundredth;
+    // Keys that would leave the range or add a third decimal are refused.
+    QTest::newRow("velocity prior 12") << "seVelPrior"
+                                       << "12" << 1.0;
+    QTest::newRow("velocity uncertainty 0.123") << "seVelUncert"
+                                                << "0.123" << kFloatTwelveHundredths;
+  }
+
+  void typedValueClamped() {
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(double, expected);
+    Session session;
+    session.Configure([&](QDialog& dialog) {
+      auto* spin = dialog.findChild<QDoubleSpinBox*>(name);
+      if (!spin) qFatal("no spin box");
+      spin->setFocus();
+      spin->selectAll();
+      QTest::keyClicks(spin, typed);
+      return true;
+    });
+    const Settings& s = session.settings();
+    const double actual = name == QStringLiteral("seScale")      ? s.GridSpacing
+                          : name == QStringLiteral("seVelPrior") ? s.VelocityPrior
+                                                                 : s.VelocityUncertainty;
+    QVERIFY2(Near(actual, expected, kExact), qPrintable(QString::number(actual, 'g', 17)));
+  }
+
+  // The hidden regularisation field stores its value when it loses the
+  // focus, whatever the dialog's result.
+  void regularisationFieldExit() {
+    Session session;
+    session.Configure([](QDialog& dialog) {
+      auto* field = Child<QLineEdit>(dialog, "eRegClen");
+      if (field->focusPolicy() & Qt::TabFocus) qFatal("eRegClen is a tab stop");
+      field->setText(QStringLiteral("2.5"));
+      QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+      QCoreApplication::sendEvent(field, &focusOut);
+      return false;
+    });
+    QVERIFY(Near(session.settings().RegularizationTerm, 2.5, kExact));
+  }
+
+  void resizing() {
+    Session session;
+    QSize minimum, shrunk;
+    int bevelWidth = 0, cancelX = 0, okX = 0;
+    session.Configure([&](QDialog& dialog) {
+      minimum = dialog.minimumSize();
+      dialog.resize(600, 480);
+      bevelWidth = Child<QFrame>(dialog, "Bevel1")->width();
+      cancelX = Child<QPushButton>(dialog, "btCancel")->x();
+      okX = Child<QPushButton>(dialog, "btOK")->x();
+      dialog.resize(300, 300);
+      shrunk = dialog.size();
+      return false;
+    });
+    QCOMPARE(minimum, QSize(420, 400));
+    QCOMPARE(bevelWidth, 600);
+    QCOMPARE(cancelX, 600 - (420 - 277));
+    QCOMPARE(okX, 40);
+    QCOMPARE(shrunk, QSize(420, 400));
+  }
+};
+
+QTEST_MAIN(ConfigureDialogTest)
+#include "configure_dialog_test.moc"

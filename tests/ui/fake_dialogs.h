@@ -1,0 +1,47 @@
+#pragma once
+// Dialogs for tests: records every message and answers from fields set by
+// the test. Modal dialogs are shown (without a nested event loop), handed to
+// onModal, then hidden; onModal's result says whether the dialog was
+// accepted.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace stratovel::testing {
+
+class FakeDialogs : public Dialogs {
+ public:
+  struct Message {
+    bool abortBox;  // ShowErrorAbort (true) or ShowError (false)
+    QString text;
+  };
+
+  void ShowErrorAbort(const QString& text) override { messages.push_back({true, text}); }
+  void ShowError(const QString& text) override { messages.push_back({false, text}); }
+  bool ConfirmQuit() override {
+    ++quitQuestions;
+    return quitAnswer;
+  }
+  std::optional<QString> OpenFileName() override { return openName; }
+  std::optional<QString> SaveFileName() override { return saveName; }
+  bool ExecModal(QDialog& dialog) override {
+    dialog.show();
+    const bool accepted = onModal ? onModal(dialog) : false;
+    dialog.hide();
+    return accepted;
+  }
+
+  std::vector<Message> messages;
+  std::optional<QString> openName;
+  std::optional<QString> saveName;
+  bool quitAnswer = false;
+  int quitQuestions = 0;
+  std::function<bool(QDialog&)> onModal;
+};
+
+}  // namespace stratovel::testing

@@ -1,0 +1,391 @@
+// The main window on the offscreen platform, with scripted dialogs.
+
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "survey_fixture.h"
+#include "ui/about_box.h"
+
+using stratovel::TfrmMain;
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+bool WriteFile(const QString& path, const QString& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  return file.write(text.toUtf8()) >= 0;
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A window with scripted dialogs.
+struct Session {
+  Session() {
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs = fake.get();
+    window = std::make_unique<TfrmMain>(std::move(fake));
+    window->show();
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    return window->findChild<T*>(QString::fromLatin1(name));
+  }
+  QAction* Action(const char* name) const { return Find<QAction>(name); }
+  QPushButton* InvertButton() const { return Find<QPushButton>("btRunInversion"); }
+  QTableWidget* KnownVelocities() const { return Find<QTableWidget>("SgKnownVel"); }
+
+  void SetCell(int row, int column, const QString& text) {
+    KnownVelocities()->setItem(row, column, new QTableWidgetItem(text));
+  }
+
+  // Loads a file through File > Open.
+  void Open(const QString& path) {
+    dialogs->openName = path;
+    Action("miOpen")->trigger();
+  }
+
+  FakeDialogs* dialogs;
+  std::unique_ptr<TfrmMain> window;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    surveyPath_ = dir_->filePath(QStringLiteral("line1.csv"));
+    QVERIFY(WriteFile(surveyPath_, stratovel::testing::TwoLayerSurveyText()));
+  }
+
+  void startUpCommands_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("open") << "miOpen"
+                          << "&Open" << true;
+    QTest::newRow("save") << "miSave"
+                          << "&Save" << false;
+    QTest::newRow("exit") << "miExit"
+                          << "E&xit" << true;
+    QTest::newRow("run") << "miRun"
+                         << "&Run" << false;
+    QTest::newRow("configure") << "miConfigure"
+                               << "&Configure" << true;
+    QTest::newRow("about") << "miAbout"
+                           << "&About" << true;
+  }
+
+  void startUpCommands() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    Session session;
+    QAction* action = session.window->findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->isEnabled(), enabled);
+  }
+
+  void startUpState() {
+    Session session;
+    TfrmMain& window = *session.window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Stratovel"));
+    QCOMPARE(window.StatusText(), QString::fromUtf8("  Tož vitaj, strýcu!"));
+    QCOMPARE(window.size(), QSize(487, 312));
+    QCOMPARE(window.font().pixelSize(), 12);
+    QVERIFY(window.font().fixedPitch());
+
+    QPushButton* invert = session.InvertButton();
+    QVERIFY(invert);
+    QCOMPARE(invert->text(), QStringLiteral("&Invert"));
+    QVERIFY(!invert->isEnabled());
+    QCOMPARE(invert->geometry(), QRect(27, 24, 75, 25));
+
+    // Enter with the Invert button disabled starts nothing.
+    QTest::keyClick(&window, Qt::Key_Return);
+    QCOMPARE(window.StatusText(), QString::fromUtf8("  Tož vitaj, strýcu!"));
+    QVERIFY(session.dialogs->messages.empty());
+
+    auto* pages = session.Find<QTabWidget>("pcKnown");
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsKnownVel"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("Known Velocities"));
+    QVERIFY(!pages->isTabVisible(1));
+    QVERIFY(!pages->isTabEnabled(1));
+  }
+
+  void knownVelocityTable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("thirdHeader");
+    QTest::newRow("velocities") << "SgKnownVel"
+                                << "v [km/s]";
+    QTest::newRow("depths") << "sgKnownDepths"
+                            << "depth [m]";
+  }
+
+  void knownVelocityTable() {
+    QFETCH(QString, name);
+    QFETCH(QString, thirdHeader);
+    Session session;
+    auto* table = session.window->findChild<QTableWidget*>(name);
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 999);
+    QCOMPARE(table->columnCount(), 4);
+    const QStringList headers = {"x [m]", "y [m]", thirdHeader, "layer"};
+    for (int column = 0; column < 4; ++column)
+      QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("1"));
+    QCOMPARE(table->verticalHeaderItem(998)->text(), QStringLiteral("999"));
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 24);
+    QVERIFY(table->editTriggers() != QAbstractItemView::NoEditTriggers);
+  }
+
+  void openSurvey() {
+    Session session;
+    session.Open(surveyPath_);
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
+    QCOMPARE(session.window->StatusText(), QStringLiteral("File read successfully."));
+    QVERIFY(session.InvertButton()->isEnabled());
+    QVERIFY(session.Action("miRun")->isEnabled());
+    QVERIFY(!session.Action("miSave")->isEnabled());
+    QCOMPARE(session.window->CurrentSurvey().SourceCount, 4);
+    QCOMPARE(session.window->CurrentSurvey().ArrivalCount, 56);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  void openCancelled() {
+    Session session;
+    session.dialogs->openName.reset();
+    session.Action("miOpen")->trigger();
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel"));
+    QVERIFY(!session.InvertButton()->isEnabled());
+    QVERIFY(session.dialogs->messages.empty());
+  }
+
+  // A failed load shows its message and keeps the survey loaded before it.
+  void openFailure_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("abortBox");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("first line") << "bad.csv"
+                                << "10 0 5 1\n0 0 0 0\n"
+                                << true
+                                << "Error in file \"%1\". Source coordinate line must be the "
+                                   "first one in the file.";
+    QTest::newRow("comma") << "comma.csv"
+                           << "0,0,0,0\n"
+                           << false << "Invalid input";
+    QTest::newRow("missing file") << ""
+                                  << "" << false << "";
+  }
+
+  void openFailure() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, content);
+    QFETCH(bool, abortBox);
+    QFETCH(QString, message);
+    Session session;
+    session.Open(surveyPath_);
+    const QString path = fileName.isEmpty() ? dir_->filePath(QStringLiteral("missing.csv"))
+                                            : dir_->filePath(fileName);
+    if (!fileName.isEmpty()) QVERIFY(WriteFile(path, content));
+    session.Open(path);
+
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    const FakeDialogs::Message& shown = session.dialogs->messages[0];
+    QCOMPARE(shown.abortBox, abortBox);
+    if (message.isEmpty())
+      QVERIFY(!shown.text.isEmpty());
+    else
+      QCOMPARE(shown.text, message.arg(path));
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
+    QCOMPARE(session.window->CurrentSurvey().ArrivalCount, 56);
+    QVERIFY(session.InvertButton()->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  // A whole run from the Invert button with the default six iterations; the
+  // saved model equals the table the run wrote after its last iteration.
+  void runAndSave() {
+    Session session;
+    session.Open(surveyPath_);
+    QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+
+    QVERIFY2(session.dialogs->messages.empty(),
+             qPrintable(session.dialogs->messages.empty() ? QString()
+                                                          : session.dialogs->messages[0].text));
+    QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 6, RMS: ")));
+    for (int iteration = 1; iteration <= 6; ++iteration)
+      QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("line1_it%1.csv").arg(iteration))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it7.csv"))));
+    QVERIFY(session.Action("miSave")->isEnabled());
+    QVERIFY(session.InvertButton()->isEnabled());
+    QVERIFY(session.Action("miOpen")->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    const QString lastIteration = dir_->filePath(QStringLiteral("line1_it6.csv"));
+    QVERIFY(ReadFile(lastIteration).startsWith("x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n"));
+
+    const QString saved = dir_->filePath(QStringLiteral("saved.csv"));
+    session.dialogs->saveName = saved;
+    session.Action("miSave")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(ReadFile(saved), ReadFile(lastIteration));
+
+    // A save that cannot be written reports the error; the window goes on.
+    session.dialogs->saveName = dir_->filePath(QStringLiteral("no/such/dir/out.csv"));
+    session.Action("miSave")->trigger();
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QVERIFY(!session.dialogs->messages[0].abortBox);
+    QVERIFY(session.Action("miSave")->isEnabled());
+  }
+
+  // A known velocity that is not a number ends the run with its message;
+  // after the cell is mended the next run succeeds.
+  void errorInsideRun() {
+    Session session;
+    session.Open(surveyPath_);
+    session.SetCell(0, 0, QStringLiteral("10"));
+    session.SetCell(0, 1, QStringLiteral("0"));
+    session.SetCell(0, 2, QStringLiteral("abc"));
+    session.SetCell(0, 3, QStringLiteral("2"));
+    session.Action("miRun")->trigger();
+
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QVERIFY(!session.dialogs->messages[0].abortBox);
+    QVERIFY2(session.dialogs->messages[0].text.contains(QStringLiteral("abc")),
+             qPrintable(session.dialogs->messages[0].text));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(session.InvertButton()->isEnabled());
+    QVERIFY(session.Action("miOpen")->isEnabled());
+    QVERIFY(session.Action("miConfigure")->isEnabled());
+
+    session.SetCell(0, 2, QStringLiteral("3"));
+    session.dialogs->messages.clear();
+    session.window->CurrentSettings().IterationCount = 2;
+    session.Action("miRun")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 2, RMS: ")));
+  }
+
+  void knownVelocityRowsStopAtFirstEmptyX() {
+    Session session;
+    session.SetCell(0, 0, QStringLiteral("1"));
+    session.SetCell(0, 2, QStringLiteral("2.5"));
+    session.SetCell(1, 0, QStringLiteral("2"));
+    session.SetCell(3, 0, QStringLiteral("4"));  // after the empty row 3: not used
+    const auto rows = session.window->KnownVelocityRows();
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(rows[0].X, std::string("1"));
+    QCOMPARE(rows[0].Velocity, std::string("2.5"));
+    QCOMPARE(rows[1].X, std::string("2"));
+    QCOMPARE(rows[1].Y, std::string());
+  }
+
+  // While a run is in progress the commands that would change its state
+  // are disabled; confirming quit then stops the run and closes the window.
+  void commandsDuringRun() {
+    Session session;
+    session.Open(surveyPath_);
+    session.dialogs->quitAnswer = true;
+    QMap<QString, bool> enabledDuringRun;
+    bool closedDuringRun = true;
+    QTimer::singleShot(0, session.window.get(), [&] {
+      for (const char* name : {"miOpen", "miRun", "miSave", "miConfigure"})
+        enabledDuringRun[name] = session.Action(name)->isEnabled();
+      enabledDuringRun["btRunInversion"] = session.InvertButton()->isEnabled();
+      session.window->close();
+      closedDuringRun = !session.window->isVisible();
+    });
+    session.InvertButton()->click();
+
+    QCOMPARE(enabledDuringRun.size(), 5);
+    for (auto it = enabledDuringRun.cbegin(); it != enabledDuringRun.cend(); ++it)
+      QVERIFY2(!it.value(), qPrintable(it.key()));
+    QVERIFY(!closedDuringRun);
+    QCOMPARE(session.dialogs->quitQuestions, 1);
+    QVERIFY(!session.window->isVisible());
+    QVERIFY(!session.window->RunInProgress());
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it6.csv"))));
+  }
+
+  void quitConfirmation_data() {
+    QTest::addColumn<bool>("viaMenu");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("exit, OK") << true << true;
+    QTest::newRow("exit, Cancel") << true << false;
+    QTest::newRow("close button, OK") << false << true;
+    QTest::newRow("close button, Cancel") << false << false;
+  }
+
+  void quitConfirmation() {
+    QFETCH(bool, viaMenu);
+    QFETCH(bool, answer);
+    Session session;
+    session.Open(surveyPath_);
+    session.dialogs->quitAnswer = answer;
+    if (viaMenu)
+      session.Action("miExit")->trigger();
+    else
+      session.window->close();
+    QCOMPARE(session.dialogs->quitQuestions, 1);
+    QCOMPARE(session.window->isVisible(), !answer);
+    QCOMPARE(session.window->CurrentSurvey().ArrivalCount, 56);
+  }
+
+  void aboutBox() {
+    Session session;
+    QString caption, label;
+    QSize size;
+    bool okIsDefault = false;
+    int result = -1;
+    session.dialogs->onModal = [&](QDialog& dialog) {
+      caption = dialog.windowTitle();
+      label = dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+      size = dialog.size();
+      auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btOK"));
+      okIsDefault = ok->isDefault() && ok->text() == QStringLiteral("&OK");
+      ok->click();
+      result = dialog.result();
+      return result == QDialog::Accepted;
+    };
+    session.Action("miAbout")->trigger();
+    QCOMPARE(caption, QStringLiteral("About"));
+    QCOMPARE(label, QStringLiteral("Stratovel - version 0.2"));
+    QCOMPARE(size, QSize(204, 106));
+    QVERIFY(okIsDefault);
+    QCOMPARE(result, int(QDialog::Accepted));
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString surveyPath_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

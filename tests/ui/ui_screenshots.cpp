@@ -1,0 +1,81 @@
+// Writes screenshots of the main window after a run, both pages of the
+// configuration dialog and the about box into the directory given as the
+// first argument. Run under xvfb-run to use the X11 platform.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "survey_fixture.h"
+#include "ui/main_window.h"
+
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool Save(QWidget& widget, const QString& path) {
+  Settle();
+  const bool saved = widget.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+  QDir().mkpath(out);
+
+  QTemporaryDir data;
+  const QString survey = data.filePath(QStringLiteral("line1.csv"));
+  QFile file(survey);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+  file.close();
+
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.show();
+  Settle();
+
+  dialogs->openName = survey;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  auto* table = window.findChild<QTableWidget*>(QStringLiteral("SgKnownVel"));
+  const char* row[] = {"16", "0", "3", "2"};
+  for (int column = 0; column < 4; ++column)
+    table->setItem(0, column, new QTableWidgetItem(QString::fromLatin1(row[column])));
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  bool ok = Save(window, out + QStringLiteral("/main-window.png"));
+
+  dialogs->onModal = [&](QDialog& dialog) {
+    auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ok = Save(dialog, out + QStringLiteral("/configure-1.png")) && ok;
+    pages->setCurrentIndex(1);
+    ok = Save(dialog, out + QStringLiteral("/configure-2.png")) && ok;
+    return false;
+  };
+  window.findChild<QAction*>(QStringLiteral("miConfigure"))->trigger();
+
+  dialogs->onModal = [&](QDialog& dialog) {
+    ok = Save(dialog, out + QStringLiteral("/about.png")) && ok;
+    return false;
+  };
+  window.findChild<QAction*>(QStringLiteral("miAbout"))->trigger();
+  return ok ? 0 : 1;
+}
