@@ -18,8 +18,8 @@ void WriteTruth(const SyntheticSurveySpec& spec, const std::string& path, const 
       << "# Units: metres, milliseconds, km/s.\n"
       << "# Top layer velocity v1 = " << spec.v1 << " km/s, refractor velocity v2 = " << spec.v2
       << " km/s.\n"
-      << "# Refractor depth (thickness of layer 1): " << spec.depth0 << " m at (" << spec.x0
-      << ", " << spec.y0 << ") + " << spec.dipX << " * (x - " << spec.x0 << ") + " << spec.dipY
+      << "# Refractor depth (thickness of layer 1): " << spec.depth0 << " m at (" << spec.x0 << ", "
+      << spec.y0 << ") + " << spec.dipX << " * (x - " << spec.x0 << ") + " << spec.dipY
       << " * (y - " << spec.y0 << ").\n"
       << "# Times follow the delay-time model (exact for a flat refractor); noise: "
       << spec.timeNoise << " ms.\n"

@@ -115,7 +115,9 @@ void SolveWithScript(const SparseSystem& system, Model& model, Host& host) {
   model.SolutionStd = ReadSolutionDeviations(system.UnknownCount);
 }
 
-double ThicknessOrNone(double value) { return value < 0 ? -1.0 : value; }
+double ThicknessOrNone(double value) {
+  return value < 0 ? -1.0 : value;
+}
 
 // Writes the solved thicknesses and slownesses into the model grids: the
 // thicknesses under sources, then under receivers (so a receiver's value

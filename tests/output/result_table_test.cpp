@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     Layers, SaveResultsHeader,
     ::testing::Values(HeaderCase{1, "x\ty\tv0\t"},
                       HeaderCase{2, "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t"},
-                      HeaderCase{3,
-                                 "x\ty\tv0\tv1\tstd_v1\tv2\tstd_v2\td0\tstd_d0\td1\tstd_d1\t"}));
+                      HeaderCase{3, "x\ty\tv0\tv1\tstd_v1\tv2\tstd_v2\td0\tstd_d0\td1\tstd_d1\t"}));
 
 TEST(SaveResults, NodeOrderIsXOuterYInnerAndDepthScalesBySpacing) {
   // Spacing 2, a 2 x 2 grid at (0, 0); depth 1.25 grid units at node (1, 0)

@@ -46,8 +46,9 @@ std::string SyntheticSurveyText(const SyntheticSurveySpec& spec) {
         for (double receiverX : rx) {
           const double distance = std::hypot(receiverX - sourceX, receiverY - sourceY);
           const double direct = distance / spec.v1;
-          const double refracted = distance / spec.v2 + delayPerMetre * (TrueDepth(spec, sourceX, sourceY) +
-                                                                       TrueDepth(spec, receiverX, receiverY));
+          const double refracted =
+              distance / spec.v2 + delayPerMetre * (TrueDepth(spec, sourceX, sourceY) +
+                                                    TrueDepth(spec, receiverX, receiverY));
           const bool refractedFirst = refracted < direct;
           double time = refractedFirst ? refracted : direct;
           if (spec.timeNoise > 0) time += noise(generator);

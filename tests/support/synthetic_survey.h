@@ -18,12 +18,12 @@
 namespace stratovel::testing {
 
 struct SyntheticSurveySpec {
-  double x0 = 0, y0 = 0;           // lower-left corner, m
+  double x0 = 0, y0 = 0;             // lower-left corner, m
   double width = 100, height = 100;  // m
   int sourcesX = 5, sourcesY = 5;    // sources on a regular lattice incl. the edges
   int receiversX = 11, receiversY = 11;
-  double v1 = 0.8, v2 = 2.5;  // km/s
-  double depth0 = 8.0;        // m at (x0, y0)
+  double v1 = 0.8, v2 = 2.5;      // km/s
+  double depth0 = 8.0;            // m at (x0, y0)
   double dipX = 0.0, dipY = 0.0;  // m of depth per m
   double timeNoise = 0.0;         // ms, standard deviation of added noise
   std::uint32_t seed = 1;

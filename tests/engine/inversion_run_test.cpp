@@ -1,0 +1,293 @@
+#include "engine/inversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "support/fake_host.h"
+#include "support/scoped_cwd.h"
+#include "support/synthetic_survey.h"
+#include "support/temp_dir.h"
+#include "survey/travel_time_reader.h"
+
+namespace stratovel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::ReadAll;
+using testing::ScopedCwd;
+using testing::TempDir;
+
+// One source at (0, 0) standing on receiver 0, a second receiver at (1, 0)
+// in the next cell; both arrivals refracted along layer 2. At spacing 1 the
+// grid is 2 x 1 cells, so the unknowns are: thickness under the source (0),
+// under receivers 0 and 1 (1, 2), slowness of layer 2 in cells 0 and 1 (3, 4).
+const char* kTinySurvey =
+    "0 0 0 0\n"
+    "0 0 1.0 2\n"
+    "1 0 2.0 2\n";
+
+// A stand-in for the solver script: writes the given solution (value and
+// deviation per unknown) and misfit, and appends its regularisation argument
+// to args.log.
+std::string FakeScript(const std::vector<std::pair<double, double>>& unknowns, double rms) {
+  std::ostringstream script;
+  script.precision(17);
+  script << "#!/bin/sh\necho \"$3\" >> args.log\n: > VectX.csv\n: > VectX_std.csv\n";
+  int index = 0;
+  for (const auto& [value, deviation] : unknowns) {
+    script << "echo " << value << " >> VectX.csv\n";
+    script << "echo " << index++ << " " << deviation << " >> VectX_std.csv\n";
+  }
+  script << "echo " << rms << " > rms.csv\n";
+  return script.str();
+}
+
+class RunWithScript : public ::testing::Test {
+ protected:
+  RunWithScript() : cwd_(dir_.Path()) {}
+
+  Survey Load(const std::string& name, const std::string& text) {
+    return ReadTravelTimeFile(dir_.Write(name, text));
+  }
+  void InstallScript(const std::string& text) {
+    dir_.Write("ComputeSVD.m", text);
+    fs::permissions(dir_.File("ComputeSVD.m"), fs::perms::owner_all);
+  }
+
+  TempDir dir_;
+  ScopedCwd cwd_;
+  FakeHost host_;
+  Model model_;
+  std::ostringstream out_;
+};
+
+TEST_F(RunWithScript, MisfitIsReportedInFileTimeUnits) {
+  // Spacing 2 and a scaled misfit of 0.25 give 0.5.
+  InstallScript(FakeScript({{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.5, 0.01}, {0.5, 0.01}}, 0.25));
+  Settings settings;
+  settings.UseOctaveScript = true;
+  settings.GridSpacing = 2;
+  settings.IterationCount = 1;
+  // At spacing 2 the survey spans one cell column... the two receivers share
+  // cell 0 of a 2 x 1 grid (x scaled to 0 and 0.5).
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_EQ(out_.str(), "Iteration 1, RMS: 0.5\n");
+  EXPECT_EQ(host_.statusTexts.back(), "Iteration 1, RMS: 0.5");
+}
+
+TEST_F(RunWithScript, RegularisationIsDividedAfterEveryIteration) {
+  // 6, then 6/2, 3/3, 1/4.
+  InstallScript(FakeScript({{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.5, 0.01}, {0.5, 0.01}}, 0.1));
+  Settings settings;
+  settings.UseOctaveScript = true;
+  settings.RegularizationTerm = 6;
+  settings.IterationCount = 4;
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_EQ(ReadAll(dir_.File("args.log")), "6\n3\n1\n0.25\n");
+}
+
+struct UpdateCase {
+  const char* name;
+  std::vector<std::pair<double, double>> solution;  // unknowns 0..4 with deviations
+  // Expected model: Depth at cells (0,0) and (1,0), Velocity of layer 2 in
+  // both cells with its deviation.
+  double depth0, depthStd0, depth1;
+  double velocity0, velocityStd0, velocity1, velocityStd1;
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RunModelUpdate : public RunWithScript, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(RunModelUpdate, AppliesTheCorrectionRules) {
+  const UpdateCase& c = GetParam();
+  InstallScript(FakeScript(c.solution, 0.1));
+  Settings settings;
+  settings.UseOctaveScript = true;
+  settings.IterationCount = 1;
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_DOUBLE_EQ(model_.Depth.At(0, 0, 0), c.depth0);
+  EXPECT_DOUBLE_EQ(model_.DepthStd.At(0, 0, 0), c.depthStd0);
+  EXPECT_DOUBLE_EQ(model_.Depth.At(0, 1, 0), c.depth1);
+  EXPECT_DOUBLE_EQ(model_.Velocity.At(1, 0, 0), c.velocity0);
+  EXPECT_DOUBLE_EQ(model_.VelocityStd.At(1, 0, 0), c.velocityStd0);
+  EXPECT_DOUBLE_EQ(model_.Velocity.At(1, 1, 0), c.velocity1);
+  EXPECT_DOUBLE_EQ(model_.VelocityStd.At(1, 1, 0), c.velocityStd1);
+}
+
+// Cell (0,0) holds the source (unknown 0) and receiver 0 (unknown 1): the
+// receiver's thickness wins. Slownesses 1/6 and 1/0.5 (the bounds) are
+// accepted; 0, a negative one or a velocity outside [0.5, 6] gives the prior
+// 2 with deviation 100.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunModelUpdate,
+    ::testing::Values(UpdateCase{"ReceiverWinsSharedCell",
+                                 {{3, 0.3}, {4, 0.4}, {5, 0.5}, {0.5, 0.01}, {0.25, 0.02}},
+                                 4,
+                                 0.4,
+                                 5,
+                                 2,
+                                 0.01,
+                                 4,
+                                 0.02},
+                      UpdateCase{"NegativeThicknessIsNone",
+                                 {{1, 0.3}, {-0.2, 0.4}, {0, 0.5}, {0.5, 0.01}, {0.5, 0.02}},
+                                 -1,
+                                 0.4,
+                                 0,
+                                 2,
+                                 0.01,
+                                 2,
+                                 0.02},
+                      UpdateCase{"SlownessAtBoundsAccepted",
+                                 {{1, 0.1}, {1, 0.1}, {1, 0.1}, {1.0 / 6, 0.01}, {2, 0.02}},
+                                 1,
+                                 0.1,
+                                 1,
+                                 6,
+                                 0.01,
+                                 0.5,
+                                 0.02},
+                      UpdateCase{"ZeroAndNegativeSlownessRejected",
+                                 {{1, 0.1}, {1, 0.1}, {1, 0.1}, {0, 0.01}, {-0.5, 0.02}},
+                                 1,
+                                 0.1,
+                                 1,
+                                 2,
+                                 100,
+                                 2,
+                                 100},
+                      UpdateCase{"VelocityOutsideBoundsRejected",
+                                 {{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.1, 0.01}, {2.5, 0.02}},
+                                 1,
+                                 0.1,
+                                 1,
+                                 2,
+                                 100,
+                                 2,
+                                 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunWithScript, ScriptThatWritesNothingEndsTheRunAndKeepsTheModel) {
+  InstallScript("#!/bin/sh\nexit 1\n");
+  dir_.Write("VectX.csv", "1\n1\n1\n1\n1\n");  // stale, must not be read
+  Settings settings;
+  settings.UseOctaveScript = true;
+  EXPECT_THROW(RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_),
+               InputOutputError);
+  EXPECT_EQ(model_.IterationNo, 0);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_FALSE(fs::exists(dir_.File("s_it1.csv")));
+}
+
+class RunBuiltin : public RunWithScript {};
+
+struct NamingCase {
+  const char* input;
+  int iterationCount;
+  std::vector<const char*> expectedFiles;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* os) {
+  *os << c.input;
+}
+
+class RunFileNaming : public RunBuiltin, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(RunFileNaming, WritesOneTablePerIterationNextToTheInput) {
+  const NamingCase& c = GetParam();
+  Settings settings;
+  settings.IterationCount = c.iterationCount;
+  RunInversion(Load(c.input, kTinySurvey), settings, host_, model_, out_);
+  for (const char* name : c.expectedFiles) EXPECT_TRUE(fs::exists(dir_.File(name))) << name;
+  EXPECT_EQ(host_.iterationsCompleted, static_cast<int>(c.expectedFiles.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunFileNaming,
+    ::testing::Values(NamingCase{"line1.csv", 2, {"line1_it1.csv", "line1_it2.csv"}},
+                      NamingCase{"a.b.csv", 1, {"a.b_it1.csv"}},
+                      NamingCase{"line1", 1, {"line1_it1.csv"}},
+                      NamingCase{"zero.csv", 0, {"zero_it1.csv"}},
+                      NamingCase{"neg.csv", -3, {"neg_it1.csv"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RunBuiltin, DeletesLeftoverVectXX) {
+  dir_.Write("VectXX.csv", "x");
+  Settings settings;
+  settings.IterationCount = 1;
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_FALSE(fs::exists(dir_.File("VectXX.csv")));
+}
+
+TEST_F(RunBuiltin, DirectWavesOnlyWriteTheTopLayerAsIterationOne) {
+  // 0 -> 10 m in 5 ms: v0 = 2 everywhere after the fill.
+  Settings settings;
+  RunInversion(Load("d.csv", "0 0 0 0\n10 0 5 1\n"), settings, host_, model_, out_);
+  EXPECT_EQ(out_.str(), "Iteration 1, RMS: 0\n");
+  const std::string table = ReadAll(dir_.File("d_it1.csv"));
+  EXPECT_EQ(table.substr(0, table.find('\n')), "x\ty\tv0\t");
+  EXPECT_NE(table.find("5\t0\t2\t\n"), std::string::npos) << table;
+}
+
+TEST_F(RunBuiltin, ErrorInsideARunKeepsThePreviousModel) {
+  Settings settings;
+  settings.IterationCount = 1;
+  const Survey survey = Load("s.csv", kTinySurvey);
+  RunInversion(survey, settings, host_, model_, out_);
+  const Model before = model_;
+  host_.knownRows = {{"0", "0", "abc", "2"}};
+  EXPECT_THROW(RunInversion(survey, settings, host_, model_, out_), ConversionError);
+  host_.knownRows = {{"0", "0", "0", "2"}};
+  EXPECT_THROW(RunInversion(survey, settings, host_, model_, out_), ArithmeticError);
+  EXPECT_EQ(model_.IterationNo, before.IterationNo);
+  EXPECT_EQ(model_.Solution, before.Solution);
+}
+
+TEST_F(RunBuiltin, SurveyWithoutAnyLayerIsRefused) {
+  Settings settings;
+  EXPECT_THROW(RunInversion(Load("z.csv", "0 0 0 0\n10 0 5 0.5\n"), settings, host_, model_, out_),
+               InputOutputError);
+}
+
+TEST_F(RunBuiltin, FlatRefractorIsRecovered) {
+  // The flat example: v1 = 0.8, v2 = 2.5 km/s, refractor at 8 m, sources and
+  // receivers every 25 m and 10 m. At the receiver spacing, six iterations
+  // bring the refractor velocity within 3 % in every cell that rays cross
+  // (the last column and row hold only the receivers on the far edges, which
+  // rays reach with zero length, so they keep the prior) and the thickness
+  // under every source and receiver within 10 % of the truth.
+  testing::SyntheticSurveySpec spec;
+  testing::WriteSyntheticSurvey(spec, dir_.File("flat.csv"));
+  Settings settings;
+  settings.GridSpacing = 10;
+  RunInversion(ReadTravelTimeFile(dir_.File("flat.csv")), settings, host_, model_, out_);
+  ASSERT_EQ(model_.IterationNo, 6);
+  int thicknesses = 0;
+  for (int ix = 0; ix < model_.GridNX; ++ix) {
+    for (int iy = 0; iy < model_.GridNY; ++iy) {
+      EXPECT_NEAR(model_.Velocity.At(0, ix, iy), 0.8, 1e-3);
+      const bool crossedByRays = ix < model_.GridNX - 1 && iy < model_.GridNY - 1;
+      if (crossedByRays) {
+        EXPECT_NEAR(model_.Velocity.At(1, ix, iy), 2.5, 0.075) << ix << "," << iy;
+      }
+      if (model_.Depth.At(0, ix, iy) != -1.0) {
+        ++thicknesses;
+        EXPECT_NEAR(model_.Depth.At(0, ix, iy) * settings.GridSpacing, 8.0, 0.8) << ix << "," << iy;
+      }
+    }
+  }
+  EXPECT_EQ(thicknesses, 121);  // every receiver node (the sources stand on them)
+}
+
+}  // namespace
+}  // namespace stratovel
