@@ -1,0 +1,73 @@
+#include "batch/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "support/temp_dir.h"
+
+namespace stratovel {
+namespace {
+
+using testing::TempDir;
+
+TEST(BatchOptions, SettingsNotGivenKeepTheirExactDefaults) {
+  const BatchOptions options = ParseBatchOptions({"s.csv", "--set", "IterationCount=3"});
+  EXPECT_EQ(options.SurveyPath, "s.csv");
+  EXPECT_EQ(options.RunSettings.IterationCount, 3);
+  EXPECT_EQ(options.RunSettings.VelocityUncertainty, 0.1);  // no single-precision rounding
+  EXPECT_EQ(options.RunSettings.NumericZero, 1e-9);
+  EXPECT_FALSE(options.RunSettings.UseOctaveScript);
+}
+
+TEST(BatchOptions, EveryOptionIsTaken) {
+  const BatchOptions options = ParseBatchOptions(
+      {"--known", "k.txt", "s.csv", "--solver", "octave", "--out-dir", "out", "--set",
+       "SmoothVelocities=true", "--set", "GridSpacing=2.5", "--set", "VelocityUncertainty=0.1"});
+  EXPECT_EQ(options.KnownPath, "k.txt");
+  EXPECT_EQ(options.OutputDirectory, "out");
+  EXPECT_TRUE(options.RunSettings.UseOctaveScript);
+  EXPECT_TRUE(options.RunSettings.SmoothVelocities);
+  EXPECT_EQ(options.RunSettings.GridSpacing, 2.5);
+  EXPECT_EQ(options.RunSettings.VelocityUncertainty, 0.1);
+}
+
+class BatchOptionsRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BatchOptionsRefused, ThrowsUsageError) {
+  EXPECT_THROW(ParseBatchOptions(GetParam()), UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchOptionsRefused,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"a.csv", "b.csv"},
+                      std::vector<std::string>{"s.csv", "--frobnicate"},
+                      std::vector<std::string>{"s.csv", "--set"},
+                      std::vector<std::string>{"s.csv", "--set", "NoSuchSetting=1"},
+                      std::vector<std::string>{"s.csv", "--set", "GridSpacing"},
+                      std::vector<std::string>{"s.csv", "--set", "GridSpacing=1,5"},
+                      std::vector<std::string>{"s.csv", "--set", "GridSpacing=0"},
+                      std::vector<std::string>{"s.csv", "--set", "IterationCount=2.5"},
+                      std::vector<std::string>{"s.csv", "--set", "SmoothVelocities=yes"},
+                      std::vector<std::string>{"s.csv", "--set", "SvdTolerance=NaN"},
+                      std::vector<std::string>{"s.csv", "--solver", "matlab"}));
+
+TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
+  TempDir dir;
+  const auto rows = ReadKnownVelocityFile(dir.Write("k.txt", "10 20 2.5 2\n\n  30\t40 abc 3 \r\n"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].X, "10");
+  EXPECT_EQ(rows[0].Layer, "2");
+  EXPECT_EQ(rows[1].Velocity, "abc");  // converted (and refused) by the run
+  EXPECT_EQ(rows[1].Layer, "3");
+}
+
+TEST(KnownVelocityFile, LineWithoutFourFieldsIsRefused) {
+  TempDir dir;
+  EXPECT_THROW(ReadKnownVelocityFile(dir.Write("k.txt", "10 20 2.5\n")), InputOutputError);
+}
+
+}  // namespace
+}  // namespace stratovel

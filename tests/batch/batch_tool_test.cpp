@@ -1,0 +1,95 @@
+// The batch tool as a user runs it: exit status, standard output, files.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/synthetic_survey.h"
+#include "support/temp_dir.h"
+
+namespace stratovel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadAll;
+using testing::TempDir;
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// Runs the tool with the given arguments (already quoted for the shell);
+// standard error goes to err.txt in dir.
+Outcome RunBatch(const TempDir& dir, const std::string& arguments) {
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && '" STRATOVEL_BINARY_DIR "/stratovel-batch' " + arguments +
+                              " 2> err.txt";
+  Outcome outcome{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    outcome.out.append(buffer, n);
+  const int status = pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(BatchTool, RunWritesOnlyIterationLinesAndOneTablePerIteration) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 4;
+  testing::WriteSyntheticSurvey(spec, dir.File("s.csv"));
+  fs::create_directory(dir.File("out"));
+  const Outcome outcome =
+      RunBatch(dir, "s.csv --set GridSpacing=25 --set IterationCount=2 --out-dir out");
+  EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(outcome.out.rfind("Iteration 1, RMS: ", 0), 0u) << outcome.out;
+  EXPECT_NE(outcome.out.find("\nIteration 2, RMS: "), std::string::npos);
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2);
+  EXPECT_TRUE(fs::exists(dir.File("out/s_it1.csv")));
+  EXPECT_TRUE(fs::exists(dir.File("out/s_it2.csv")));
+  EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
+}
+
+struct StatusCase {
+  const char* arguments;
+  int status;
+};
+
+class BatchToolStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(BatchToolStatus, ExitsWithTheStatedCodeAndWritesNothing) {
+  TempDir dir;
+  dir.Write("s.csv", "0 0 0 0\n10 0 5 1\n20 0 8 2\n");
+  dir.Write("bad.csv", "10 0 5 1\n");
+  const Outcome outcome = RunBatch(dir, GetParam().arguments);
+  EXPECT_EQ(outcome.status, GetParam().status) << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
+  EXPECT_FALSE(ReadAll(dir.File("err.txt")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchToolStatus,
+                         ::testing::Values(StatusCase{"s.csv --set Nope=1", 2},
+                                           StatusCase{"s.csv --set IterationCount=x", 2},
+                                           StatusCase{"", 2}, StatusCase{"missing.csv", 1},
+                                           StatusCase{"bad.csv", 1},
+                                           StatusCase{"s.csv --known missing.txt", 1}));
+
+TEST(BatchTool, HelpExplainsTheOptions) {
+  TempDir dir;
+  const Outcome outcome = RunBatch(dir, "--help");
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* word : {"--known", "--set", "--solver", "--out-dir", "GridSpacing"})
+    EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace stratovel
