@@ -3,4 +3,4 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-exec ./build/src/batch/stratovel-batch --summary examples/flat/flat.txt
+exec ./build/src/ui/stratovel

@@ -224,8 +224,10 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
       CheckFinite(work.Solution, "VectX.csv");
       CheckFinite(work.SolutionStd, "VectX_std.csv");
     } else {
-      rms = SolveBayesianStep(system, settings, work.IterationNo, work.Solution, work.SolutionStd)
-                .Rms;
+      const SolverStepResult step =
+          SolveBayesianStep(system, settings, work.IterationNo, work.Solution, work.SolutionStd);
+      rms = step.Rms;
+      work.SolverRoute = step.Route;
     }
     {
       FloatingPointGuard guard("the model update");

@@ -36,17 +36,23 @@ void AppendField(std::string& line, const std::string& field) {
   line += '\t';
 }
 
+void AppendName(std::string& line, const char* prefix, int number) {
+  line += prefix;
+  line += std::to_string(number);
+  line += '\t';
+}
+
 std::string HeaderLine(int layers) {
   std::string line;
   AppendField(line, "x");
   AppendField(line, "y");
   for (int k = 0; k < layers; ++k) {
-    AppendField(line, "v" + std::to_string(k));
-    if (k >= 1) AppendField(line, "std_v" + std::to_string(k));
+    AppendName(line, "v", k);
+    if (k >= 1) AppendName(line, "std_v", k);
   }
   for (int k = 0; k + 1 < layers; ++k) {
-    AppendField(line, "d" + std::to_string(k));
-    AppendField(line, "std_d" + std::to_string(k));
+    AppendName(line, "d", k);
+    AppendName(line, "std_d", k);
   }
   line += '\n';
   return line;

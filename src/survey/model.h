@@ -60,6 +60,7 @@ struct Model {
   double CurrentRegularization = 0.0;
   int IterationNo = 0;  // iterations completed in the last run
   std::vector<double> RmsHistory;  // misfit after each iteration, file time units
+  std::string SolverRoute;         // factorisation the built-in solver last used
 
   bool HasResult() const { return IterationNo > 0; }
 };
