@@ -177,6 +177,35 @@ std::vector<int> FirstRecordOfReceivers(const RunGeometry& geometry) {
   return first;
 }
 
+void RecordGeometry(Model& model, const Survey& survey, const std::vector<int>& firstRecord) {
+  model.Sources = survey.SourceXY;
+  model.Receivers.clear();
+  for (int record : firstRecord) model.Receivers.push_back(survey.ReceiverXY[record]);
+  model.Fit.assign(survey.ArrivalCount, ArrivalFit{});
+  for (int i = 0; i < survey.ArrivalCount; ++i) {
+    const TTimeRecord& arrival = survey.TimeData[i];
+    ArrivalFit& fit = model.Fit[i];
+    fit.Source = static_cast<int>(arrival.Source);
+    fit.Receiver = static_cast<int>(arrival.Receiver);
+    fit.Layer = static_cast<int>(arrival.Layer);
+    const TCoord& s = survey.SourceXY[fit.Source];
+    const TCoord& r = survey.ReceiverXY[i];
+    fit.Distance = PointDistance(s.X, s.Y, r.X, r.Y);
+    fit.Observed = survey.RawTime[i];
+  }
+}
+
+// Predicted times of the arrivals: the system's rows times the solution,
+// back in file time units.
+void RecordFit(Model& model, const SparseSystem& system, double gridSpacing) {
+  const std::vector<double> predicted = system.Multiply(model.Solution);
+  for (int i = 0; i < system.ArrivalCount && i < static_cast<int>(model.Fit.size()); ++i) {
+    const bool modelled = system.RowStart[i + 1] > system.RowStart[i];
+    model.Fit[i].Modelled = modelled;
+    model.Fit[i].Predicted = modelled ? gridSpacing * predicted[i] : 0.0;
+  }
+}
+
 void DeleteLeftoverExchangeFile() {
   std::error_code ignored;
   std::filesystem::remove("VectXX.csv", ignored);
@@ -199,6 +228,7 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
   EstimateTopLayer(work, geometry, settings, host);
 
   const std::vector<int> firstRecord = FirstRecordOfReceivers(geometry);
+  RecordGeometry(work, survey, firstRecord);
   const SystemBuilder builder(geometry, settings, knownRows, host);
   const int unknowns = builder.UnknownCount();
   work.Solution.resize(unknowns);
@@ -231,6 +261,7 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
     }
     {
       FloatingPointGuard guard("the model update");
+      if (unknowns > 0) RecordFit(work, system, settings.GridSpacing);
       UpdateModel(work, geometry, settings, firstRecord);
       guard.Check();
     }

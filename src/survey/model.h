@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "survey/survey.h"
+
 namespace stratovel {
 
 // A stack of plan-view grids indexed [layer][ix][iy]; -1.0 marks a missing
@@ -40,6 +42,17 @@ class Grid3 {
   std::vector<double> data_;
 };
 
+// How the model of the last iteration explains one arrival (file units).
+struct ArrivalFit {
+  int Source = 0;          // index into Model::Sources
+  int Receiver = 0;        // index into Model::Receivers
+  int Layer = 0;           // whole part of the arrival's layer number
+  double Distance = 0.0;   // source-receiver distance
+  double Observed = 0.0;   // arrival time as read
+  double Predicted = 0.0;  // the system's row times the solution; 0 when not modelled
+  bool Modelled = false;   // false when the row has no coefficient (direct waves)
+};
+
 struct Model {
   // Geometry of the run that produced the model (file units unless noted).
   int LayerCount = 0;
@@ -48,19 +61,24 @@ struct Model {
   double GridXMin = 0.0, GridYMin = 0.0, GridXMax = 0.0, GridYMax = 0.0;  // grid units
   int GridNX = 0, GridNY = 0;
 
-  Grid3 Velocity;     // [LayerCount][NX][NY], file velocity units, -1 = undetermined
-  Grid3 VelocityStd;  // same shape
-  Grid3 Depth;        // [LayerCount-1][NX][NY], thickness in grid units, -1 = none
-  Grid3 DepthStd;     // same shape, grid units
+  Grid3 Velocity;              // [LayerCount][NX][NY], file velocity units, -1 = undetermined
+  Grid3 VelocityStd;           // same shape
+  Grid3 Depth;                 // [LayerCount-1][NX][NY], thickness in grid units, -1 = none
+  Grid3 DepthStd;              // same shape, grid units
   std::vector<int> KnownCell;  // [ix * GridNY + iy]: 1 where a direct wave set layer 0
 
   std::vector<double> Solution;     // unknown vector of the last iteration
   std::vector<double> SolutionStd;  // its standard deviations
   int KnownVelocityCount = 0;
   double CurrentRegularization = 0.0;
-  int IterationNo = 0;  // iterations completed in the last run
+  int IterationNo = 0;             // iterations completed in the last run
   std::vector<double> RmsHistory;  // misfit after each iteration, file time units
   std::string SolverRoute;         // factorisation the built-in solver last used
+
+  // The survey geometry of the run and the fit of every arrival, for plots.
+  std::vector<TCoord> Sources;    // file units, file order
+  std::vector<TCoord> Receivers;  // distinct receiver positions, by receiver number
+  std::vector<ArrivalFit> Fit;    // one per arrival record
 
   bool HasResult() const { return IterationNo > 0; }
 };
