@@ -41,23 +41,58 @@ double Delay(double vu, double vl) {
   return (1.0 / vu) * std::sqrt(1.0 - ratio * ratio);
 }
 
-// Keeps, per cell, the last segment longer than numericZero; cells ascending.
-void CollectPath(const std::vector<TCtverCoord>& segments, double numericZero, int cellCount,
-                 std::vector<std::pair<std::int32_t, double>>& path) {
-  path.clear();
-  for (const TCtverCoord& s : segments) {
-    if (s.Length == 0.0 || !(s.Length > numericZero)) continue;
-    if (!(s.Cell >= 0.0 && s.Cell < cellCount)) continue;
-    path.emplace_back(static_cast<std::int32_t>(s.Cell), s.Length);
-  }
-  std::stable_sort(path.begin(), path.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+using PathEntry = std::pair<std::int32_t, double>;  // cell, length
+
+// Of adjacent entries in the same cell only the last stays.
+void KeepLastOfEqualNeighbours(std::vector<PathEntry>& path) {
   std::size_t kept = 0;
   for (std::size_t k = 0; k < path.size(); ++k) {
     if (k + 1 < path.size() && path[k + 1].first == path[k].first) continue;
     path[kept++] = path[k];
   }
   path.resize(kept);
+}
+
+bool CellsAscending(const std::vector<PathEntry>& path) {
+  return std::is_sorted(path.begin(), path.end(),
+                        [](const PathEntry& a, const PathEntry& b) { return a.first < b.first; });
+}
+
+// A straight line visits the cells of one row in one run, monotone in x, and
+// the rows in monotone order: turning the runs and their order round sorts
+// the cells without a general sort in almost every case.
+void SortRunsByRow(std::vector<PathEntry>& path, int gridNX) {
+  if (path.size() > 1 && path.front().first > path.back().first)
+    std::reverse(path.begin(), path.end());
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = start + 1;
+    while (end < path.size() && path[end].first / gridNX == path[start].first / gridNX) ++end;
+    if (path[start].first > path[end - 1].first)
+      std::reverse(path.begin() + static_cast<std::ptrdiff_t>(start),
+                   path.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+}
+
+// The segments longer than numericZero, one per cell (the last along the ray
+// wins, as a later write of the same coefficient would), cells ascending.
+void CollectPath(const std::vector<TCtverCoord>& segments, double numericZero, int cellCount,
+                 int gridNX, std::vector<PathEntry>& path, std::vector<PathEntry>& alongRay) {
+  alongRay.clear();
+  for (const TCtverCoord& s : segments) {
+    if (s.Length == 0.0 || !(s.Length > numericZero)) continue;
+    if (!(s.Cell >= 0.0 && s.Cell < cellCount)) continue;
+    alongRay.emplace_back(static_cast<std::int32_t>(s.Cell), s.Length);
+  }
+  KeepLastOfEqualNeighbours(alongRay);
+  path = alongRay;
+  if (CellsAscending(path)) return;
+  SortRunsByRow(path, gridNX);
+  if (CellsAscending(path)) return;
+  path = alongRay;
+  std::stable_sort(path.begin(), path.end(),
+                   [](const PathEntry& a, const PathEntry& b) { return a.first < b.first; });
+  KeepLastOfEqualNeighbours(path);
 }
 
 template <typename T>
@@ -117,10 +152,10 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
 
   pathStart_.assign(1, 0);
   pathStart_.reserve(arrivals_.size() + 1);
-  pathCell_.reserve(segmentBound);
+  pathStep_.reserve(segmentBound);
   pathLength_.reserve(segmentBound);
   std::vector<TCtverCoord> segments;
-  std::vector<std::pair<std::int32_t, double>> path;
+  std::vector<PathEntry> path, alongRay;
   for (int k = 0; k < geometry.ArrivalCount; ++k) {
     const Arrival& a = arrivals_[k];
     if (a.Layer >= 2) {
@@ -130,13 +165,21 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       TraceRayCells(nx, geometry.RelativeX(source.X), geometry.RelativeY(source.Y),
                     geometry.RelativeX(receiver.X), geometry.RelativeY(receiver.Y), numericZero,
                     host, segments);
-      CollectPath(segments, numericZero, cellCount_, path);
+      CollectPath(segments, numericZero, cellCount_, nx, path, alongRay);
+      std::int32_t previous = -1;
       for (const auto& [cell, length] : path) {
-        pathCell_.push_back(cell);
+        const std::int32_t step = cell - previous;
+        if (step >= 1 && step <= 255) {
+          pathStep_.push_back(static_cast<std::uint8_t>(step));
+        } else {
+          pathStep_.push_back(0);
+          pathFarCell_.push_back(cell);
+        }
         pathLength_.push_back(length);
+        previous = cell;
       }
     }
-    pathStart_.push_back(static_cast<std::int64_t>(pathCell_.size()));
+    pathStart_.push_back(static_cast<std::int64_t>(pathLength_.size()));
   }
 
   // Known velocities: positions and layers first, then the velocities.
@@ -231,9 +274,17 @@ void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
     ++e;
   };
   const std::int64_t receiverBase = static_cast<std::int64_t>(sourceCount_) * planes;
+  std::vector<std::int32_t> cells;
+  std::size_t far = 0;
   for (int k = 0; k < arrivalCount; ++k, ++row) {
     const Arrival& a = arrivals_[k];
     out.RowStart[row] = e;
+    cells.clear();
+    std::int32_t cell = -1;
+    for (std::int64_t p = pathStart_[k]; p < pathStart_[k + 1]; ++p) {
+      cell = pathStep_[p] != 0 ? cell + pathStep_[p] : pathFarCell_[far++];
+      cells.push_back(cell);
+    }
     const int used = a.Layer - 1;  // planes 0..L-2
     for (int j = 0; j < used; ++j) {
       const double c = delayAt(j, a.SourceCell);
@@ -244,10 +295,10 @@ void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
       if (c != 0.0)
         put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + a.Receiver, c);
     }
+    const double* length = pathLength_.data() + pathStart_[k];
     for (int j = 0; j < used; ++j) {
       const std::int64_t base = thicknessCount_ + static_cast<std::int64_t>(cellCount_) * j;
-      for (std::int64_t p = pathStart_[k]; p < pathStart_[k + 1]; ++p)
-        put(base + pathCell_[p], pathLength_[p]);
+      for (std::size_t p = 0; p < cells.size(); ++p) put(base + cells[p], length[p]);
     }
     out.Data[row] = e > out.RowStart[row] ? a.Time : 0.0;
   }

@@ -72,9 +72,13 @@ class SystemBuilder {
   int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0;
   int unknownCount_ = 0, equationCount_ = 0, thicknessCount_ = 0;
   std::vector<Arrival> arrivals_;
-  // Path of arrival k: PathStart[k] .. PathStart[k+1]-1, cells ascending.
+  // Path of arrival k: entries pathStart_[k] .. pathStart_[k+1]-1, cells
+  // ascending. A cell is stored as its step from the previous cell of the
+  // arrival (from -1 for the first); a step outside 1..255 is stored as 0 and
+  // the cell itself goes to pathFarCell_, in order.
   std::vector<std::int64_t> pathStart_;
-  std::vector<std::int32_t> pathCell_;
+  std::vector<std::uint8_t> pathStep_;
+  std::vector<std::int32_t> pathFarCell_;
   std::vector<double> pathLength_;
   TOdpGf pairs_;
   std::vector<KnownEquation> known_;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "engine/grid.h"
 #include "engine/host.h"
-#include "survey/travel_time_reader.h"
 
 namespace stratovel {
 namespace {
@@ -24,6 +24,11 @@ void ForEachBoundary(double from, double to, Visit visit) {
     for (std::int64_t n = first + 1; n <= last; ++n) visit(static_cast<double>(n));
   }
 }
+
+struct Crossing {
+  double X;
+  double Y;
+};
 
 std::int64_t TruncDistance(double a, double b) {
   const auto d =
@@ -43,50 +48,42 @@ void TraceRayCells(int gridNX, double su, double sv, double ru, double rv, doubl
   }
   const std::int64_t expected = TruncDistance(su, ru) + TruncDistance(sv, rv);
 
-  std::vector<double> xs, ys;
-  xs.reserve(expected);
-  ys.reserve(expected);
+  // Column and row crossings, each list in the order of travel.
+  thread_local std::vector<Crossing> columns, rows, crossings;
+  columns.clear();
+  rows.clear();
   if (!vertical) {
-    ForEachBoundary(su, ru, [&](double n) {
-      xs.push_back(n);
-      ys.push_back(slope * n + intercept);
-    });
+    ForEachBoundary(su, ru, [&](double n) { columns.push_back({n, slope * n + intercept}); });
   }
   const bool flat = vertical || std::fabs(slope) <= numericZero;
   ForEachBoundary(sv, rv, [&](double n) {
-    xs.push_back(flat ? su : (n - intercept) / slope);
-    ys.push_back(n);
+    rows.push_back({flat ? su : (n - intercept) / slope, n});
   });
 
-  const auto found = static_cast<std::int64_t>(xs.size());
+  const auto found = static_cast<std::int64_t>(columns.size() + rows.size());
   if (found != expected) host.ShowError("Chyba: PocetSpoctenych <> PocBun.");
 
-  if (vertical) {
-    SortByKey(ys, xs);
-    if (sv > rv) {
-      std::reverse(xs.begin(), xs.end());
-      std::reverse(ys.begin(), ys.end());
-    }
-  } else {
-    SortByKey(xs, ys);
-    if (su > ru) {
-      std::reverse(xs.begin(), xs.end());
-      std::reverse(ys.begin(), ys.end());
-    }
-  }
+  // Along a line x changes monotonically in both lists, so merging them by x
+  // orders the crossings as sorting by x (by y for a vertical line, whose
+  // rows are already in order) and reversing for a line running to -x does;
+  // crossings with equal keys are the same point and may come in either order.
+  crossings.clear();
+  const bool leftward = su > ru;
+  std::merge(columns.begin(), columns.end(), rows.begin(), rows.end(),
+             std::back_inserter(crossings), [leftward](const Crossing& a, const Crossing& b) {
+               return leftward ? a.X > b.X : a.X < b.X;
+             });
 
   segments.assign(static_cast<std::size_t>(std::max(expected, found) + 1), TCtverCoord{});
   for (std::int64_t i = 0; i <= found; ++i) {
-    const double x0 = i == 0 ? su : xs[i - 1];
-    const double y0 = i == 0 ? sv : ys[i - 1];
-    const double x1 = i == found ? ru : xs[i];
-    const double y1 = i == found ? rv : ys[i];
+    const Crossing from = i == 0 ? Crossing{su, sv} : crossings[i - 1];
+    const Crossing to = i == found ? Crossing{ru, rv} : crossings[i];
     TCtverCoord& s = segments[i];
-    s.X = i == 0 ? su : x1;
-    s.Y = i == 0 ? sv : y1;
-    s.Length = PointDistance(x0, y0, x1, y1);
-    const double umid = (x0 + x1) / 2;
-    const double vmid = (y0 + y1) / 2;
+    s.X = i == 0 ? su : to.X;
+    s.Y = i == 0 ? sv : to.Y;
+    s.Length = PointDistance(from.X, from.Y, to.X, to.Y);
+    const double umid = (from.X + to.X) / 2;
+    const double vmid = (from.Y + to.Y) / 2;
     s.Cell = static_cast<double>(gridNX) * std::trunc(vmid) + std::trunc(umid);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/ray_tracing.h"
 #include "engine_fixtures.h"
 #include "support/fake_host.h"
 
@@ -270,6 +271,40 @@ TEST(TinySegmentTest, CornerPassKeepsTheRealLength) {
   double total = 0.0;
   for (const auto& entry : row) total += entry.second;
   EXPECT_NEAR(total, std::hypot(22.0, 14.0), 1e-9);
+}
+
+// On a grid wider than 255 cells, with rays in every direction, each
+// equation's path coefficients equal those written segment by segment into a
+// map (a later segment of the same cell replacing an earlier one).
+TEST(PathCoefficientTest, MatchesSegmentBySegmentWriting) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> x(0.0, 299.0), y(0.0, 39.0);
+  std::vector<TCoord> sources;
+  std::vector<ArrivalSpec> arrivals;
+  for (int k = 0; k < 6; ++k) sources.push_back({x(random), y(random)});
+  sources.push_back({0, 0});
+  sources.push_back({299, 39});
+  for (int s = 0; s < 6; ++s)
+    for (int k = 0; k < 10; ++k) arrivals.push_back({s, {x(random), y(random)}, 1.0, 2.0});
+  const RunGeometry g = BuildRunGeometry(MakeSurvey(sources, arrivals), 1.0);
+  ASSERT_EQ(g.GridNX, 300);
+  FakeHost host;
+  const Settings settings = DefaultSettings();
+  const SystemBuilder builder(g, settings, {}, host);
+  SparseSystem s;
+  builder.Build(Grid3(2, g.GridNX, g.GridNY, 1.0), s);  // no delays
+  std::vector<TCtverCoord> segments;
+  for (int i = 0; i < g.ArrivalCount; ++i) {
+    const TCoord& src = g.SourceGrid[static_cast<int>(g.TimeData[i].Source)];
+    const TCoord& rcv = g.ReceiverGrid[i];
+    TraceRayCells(g.GridNX, g.RelativeX(src.X), g.RelativeY(src.Y), g.RelativeX(rcv.X),
+                  g.RelativeY(rcv.Y), settings.NumericZero, host, segments);
+    Row expected;
+    for (const TCtverCoord& seg : segments)
+      if (seg.Length > settings.NumericZero)
+        expected[s.ThicknessCount + static_cast<int>(seg.Cell)] = seg.Length;
+    ExpectRow(s, i, expected);
+  }
 }
 
 // Flat layers: v1 = 1.2 above a refractor at thickness h = 3 grid units, v2 =
