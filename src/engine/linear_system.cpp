@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -112,6 +113,7 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       sourceCount_(geometry.SourceCount),
       receiverCount_(geometry.ReceiverCount),
       cellCount_(geometry.CellCount()),
+      gridNX_(geometry.GridNX),
       pairs_(geometry.SourceReceiverPairs) {
   const std::int64_t planes = std::max(layerCount_ - 1, 0);
   thicknessCount_ = static_cast<int>(CheckedCount(
@@ -236,6 +238,9 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
 }
 
 void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
+  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != cellCount_ ||
+      velocity.NX() != gridNX_)
+    throw std::invalid_argument("SystemBuilder::Build: velocity grid of the wrong shape.");
   const std::vector<double> delay = DelayTable(velocity);
   const int planes = std::max(layerCount_ - 1, 0);
   const int arrivalCount = static_cast<int>(arrivals_.size());

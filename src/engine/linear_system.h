@@ -44,7 +44,7 @@ class SystemBuilder {
 
   // Fills `out` for the given velocity grid ([LayerCount][GridNX][GridNY]),
   // reusing its storage. Throws ArithmeticError when a delay coefficient
-  // overflows.
+  // overflows, std::invalid_argument for a grid of another shape.
   void Build(const Grid3& velocity, SparseSystem& out) const;
 
   int UnknownCount() const { return unknownCount_; }
@@ -69,7 +69,7 @@ class SystemBuilder {
 
   std::vector<double> DelayTable(const Grid3& velocity) const;
 
-  int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0;
+  int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0, gridNX_ = 0;
   int unknownCount_ = 0, equationCount_ = 0, thicknessCount_ = 0;
   std::vector<Arrival> arrivals_;
   // Path of arrival k: entries pathStart_[k] .. pathStart_[k+1]-1, cells
