@@ -12,7 +12,7 @@
 namespace stratovel {
 namespace {
 
-using testing::ArrivalSpec;
+using testing::ArrivalInput;
 using testing::FakeHost;
 using testing::MakeSurvey;
 
@@ -68,7 +68,7 @@ TEST_P(MidpointTest, WritesApparentVelocityAtRoundedMidpoint) {
 // Receivers at x = 2, 4, 6, 8 from a source at (0, 0), midpoints in cells
 // 1, 2, 3, 4; distances 2, 4, 6, 8. MinArrivalTime 0.5.
 TEST(AssignDirectWaveTest, UsesOnlyDirectWavesAtOrAboveTheMinimumTime) {
-  const std::vector<ArrivalSpec> records = {
+  const std::vector<ArrivalInput> records = {
       {0, {2, 0}, 0.5, 1.0},   // |t| == minimum: used, v = 4
       {0, {4, 0}, 0.49, 1.0},  // below the minimum: skipped
       {0, {6, 0}, 2.0, 2.0},   // refracted: skipped

@@ -12,7 +12,7 @@
 
 namespace stratovel::testing {
 
-struct ArrivalSpec {
+struct ArrivalInput {
   int Source = 0;
   TCoord Receiver;
   double Time = 0.0;
@@ -20,7 +20,7 @@ struct ArrivalSpec {
 };
 
 inline Survey MakeSurvey(const std::vector<TCoord>& sources,
-                         const std::vector<ArrivalSpec>& arrivals) {
+                         const std::vector<ArrivalInput>& arrivals) {
   Survey s;
   s.SourceXY = sources;
   s.SourceCount = static_cast<int>(sources.size());
@@ -28,7 +28,7 @@ inline Survey MakeSurvey(const std::vector<TCoord>& sources,
   std::vector<int> firstOfReceiver;  // record index of each distinct receiver
   double maxLayer = 0.0;
   for (std::size_t k = 0; k < arrivals.size(); ++k) {
-    const ArrivalSpec& a = arrivals[k];
+    const ArrivalInput& a = arrivals[k];
     TTimeRecord r;
     r.Source = a.Source;
     r.Time = a.Time;

@@ -10,7 +10,7 @@
 namespace stratovel {
 namespace {
 
-using testing::ArrivalSpec;
+using testing::ArrivalInput;
 using testing::MakeSurvey;
 
 // A survey whose bounding box is exactly xMin..xMax by yMin..yMax.
@@ -76,7 +76,7 @@ TEST(RunGeometryTest, EverySurveyPointFallsInsideTheGrid) {
   const double spacings[] = {0.01, 0.3, 1.0, 2.5, 3.0, 7.7};
   for (int trial = 0; trial < 200; ++trial) {
     std::vector<TCoord> sources;
-    std::vector<ArrivalSpec> arrivals;
+    std::vector<ArrivalInput> arrivals;
     for (int k = 0; k < 4; ++k) sources.push_back({coordinate(random), coordinate(random)});
     for (int k = 0; k < 8; ++k)
       arrivals.push_back({k % 4, {coordinate(random), coordinate(random)}, 1, 2});

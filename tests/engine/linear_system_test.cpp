@@ -16,7 +16,7 @@
 namespace stratovel {
 namespace {
 
-using testing::ArrivalSpec;
+using testing::ArrivalInput;
 using testing::FakeHost;
 using testing::MakeSurvey;
 using Row = std::map<int, double>;
@@ -280,7 +280,7 @@ TEST(PathCoefficientTest, MatchesSegmentBySegmentWriting) {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> x(0.0, 299.0), y(0.0, 39.0);
   std::vector<TCoord> sources;
-  std::vector<ArrivalSpec> arrivals;
+  std::vector<ArrivalInput> arrivals;
   for (int k = 0; k < 6; ++k) sources.push_back({x(random), y(random)});
   sources.push_back({0, 0});
   sources.push_back({299, 39});
@@ -320,7 +320,7 @@ TEST(FlatLayerPropertyTest, EquationsReproduceRefractionTimes) {
   std::vector<TCoord> sources, receivers;
   for (int k = 0; k < 4; ++k) sources.push_back({coordinate(random), coordinate(random)});
   for (int k = 0; k < 9; ++k) receivers.push_back({coordinate(random), coordinate(random)});
-  std::vector<ArrivalSpec> arrivals;
+  std::vector<ArrivalInput> arrivals;
   for (int s = 0; s < 4; ++s)
     for (const TCoord& r : receivers) {
       const double x = std::hypot(r.X - sources[s].X, r.Y - sources[s].Y) / spacing;
