@@ -1,0 +1,298 @@
+#include "engine/script_exchange.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "common/errors.h"
+#include "common/format_real.h"
+#include "common/number_reader.h"
+#include "engine/inversion_run.h"
+
+extern char** environ;
+
+namespace stratovel {
+
+namespace {
+
+std::string SystemReason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default:
+      return std::strerror(error);
+  }
+}
+
+[[noreturn]] void ThrowFileError(int error, const std::string& path) {
+  throw InputOutputError(SystemReason(error) + ": \"" + path + "\"");
+}
+
+// A file written through one large buffer, so that a matrix of tens of
+// millions of fields costs few system calls.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path)
+      : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) ThrowFileError(errno, path_);
+    buffer_.reserve(kCapacity);
+  }
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Append(std::string_view text) {
+    if (buffer_.size() + text.size() > kCapacity) Flush();
+    buffer_.append(text);
+  }
+
+  // Flushes and closes; a failure here (disk full) is still reported.
+  void Close() {
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowFileError(errno, path_);
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+
+  void Flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        ThrowFileError(errno, path_);
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    buffer_.clear();
+  }
+
+  std::string path_;
+  int fd_;
+  std::string buffer_;
+};
+
+// FormatReal(0.0) followed by a TAB, many times over.
+void AppendZeroFields(OutputFile& file, std::int64_t count) {
+  static const std::string zeros = [] {
+    std::string text;
+    for (int i = 0; i < 4096; ++i) text += "0\t";
+    return text;
+  }();
+  constexpr std::int64_t kPerChunk = 4096;
+  while (count > 0) {
+    const std::int64_t now = count < kPerChunk ? count : kPerChunk;
+    file.Append(std::string_view(zeros).substr(0, static_cast<std::size_t>(2 * now)));
+    count -= now;
+  }
+}
+
+void RequireFinite(double value, const char* what) {
+  if (!std::isfinite(value))
+    throw ArithmeticError(std::string("The ") + what +
+                          " holds a value that is not a finite number");
+}
+
+void CheckRowLayout(const SparseSystem& system) {
+  if (system.UnknownCount < 0 || system.EquationCount < 0 ||
+      system.RowStart.size() != static_cast<std::size_t>(system.EquationCount) + 1)
+    throw std::invalid_argument("SparseSystem: row starts do not match the equation count");
+}
+
+bool FileExists(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0;
+}
+
+void DeleteIfPresent(const char* path) {
+  if (::unlink(path) != 0 && errno != ENOENT) ThrowFileError(errno, path);
+}
+
+// Kills the child's process group and reaps the shell. The shell is not yet
+// reaped when this runs, so the group id cannot have been reused.
+void KillAndReap(pid_t child) {
+  ::kill(-child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// True once the child has ended (or can no longer be waited for).
+bool ChildEnded(pid_t child, bool block) {
+  int status = 0;
+  for (;;) {
+    const pid_t result = ::waitpid(child, &status, block ? 0 : WNOHANG);
+    if (result == child) return true;
+    if (result == 0) return false;
+    if (errno != EINTR) return true;  // ECHILD: SIGCHLD ignored, nothing to wait for
+  }
+}
+
+pid_t SpawnShell(const std::string& commandLine) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+  // Own process group, so that a cancel reaches the script's interpreter
+  // too; default signal dispositions and mask whatever the program set.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD}) sigaddset(&defaults, signal);
+  sigset_t noMask;
+  sigemptyset(&noMask);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noMask);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string shell = "sh";
+  std::string option = "-c";
+  std::string command = commandLine;
+  char* arguments[] = {shell.data(), option.data(), command.data(), nullptr};
+  pid_t child = -1;
+  const int error = ::posix_spawn(&child, "/bin/sh", &actions, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0)
+    throw InputOutputError("Cannot start /bin/sh: " + std::string(std::strerror(error)));
+  return child;
+}
+
+std::vector<double> ReadNumbersPerLine(int count, const std::string& path, bool secondOfPair) {
+  if (count < 0) throw std::invalid_argument("A negative number of values was requested");
+  const std::string text = ReadTextFile(path);
+  NumberReader reader(text);
+  std::vector<double> values(static_cast<std::size_t>(count));
+  for (double& value : values) {
+    if (secondOfPair) reader.ReadNumber();
+    value = reader.ReadNumber();
+    reader.SkipLine();
+  }
+  return values;
+}
+
+}  // namespace
+
+void WriteSystemMatrix(const SparseSystem& system, const std::string& path) {
+  CheckRowLayout(system);
+  OutputFile file(path);
+  file.Append(std::to_string(system.UnknownCount) + "\t" + std::to_string(system.EquationCount) +
+              "\t" + std::to_string(system.ThicknessCount) + "\t" +
+              std::to_string(system.ArrivalCount) + "\n");
+  for (int row = 0; row < system.EquationCount; ++row) {
+    std::int64_t nextColumn = 0;
+    for (std::int64_t e = system.RowStart[row]; e < system.RowStart[row + 1]; ++e) {
+      const std::int64_t column = system.Column[e];
+      if (column < nextColumn || column >= system.UnknownCount)
+        throw std::invalid_argument("SparseSystem: columns out of order or out of range");
+      RequireFinite(system.Value[e], "system matrix");
+      AppendZeroFields(file, column - nextColumn);
+      file.Append(FormatReal(system.Value[e]));
+      file.Append("\t");
+      nextColumn = column + 1;
+    }
+    AppendZeroFields(file, system.UnknownCount - nextColumn);
+    file.Append("\n");
+  }
+  file.Close();
+}
+
+void WriteDataVector(const SparseSystem& system, const std::string& path) {
+  if (system.EquationCount < 0 ||
+      system.Data.size() != static_cast<std::size_t>(system.EquationCount))
+    throw std::invalid_argument("SparseSystem: data vector does not match the equation count");
+  OutputFile file(path);
+  file.Append(std::to_string(system.EquationCount) + "\n");
+  for (double value : system.Data) {
+    RequireFinite(value, "data vector");
+    file.Append(FormatReal(value));
+    file.Append("\n");
+  }
+  file.Close();
+}
+
+void RunShellCommand(const std::string& commandLine, const CancelCheck& cancelRequested) {
+  const pid_t child = SpawnShell(commandLine);
+  if (!cancelRequested) {
+    ChildEnded(child, true);
+    return;
+  }
+  constexpr auto kPollInterval = std::chrono::milliseconds(10);
+  constexpr int kPollsPerCancelCheck = 10;
+  for (int poll = 0;; ++poll) {
+    if (ChildEnded(child, false)) return;
+    if (poll % kPollsPerCancelCheck == 0) {
+      bool cancel = false;
+      try {
+        cancel = cancelRequested();
+      } catch (...) {
+        KillAndReap(child);
+        throw;
+      }
+      if (cancel) {
+        KillAndReap(child);
+        throw RunCancelled();
+      }
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string SolverCommandLine(double currentRegularization) {
+  return std::string(kSolverScript) + " " + kSystemMatrixFile + " " + kDataVectorFile + " " +
+         FormatReal(currentRegularization);
+}
+
+void RunSolverScript(double currentRegularization, const CancelCheck& cancelRequested) {
+  const char* results[] = {kSolutionFile, kSolutionDeviationFile, kMisfitFile};
+  for (const char* file : results) DeleteIfPresent(file);
+  RunShellCommand(SolverCommandLine(currentRegularization), cancelRequested);
+  for (const char* file : results) {
+    if (!FileExists(file))
+      throw InputOutputError(std::string("The solver script ") + kSolverScript +
+                             " did not produce " + file);
+  }
+}
+
+std::vector<double> ReadSolution(int unknownCount, const std::string& path) {
+  return ReadNumbersPerLine(unknownCount, path, false);
+}
+
+std::vector<double> ReadSolutionDeviations(int unknownCount, const std::string& path) {
+  return ReadNumbersPerLine(unknownCount, path, true);
+}
+
+double ReadSingleValue(const std::string& path) {
+  const std::string text = ReadTextFile(path);
+  NumberReader reader(text);
+  return reader.ReadNumber();
+}
+
+}  // namespace stratovel
