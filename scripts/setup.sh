@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config clang-format qt6-base-dev libgl-dev \
-libopenblas-dev liblapacke-dev libgtest-dev googletest octave xvfb xauth"
+libopenblas-dev liblapacke-dev libgtest-dev googletest octave xvfb xauth libgdal-dev"
 
 missing=""
 for p in $PACKAGES; do

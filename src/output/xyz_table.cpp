@@ -1,0 +1,35 @@
+#include "output/xyz_table.h"
+
+#include <optional>
+
+#include "common/format_real.h"
+#include "output/output_file.h"
+
+namespace stratovel {
+
+void WriteXyzTable(const std::string& path, const Model& model,
+                   const std::vector<ModelQuantity>& quantities) {
+  const NodeLattice nodes = ModelNodes(model);
+  OutputFile file(path);
+  std::string line = "x y";
+  for (const ModelQuantity& quantity : quantities) line += ' ' + quantity.Name;
+  line += '\n';
+  file.Write(line);
+  for (int ix = 0; ix < nodes.NX; ++ix) {
+    for (int iy = 0; iy < nodes.NY; ++iy) {
+      line = FormatReal(nodes.X(ix));
+      line += ' ';
+      line += FormatReal(nodes.Y(iy));
+      for (const ModelQuantity& quantity : quantities) {
+        const std::optional<double> value = QuantityValue(model, quantity, ix, iy);
+        line += ' ';
+        line += FormatReal(value ? *value : kXyzBlank);
+      }
+      line += '\n';
+      file.Write(line);
+    }
+  }
+  file.Close();
+}
+
+}  // namespace stratovel

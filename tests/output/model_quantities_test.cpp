@@ -1,0 +1,117 @@
+#include "output/model_quantities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stratovel {
+namespace {
+
+std::vector<std::string> Names(int layers) {
+  Model model;
+  model.LayerCount = layers;
+  std::vector<std::string> names;
+  for (const ModelQuantity& quantity : ModelQuantities(model)) names.push_back(quantity.Name);
+  return names;
+}
+
+TEST(ModelQuantities, NamesFollowTheResultTableHeader) {
+  EXPECT_EQ(Names(0), std::vector<std::string>{});
+  EXPECT_EQ(Names(1), std::vector<std::string>{"v0"});
+  EXPECT_EQ(Names(2), (std::vector<std::string>{"v0", "v1", "std_v1", "d0", "std_d0"}));
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"v0", "v1", "std_v1", "v2", "std_v2", "d0",
+                                                "std_d0", "d1", "std_d1"}));
+}
+
+TEST(ModelQuantities, VelocitiesAndThicknessesCarryTheirUnits) {
+  Model model;
+  model.LayerCount = 2;
+  for (const ModelQuantity& quantity : ModelQuantities(model)) {
+    const bool distance = quantity.Name[0] == 'd' || quantity.Name.rfind("std_d", 0) == 0;
+    EXPECT_STREQ(UnitName(quantity.Unit), distance ? "file distance unit" : "file velocity unit")
+        << quantity.Name;
+  }
+}
+
+// Two layers, spacing 2, one row of four nodes. Node 0 is complete; node 1
+// has no velocities (both -1) but stored deviations; node 2 has no
+// thickness (-1) but a stored deviation 0.3; node 3 holds non-finite
+// numbers.
+Model FourNodeModel() {
+  Model model;
+  model.LayerCount = 2;
+  model.GridSpacing = 2;
+  model.GridNX = 4;
+  model.GridNY = 1;
+  model.Velocity = Grid3(2, 4, 1, 1.5);
+  model.VelocityStd = Grid3(2, 4, 1, 0.25);
+  model.Depth = Grid3(1, 4, 1, 1.25);
+  model.DepthStd = Grid3(1, 4, 1, 0.5);
+  model.Velocity.At(0, 1, 0) = -1;
+  model.Velocity.At(1, 1, 0) = -1;
+  model.Depth.At(0, 2, 0) = -1;
+  model.DepthStd.At(0, 2, 0) = 0.3;
+  model.Velocity.At(1, 3, 0) = std::numeric_limits<double>::infinity();
+  model.Depth.At(0, 3, 0) = std::numeric_limits<double>::quiet_NaN();
+  return model;
+}
+
+struct ValueCase {
+  const char* name;
+  int ix;
+  std::optional<double> expected;
+};
+
+class QuantityValueCases : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(QuantityValueCases, GivesFileUnitsOrNoValue) {
+  const Model model = FourNodeModel();
+  const ValueCase& c = GetParam();
+  std::optional<ModelQuantity> quantity;
+  for (const ModelQuantity& q : ModelQuantities(model))
+    if (q.Name == c.name) quantity = q;
+  ASSERT_TRUE(quantity) << c.name;
+  const std::optional<double> value = QuantityValue(model, *quantity, c.ix, 0);
+  ASSERT_EQ(value.has_value(), c.expected.has_value()) << c.name << " at node " << c.ix;
+  if (value) {
+    EXPECT_DOUBLE_EQ(*value, *c.expected) << c.name << " at node " << c.ix;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuantityValueCases,
+                         ::testing::Values(
+                             // complete node: thicknesses 1.25 and 0.5 grid units times spacing 2
+                             ValueCase{"v0", 0, 1.5}, ValueCase{"v1", 0, 1.5},
+                             ValueCase{"std_v1", 0, 0.25}, ValueCase{"d0", 0, 2.5},
+                             ValueCase{"std_d0", 0, 1.0},
+                             // velocities -1: no velocity and no deviation of it
+                             ValueCase{"v0", 1, std::nullopt}, ValueCase{"v1", 1, std::nullopt},
+                             ValueCase{"std_v1", 1, std::nullopt}, ValueCase{"d0", 1, 2.5},
+                             // thickness -1: neither the thickness nor the stored deviation 0.3
+                             ValueCase{"d0", 2, std::nullopt}, ValueCase{"std_d0", 2, std::nullopt},
+                             ValueCase{"v1", 2, 1.5},
+                             // non-finite numbers never come out
+                             ValueCase{"v1", 3, std::nullopt}, ValueCase{"std_v1", 3, std::nullopt},
+                             ValueCase{"d0", 3, std::nullopt}, ValueCase{"std_d0", 3, std::nullopt},
+                             // outside the grids
+                             ValueCase{"v0", 4, std::nullopt}, ValueCase{"d0", -1, std::nullopt}));
+
+TEST(ModelNodes, CoordinatesOfNodesAndOnlyTheHeldPartOfTheGrids) {
+  Model model = FourNodeModel();
+  model.XMin = 100;
+  model.YMin = -3;
+  model.GridNY = 7;  // more than the grids hold
+  const NodeLattice nodes = ModelNodes(model);
+  EXPECT_EQ(nodes.NX, 4);
+  EXPECT_EQ(nodes.NY, 1);
+  EXPECT_DOUBLE_EQ(nodes.X(3), 106);
+  EXPECT_DOUBLE_EQ(nodes.Y(0), -3);
+  EXPECT_TRUE(ModelNodes(Model{}).Empty());
+}
+
+}  // namespace
+}  // namespace stratovel
