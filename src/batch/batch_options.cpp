@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -37,7 +38,16 @@ const char* const kBatchUsage =
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
-    "  --out-dir DIR         write the result tables into DIR\n"
+    "  --out-dir DIR         write the result tables and exports into DIR\n"
+    "  --export FORMAT       after the run, also write the final model in FORMAT\n"
+    "                        (repeatable; files named after the survey):\n"
+    "                          asc  ESRI ASCII grids, one per quantity: <base>_v1.asc\n"
+    "                          tif  GeoTIFF, one band per quantity: <base>.tif\n"
+    "                          xyz  x y and every quantity per node: <base>.xyz\n"
+    "                          vtk  legacy VTK structured points: <base>.vtk\n"
+    "                        Quantities as in the result tables (v0, v1, std_v1, ...,\n"
+    "                        d0, std_d0, ...). No data: -9999 in asc and tif,\n"
+    "                        1.70141E38 (Surfer's blanking value) in xyz, NaN in vtk.\n"
     "  --summary             only read the survey and print its summary\n"
     "  --help                show this text\n"
     "\n"
@@ -140,6 +150,13 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--solver takes builtin or octave, not \"" + solver + "\"");
     } else if (argument == "--out-dir") {
       options.OutputDirectory = valueOf(i);
+    } else if (argument == "--export") {
+      const std::string& name = valueOf(i);
+      const std::optional<ExportFormat> format = ExportFormatFromName(name);
+      if (!format) throw UsageError("--export takes asc, tif, xyz or vtk, not \"" + name + "\"");
+      auto& formats = options.ExportFormats;
+      if (std::find(formats.begin(), formats.end(), *format) == formats.end())
+        formats.push_back(*format);
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {

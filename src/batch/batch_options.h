@@ -2,6 +2,7 @@
 // Command line of the batch tool:
 //   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--out-dir DIR] [--summary]
+//                   [--export asc|tif|xyz|vtk]...
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "output/model_export.h"
 #include "survey/settings.h"
 
 namespace stratovel {
@@ -24,6 +26,7 @@ struct BatchOptions {
   std::string KnownPath;
   std::string OutputDirectory;
   Settings RunSettings;
+  std::vector<ExportFormat> ExportFormats;  // each once, in the order first given
   bool SummaryOnly = false;
   bool Help = false;
 };

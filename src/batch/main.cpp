@@ -1,6 +1,7 @@
 // stratovel-batch: the inversion from the command line (see --help).
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "batch/batch_options.h"
 #include "common/format_real.h"
 #include "engine/inversion_run.h"
+#include "output/model_export.h"
 #include "survey/model.h"
 #include "survey/travel_time_reader.h"
 
@@ -27,6 +29,13 @@ void PrintSummary(const Survey& survey) {
             << "  y range:            " << FormatReal(survey.YMin) << " .. "
             << FormatReal(survey.YMax) << '\n'
             << "  sources on receivers: " << survey.SourceReceiverPairs.size() << '\n';
+}
+
+// Exports land where the result tables do: in the output directory when one
+// is given, otherwise next to the survey, named after the survey.
+std::string ExportBasePath(const Survey& survey, const std::string& outputDirectory) {
+  if (outputDirectory.empty()) return survey.InputDirectory + survey.InputBaseName;
+  return (std::filesystem::path(outputDirectory) / survey.InputBaseName).string();
 }
 
 }  // namespace
@@ -57,6 +66,10 @@ int main(int argc, char** argv) {
     RunOptions runOptions;
     runOptions.OutputDirectory = options.OutputDirectory;
     RunInversion(survey, options.RunSettings, host, model, std::cout, runOptions);
+    const std::string base = ExportBasePath(survey, options.OutputDirectory);
+    for (const ExportFormat format : options.ExportFormats)
+      for (const std::string& path : ExportModel(model, format, base))
+        std::cerr << "Exported " << path << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "stratovel-batch: " << e.what() << '\n';

@@ -34,6 +34,16 @@ TEST(BatchOptions, EveryOptionIsTaken) {
   EXPECT_EQ(options.RunSettings.VelocityUncertainty, 0.1);
 }
 
+TEST(BatchOptions, ExportFormatsAreTakenOnceEachInTheOrderGiven) {
+  EXPECT_TRUE(ParseBatchOptions({"s.csv"}).ExportFormats.empty());
+  const BatchOptions options =
+      ParseBatchOptions({"--export", "vtk", "s.csv", "--export", "asc", "--export", "vtk",
+                         "--export", "tif", "--export", "xyz"});
+  EXPECT_EQ(options.ExportFormats,
+            (std::vector<ExportFormat>{ExportFormat::Vtk, ExportFormat::EsriAsciiGrid,
+                                       ExportFormat::GeoTiff, ExportFormat::XyzTable}));
+}
+
 class BatchOptionsRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BatchOptionsRefused, ThrowsUsageError) {
@@ -52,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"s.csv", "--set", "IterationCount=2.5"},
                       std::vector<std::string>{"s.csv", "--set", "SmoothVelocities=yes"},
                       std::vector<std::string>{"s.csv", "--set", "SvdTolerance=NaN"},
-                      std::vector<std::string>{"s.csv", "--solver", "matlab"}));
+                      std::vector<std::string>{"s.csv", "--solver", "matlab"},
+                      std::vector<std::string>{"s.csv", "--export"},
+                      std::vector<std::string>{"s.csv", "--export", "png"},
+                      std::vector<std::string>{"s.csv", "--export", "VTK"}));
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
   TempDir dir;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
@@ -58,6 +60,64 @@ TEST(BatchTool, RunWritesOnlyIterationLinesAndOneTablePerIteration) {
   EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
 }
 
+std::vector<std::vector<std::string>> SplitLines(const std::string& text, char separator) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string field; std::getline(words, field, separator);) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// The XYZ export must hold the last iteration's table: the same nodes in the
+// same order and the same number texts, with Surfer's blanking value where
+// the table has -1 (a d column, its std_d beside it) and the rest equal.
+TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 4;
+  testing::WriteSyntheticSurvey(spec, dir.File("s.csv"));
+  fs::create_directory(dir.File("out"));
+  const Outcome outcome = RunBatch(dir,
+                                   "s.csv --set GridSpacing=25 --set IterationCount=2 --out-dir "
+                                   "out --export asc --export tif --export xyz --export vtk");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+  for (const char* name : {"s.tif", "s.xyz", "s.vtk", "s_v0.asc", "s_v1.asc", "s_std_v1.asc",
+                           "s_d0.asc", "s_std_d0.asc"}) {
+    EXPECT_GT(fs::file_size(dir.File(std::string("out/") + name)), 0u) << name;
+    EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+  }
+  EXPECT_EQ(ReadAll(dir.File("out/s.vtk")).rfind("# vtk DataFile Version", 0), 0u);
+
+  const auto table = SplitLines(ReadAll(dir.File("out/s_it2.csv")), '\t');
+  const auto xyz = SplitLines(ReadAll(dir.File("out/s.xyz")), ' ');
+  ASSERT_EQ(xyz.size(), table.size());
+  ASSERT_GT(table.size(), 1u);
+  EXPECT_EQ(xyz[0], table[0]);
+  int blanks = 0;
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    ASSERT_EQ(xyz[row].size(), table[row].size()) << row;
+    for (std::size_t col = 0; col < table[row].size(); ++col) {
+      const std::string& name = table[0][col];
+      const bool noThickness = (name == "d0" && table[row][col] == "-1") ||
+                               (name == "std_d0" && table[row][col - 1] == "-1");
+      const bool noVelocity = name[0] == 'v' && table[row][col] == "-1";
+      if (noThickness || noVelocity) {
+        EXPECT_EQ(xyz[row][col], "1.70141E38") << name << " row " << row;
+        ++blanks;
+      } else {
+        EXPECT_EQ(xyz[row][col], table[row][col]) << name << " row " << row;
+      }
+    }
+  }
+  EXPECT_GT(blanks, 0);  // nodes without source or receiver have no thickness
+}
+
 struct StatusCase {
   const char* arguments;
   int status;
@@ -87,7 +147,8 @@ TEST(BatchTool, HelpExplainsTheOptions) {
   TempDir dir;
   const Outcome outcome = RunBatch(dir, "--help");
   EXPECT_EQ(outcome.status, 0);
-  for (const char* word : {"--known", "--set", "--solver", "--out-dir", "GridSpacing"})
+  for (const char* word : {"--known", "--set", "--solver", "--out-dir", "GridSpacing", "--export",
+                           "asc", "tif", "xyz", "vtk"})
     EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
 }
 
