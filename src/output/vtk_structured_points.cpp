@@ -31,9 +31,10 @@ void WriteVtkStructuredPoints(const std::string& path, const Model& model,
   file.Write("ORIGIN " + FormatReal(nodes.XMin) + " " + FormatReal(nodes.YMin) + " 0\n");
   file.Write("SPACING " + FormatReal(nodes.Spacing) + " " + FormatReal(nodes.Spacing) + " 1\n");
   file.Write("POINT_DATA " + std::to_string(points) + "\n");
+  file.Write("FIELD FieldData " + std::to_string(quantities.size()) + "\n");
   std::string bytes;
   for (const ModelQuantity& quantity : quantities) {
-    file.Write("SCALARS " + quantity.Name + " double 1\nLOOKUP_TABLE default\n");
+    file.Write(quantity.Name + " 1 " + std::to_string(points) + " double\n");
     for (int iy = 0; iy < nodes.NY; ++iy) {
       bytes.clear();
       for (int ix = 0; ix < nodes.NX; ++ix) {

@@ -1,8 +1,11 @@
 #pragma once
 // Legacy VTK file of the model for ParaView: DATASET STRUCTURED_POINTS with
 // DIMENSIONS NX NY 1, ORIGIN XMin YMin 0 and SPACING s s 1 (file units, s the
-// grid spacing), and POINT_DATA with one "SCALARS <name> double 1" array per
-// given quantity, named as the quantity, values with x varying fastest.
+// grid spacing), and POINT_DATA holding "FIELD FieldData <count>" with one
+// array "<name> 1 <NX*NY> double" per given quantity, named as the quantity,
+// values with x varying fastest. Field arrays are used rather than SCALARS
+// because VTK's reader keeps only the first SCALARS array unless told to read
+// them all.
 //
 // The file is of type BINARY: the header lines are text, the values
 // big-endian IEEE doubles, each array followed by LF. Binary is used because

@@ -174,8 +174,9 @@ Samples ReadXyz(const std::string& path) {
   return samples;
 }
 
-// Legacy VTK structured points of type BINARY: text lines, then per array
-// NX * NY big-endian doubles and a line feed.
+// Legacy VTK structured points of type BINARY: text lines, then a field of
+// arrays, each a line "<name> 1 <NX*NY> double", NX * NY big-endian doubles
+// and a line feed.
 Samples ReadVtk(const std::string& path) {
   const std::string bytes = ReadAll(path);
   std::size_t at = 0;
@@ -204,24 +205,28 @@ Samples ReadVtk(const std::string& path) {
   spacing >> word >> sx >> sy >> sz;
   EXPECT_EQ(word, "SPACING");
   EXPECT_EQ(nz, 1);
-  EXPECT_EQ(nextLine(), "POINT_DATA " + std::to_string(nx * ny));
+  const std::size_t count = static_cast<std::size_t>(nx) * ny;
+  EXPECT_EQ(nextLine(), "POINT_DATA " + std::to_string(count));
+  const std::vector<std::string> field = Words(nextLine());
+  EXPECT_EQ(field.size(), 3u);
+  EXPECT_EQ(field[0], "FIELD");
+  const int arrays = field.size() == 3u ? std::atoi(field[2].c_str()) : 0;
 
   Samples samples;
-  for (std::string line = nextLine(); !line.empty(); line = nextLine()) {
-    const std::vector<std::string> scalars = Words(line);
-    EXPECT_EQ(scalars.size(), 4u) << line;
-    if (scalars.size() != 4u) break;
-    EXPECT_EQ(scalars[0], "SCALARS");
-    EXPECT_EQ(scalars[2], "double");
-    EXPECT_EQ(nextLine(), "LOOKUP_TABLE default");
-    const std::size_t count = static_cast<std::size_t>(nx) * ny;
+  for (int a = 0; a < arrays; ++a) {
+    const std::vector<std::string> array = Words(nextLine());
+    EXPECT_EQ(array.size(), 4u);
+    if (array.size() != 4u) break;
+    EXPECT_EQ(array[1], "1");
+    EXPECT_EQ(array[2], std::to_string(count));
+    EXPECT_EQ(array[3], "double");
     EXPECT_LE(at + 8 * count + 1, bytes.size());
     if (at + 8 * count + 1 > bytes.size()) break;
     for (std::size_t p = 0; p < count; ++p) {
       std::uint64_t bits = 0;
       for (int b = 0; b < 8; ++b) bits = (bits << 8) | static_cast<unsigned char>(bytes[at++]);
       const double v = std::bit_cast<double>(bits);
-      samples.push_back({scalars[1], ox + static_cast<double>(p % nx) * sx,
+      samples.push_back({array[0], ox + static_cast<double>(p % nx) * sx,
                          oy + static_cast<double>(p / nx) * sy,
                          std::isnan(v) ? std::nullopt : std::optional(v)});
     }
