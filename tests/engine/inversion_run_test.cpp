@@ -189,6 +189,17 @@ TEST_F(RunWithScript, ScriptThatWritesNothingEndsTheRunAndKeepsTheModel) {
   EXPECT_FALSE(fs::exists(dir_.File("s_it1.csv")));
 }
 
+TEST_F(RunWithScript, VectXXLeftByTheScriptIsDeletedAtTheEnd) {
+  InstallScript(FakeScript({{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.5, 0.01}, {0.5, 0.01}}, 0.1) +
+                "echo x > VectXX.csv\n");
+  Settings settings;
+  settings.UseOctaveScript = true;
+  settings.IterationCount = 2;
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_EQ(model_.IterationNo, 2);
+  EXPECT_FALSE(fs::exists(dir_.File("VectXX.csv")));
+}
+
 class RunBuiltin : public RunWithScript {};
 
 struct NamingCase {
