@@ -5,7 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config clang-format qt6-base-dev libgl-dev \
-libopenblas-dev liblapacke-dev libgtest-dev googletest octave xvfb xauth libgdal-dev"
+libopenblas-dev liblapacke-dev libgtest-dev googletest octave xvfb xauth \
+libqcustomplot-dev qt6-svg-dev libgdal-dev"
 
 missing=""
 for p in $PACKAGES; do

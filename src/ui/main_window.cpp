@@ -28,6 +28,8 @@
 #include "ui/busy_cursor.h"
 #include "ui/configure_dialog.h"
 #include "ui/dialogs.h"
+#include "ui/fit_page.h"
+#include "ui/model_map_page.h"
 
 namespace stratovel {
 
@@ -179,6 +181,13 @@ void TfrmMain::BuildPanels() {
   sgKnownDepths->setShowGrid(false);
   sgKnownDepths->setVisible(false);
   sgKnownDepths->setEnabled(false);
+  // Pages that show the last completed model.
+  tsModel = new ModelMapPage;
+  tsModel->setObjectName(QStringLiteral("tsModel"));
+  pcKnown->addTab(tsModel, QStringLiteral("Model"));
+  tsFit = new FitPage;
+  tsFit->setObjectName(QStringLiteral("tsFit"));
+  pcKnown->addTab(tsFit, QStringLiteral("Fit"));
   pcKnown->setCurrentWidget(tsKnownVel);
 
   setCentralWidget(central);
@@ -356,7 +365,9 @@ std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
   return rows;
 }
 
-void TfrmMain::IterationCompleted(const Model& /*model*/) {
+void TfrmMain::IterationCompleted(const Model& model) {
+  tsModel->ShowModel(model);
+  tsFit->ShowModel(model);
   resultAvailable_ = true;
   UpdateCommands();
 }

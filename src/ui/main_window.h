@@ -31,6 +31,9 @@ class QTableWidget;
 
 namespace stratovel {
 
+class FitPage;
+class ModelMapPage;
+
 class TfrmMain : public QMainWindow, public Host {
   Q_OBJECT
 
@@ -102,6 +105,8 @@ class TfrmMain : public QMainWindow, public Host {
   QWidget* tsKnownDepths;
   QTableWidget* SgKnownVel;
   QTableWidget* sgKnownDepths;
+  ModelMapPage* tsModel;
+  FitPage* tsFit;
   QLabel* statusLabel_;
 };
 

@@ -1,8 +1,11 @@
 // Writes screenshots of the main window after a run, both pages of the
 // configuration dialog and the about box into the directory given as the
-// first argument. Run under xvfb-run to use the X11 platform.
+// first argument; then, after a run on the dipping example at grid spacing
+// 10, the "Model" page (velocity and thickness maps) and the "Fit" page.
+// Run under xvfb-run to use the X11 platform.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -15,7 +18,9 @@
 
 #include "fake_dialogs.h"
 #include "survey_fixture.h"
+#include "ui/fit_page.h"
 #include "ui/main_window.h"
+#include "ui/model_map_page.h"
 
 using stratovel::testing::FakeDialogs;
 
@@ -30,6 +35,43 @@ bool Save(QWidget& widget, const QString& path) {
   const bool saved = widget.grab().save(path);
   std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
   return saved;
+}
+
+// The result pages after a run on the dipping example, in a window large
+// enough to read them.
+bool SaveResultPages(const QString& out, const QString& dataDir) {
+  const QString survey = dataDir + QStringLiteral("/dipping.txt");
+  QFile::remove(survey);
+  if (!QFile::copy(QStringLiteral(STRATOVEL_SOURCE_DIR "/examples/dipping/dipping.txt"), survey)) {
+    std::printf("FAILED to copy the dipping example\n");
+    return false;
+  }
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->openName = survey;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  window.CurrentSettings().GridSpacing = 10.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* modelPage = window.findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"));
+  auto* fitPage = window.findChild<stratovel::FitPage*>(QStringLiteral("tsFit"));
+  pages->setCurrentWidget(modelPage);
+  bool ok = modelPage->SelectQuantity(QStringLiteral("v1"));
+  ok = Save(window, out + QStringLiteral("/model-map.png")) && ok;
+  ok = modelPage->SelectQuantity(QStringLiteral("d0")) && ok;
+  ok = Save(window, out + QStringLiteral("/model-thickness.png")) && ok;
+  pages->setCurrentWidget(fitPage);
+  ok = fitPage->SelectSource(12) && ok;
+  ok = Save(window, out + QStringLiteral("/fit-mean-residuals.png")) && ok;
+  fitPage->findChild<QComboBox*>(QStringLiteral("cbResiduals"))->setCurrentIndex(1);
+  ok = Save(window, out + QStringLiteral("/fit.png")) && ok;
+  return ok;
 }
 
 }  // namespace
@@ -77,5 +119,6 @@ int main(int argc, char* argv[]) {
     return false;
   };
   window.findChild<QAction*>(QStringLiteral("miAbout"))->trigger();
+  ok = SaveResultPages(out, data.path()) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,371 @@
+#include "ui/fit_page.h"
+
+#include <qcustomplot.h>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "ui/colour_maps.h"
+#include "ui/coloured_scatter.h"
+#include "ui/equal_aspect_plot.h"
+#include "ui/fit_statistics.h"
+
+namespace stratovel {
+namespace {
+
+QString Number(double value) {
+  return QString::number(value, 'g', 6);
+}
+
+QString RmsText(const QString& what, const RmsSummary& rms) {
+  if (rms.Count == 0) return what + QStringLiteral(": no modelled arrival");
+  return QStringLiteral("%1: %2 ms (%3 arrivals)").arg(what, Number(rms.Rms)).arg(rms.Count);
+}
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+// Below the plot, so that the legend never hides points.
+void LegendBelow(QCustomPlot* plot) {
+  plot->legend->setVisible(true);
+  plot->axisRect()->insetLayout()->take(plot->legend);
+  plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
+  plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
+  plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  plot->legend->setBorderPen(Qt::NoPen);
+  plot->legend->setMargins(QMargins(0, 0, 0, 0));
+}
+
+QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style) {
+  QCPGraph* graph = plot->addGraph();
+  graph->setName(name);
+  graph->setObjectName(name);
+  graph->setLineStyle(QCPGraph::lsNone);
+  graph->setScatterStyle(style);
+  return graph;
+}
+
+QCPRange PaddedRange(double lower, double upper) {
+  const double pad = upper > lower ? 0.05 * (upper - lower) : 1.0;
+  return QCPRange(lower - pad, upper + pad);
+}
+
+}  // namespace
+
+FitPage::FitPage(QWidget* parent) : QWidget(parent) {
+  lstSources = new QListWidget(this);
+  lstSources->setObjectName(QStringLiteral("lstSources"));
+  lbSourceRms = WrappedLabel(QString(), this);
+  lbSourceRms->setObjectName(QStringLiteral("lbSourceRms"));
+  lbSurveyRms = WrappedLabel(QString(), this);
+  lbSurveyRms->setObjectName(QStringLiteral("lbSurveyRms"));
+  QLabel* note = WrappedLabel(
+      QStringLiteral("RMS of observed − predicted time over the modelled arrivals (refracted "
+                     "waves), in the file's time unit (ms)."),
+      this);
+
+  rmsPlot_ = new QCustomPlot(this);
+  rmsPlot_->setObjectName(QStringLiteral("rmsPlot"));
+  rmsPlot_->setMinimumHeight(110);
+  rmsPlot_->xAxis->setLabel(QStringLiteral("iteration"));
+  rmsPlot_->yAxis->setLabel(QStringLiteral("RMS [ms]"));
+  auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+  ticker->setTickStep(1.0);
+  ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+  rmsPlot_->xAxis->setTicker(ticker);
+  QCPGraph* history = rmsPlot_->addGraph();
+  history->setName(QStringLiteral("RMS"));
+  history->setObjectName(QStringLiteral("rmsHistory"));
+  history->setPen(QPen(QColor(0x0072b2), 1.5));
+  history->setScatterStyle(
+      QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), QColor(0x0072b2), 6));
+
+  fitPlot_ = new QCustomPlot(this);
+  fitPlot_->setObjectName(QStringLiteral("fitPlot"));
+  fitPlot_->setMinimumSize(160, 120);
+  fitPlot_->xAxis->setLabel(QStringLiteral("source–receiver distance [m]"));
+  fitPlot_->yAxis->setLabel(QStringLiteral("arrival time [ms]"));
+  fitPlot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  fitPlot_->plotLayout()->insertRow(0);
+  fitTitle_ = new QCPTextElement(fitPlot_, QString());
+  fitTitle_->setObjectName(QStringLiteral("fitTitle"));
+  fitPlot_->plotLayout()->addElement(0, 0, fitTitle_);
+  LegendBelow(fitPlot_);
+
+  residualPlot_ = new EqualAspectPlot(this);
+  residualPlot_->setObjectName(QStringLiteral("residualPlot"));
+  residualPlot_->setMinimumSize(160, 120);
+  residualPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
+  residualPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
+  residualScale_ = new QCPColorScale(residualPlot_);
+  residualScale_->setObjectName(QStringLiteral("residualColourScale"));
+  residualScale_->setType(QCPAxis::atRight);
+  residualScale_->setGradient(ResidualGradient());
+  residualScale_->setBarWidth(14);
+  residualScale_->axis()->setLabel(QStringLiteral("mean observed − predicted [ms]"));
+  residualPlot_->plotLayout()->addElement(0, 1, residualScale_);
+  auto* margins = new QCPMarginGroup(residualPlot_);
+  residualPlot_->axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+  residualScale_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+  residuals_ = new ColouredScatter(residualPlot_->xAxis, residualPlot_->yAxis);
+  residuals_->setObjectName(QStringLiteral("receiverResiduals"));
+  residuals_->setName(QStringLiteral("receivers"));
+  residuals_->SetGradient(ResidualGradient());
+  residuals_->SetMarker(QCPScatterStyle::ssCircle, 9);
+  residualSources_ = AddPoints(
+      residualPlot_, QStringLiteral("sources"),
+      QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.0), QBrush(Qt::white), 9));
+  chosenSource_ = AddPoints(
+      residualPlot_, QStringLiteral("chosen source"),
+      QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.5), QBrush(Qt::black), 13));
+  LegendBelow(residualPlot_);
+
+  auto* left = new QWidget(this);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(2, 2, 2, 2);
+  leftColumn->addWidget(new QLabel(QStringLiteral("Source (x, y) [m]:"), left));
+  leftColumn->addWidget(lstSources, 2);
+  leftColumn->addWidget(lbSourceRms);
+  leftColumn->addWidget(lbSurveyRms);
+  leftColumn->addWidget(note);
+  leftColumn->addWidget(WrappedLabel(
+      QStringLiteral("RMS after each iteration, as in the status bar (over all equations of "
+                     "the system):"),
+      left));
+  leftColumn->addWidget(rmsPlot_, 1);
+
+  auto* residualBox = new QWidget(this);
+  auto* residualColumn = new QVBoxLayout(residualBox);
+  residualColumn->setContentsMargins(0, 0, 0, 0);
+  cbResiduals = new QComboBox(residualBox);
+  cbResiduals->setObjectName(QStringLiteral("cbResiduals"));
+  cbResiduals->addItems({QStringLiteral("all sources"), QStringLiteral("the chosen source")});
+  auto* residualTitle = new QHBoxLayout;
+  residualTitle->addWidget(new QLabel(
+      QStringLiteral("Mean residual at each receiver over the modelled arrivals of"), residualBox));
+  residualTitle->addWidget(cbResiduals);
+  residualTitle->addStretch(1);
+  residualColumn->addLayout(residualTitle);
+  residualColumn->addWidget(WrappedLabel(
+      QStringLiteral("Red: observed later than predicted; grey cross: no modelled arrival."),
+      residualBox));
+  residualColumn->addWidget(residualPlot_, 1);
+
+  auto* right = new QSplitter(Qt::Vertical, this);
+  right->addWidget(fitPlot_);
+  right->addWidget(residualBox);
+  auto* columns = new QSplitter(Qt::Horizontal, this);
+  columns->setObjectName(QStringLiteral("fitSplitter"));
+  columns->addWidget(left);
+  columns->addWidget(right);
+  columns->setStretchFactor(0, 0);
+  columns->setStretchFactor(1, 1);
+  columns->setMinimumSize(560, 420);
+  // In a small window the page scrolls instead of making the window grow.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(columns);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(scroll);
+
+  connect(cbResiduals, &QComboBox::currentIndexChanged, this, [this] {
+    if (isVisible())
+      DrawResiduals();
+    else
+      dirty_ = true;
+  });
+  connect(lstSources, &QListWidget::currentRowChanged, this, [this] {
+    if (isVisible()) {
+      DrawSource();
+      DrawResiduals();
+    } else {
+      dirty_ = true;
+    }
+  });
+}
+
+void FitPage::ShowModel(const Model& model) {
+  model_ = model;
+  haveModel_ = model_.HasResult();
+  FillSourceList();
+  if (isVisible())
+    Redraw();
+  else
+    dirty_ = true;
+}
+
+void FitPage::FillSourceList() {
+  QStringList names;
+  if (haveModel_) {
+    for (std::size_t s = 0; s < model_.Sources.size(); ++s)
+      names << QStringLiteral("%1: (%2, %3)")
+                   .arg(s + 1)
+                   .arg(Number(model_.Sources[s].X), Number(model_.Sources[s].Y));
+  }
+  QStringList old;
+  for (int i = 0; i < lstSources->count(); ++i) old << lstSources->item(i)->text();
+  if (names == old) return;
+  const int chosen = lstSources->currentRow();
+  QSignalBlocker block(lstSources);
+  lstSources->clear();
+  lstSources->addItems(names);
+  if (!names.isEmpty())
+    lstSources->setCurrentRow(chosen >= 0 && chosen < names.size() ? chosen : 0);
+}
+
+bool FitPage::SelectSource(int source) {
+  if (source < 0 || source >= lstSources->count()) return false;
+  lstSources->setCurrentRow(source);
+  return true;
+}
+
+int FitPage::CurrentSource() const {
+  return lstSources->currentRow();
+}
+
+void FitPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (dirty_) Redraw();
+}
+
+void FitPage::Redraw() {
+  dirty_ = false;
+  DrawSource();
+  DrawHistory();
+  DrawResiduals();
+}
+
+void FitPage::DrawSource() {
+  fitPlot_->clearGraphs();
+  const int source = CurrentSource();
+  if (!haveModel_ || source < 0 || source >= static_cast<int>(model_.Sources.size())) {
+    fitTitle_->setText(QString());
+    lbSourceRms->clear();
+    lbSurveyRms->clear();
+    fitPlot_->replot();
+    return;
+  }
+  const TCoord& at = model_.Sources[static_cast<std::size_t>(source)];
+  fitTitle_->setText(QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (×)")
+                         .arg(source + 1)
+                         .arg(Number(at.X), Number(at.Y)));
+  lbSourceRms->setText(
+      RmsText(QStringLiteral("RMS of source %1").arg(source + 1), SourceRms(model_, source)));
+  lbSurveyRms->setText(RmsText(QStringLiteral("RMS of the survey"), SurveyRms(model_)));
+
+  struct Series {
+    QVector<double> distance, observed, modelledDistance, predicted;
+  };
+  std::map<int, Series> byLayer;
+  double largestDistance = 0.0, earliest = 0.0, latest = 0.0;
+  bool any = false;
+  for (const ArrivalFit& fit : model_.Fit) {
+    if (fit.Source != source) continue;
+    Series& series = byLayer[fit.Layer];
+    series.distance << fit.Distance;
+    series.observed << fit.Observed;
+    double low = fit.Observed, high = fit.Observed;
+    if (fit.Modelled) {
+      series.modelledDistance << fit.Distance;
+      series.predicted << fit.Predicted;
+      low = std::min(low, fit.Predicted);
+      high = std::max(high, fit.Predicted);
+    }
+    largestDistance = std::max(largestDistance, fit.Distance);
+    earliest = any ? std::min(earliest, low) : low;
+    latest = any ? std::max(latest, high) : high;
+    any = true;
+  }
+  for (const auto& [layer, series] : byLayer) {
+    const QColor colour = LayerColour(layer);
+    AddPoints(fitPlot_, QStringLiteral("observed, layer %1").arg(layer),
+              QCPScatterStyle(LayerMarker(layer), colour, colour, 6))
+        ->setData(series.distance, series.observed);
+    if (series.predicted.isEmpty()) continue;
+    AddPoints(
+        fitPlot_, QStringLiteral("predicted, layer %1").arg(layer),
+        QCPScatterStyle(QCPScatterStyle::ssCross, QPen(colour.darker(140), 1.5), Qt::NoBrush, 8))
+        ->setData(series.modelledDistance, series.predicted);
+  }
+  fitPlot_->xAxis->setRange(0.0, any ? PaddedRange(0.0, largestDistance).upper : 1.0);
+  fitPlot_->yAxis->setRange(any ? PaddedRange(std::min(earliest, 0.0), latest) : QCPRange(0, 1));
+  fitPlot_->replot();
+}
+
+void FitPage::DrawHistory() {
+  QCPGraph* history = rmsPlot_->graph(0);
+  QVector<double> iteration, rms;
+  if (haveModel_) {
+    for (std::size_t i = 0; i < model_.RmsHistory.size(); ++i) {
+      iteration << static_cast<double>(i + 1);
+      rms << model_.RmsHistory[i];
+    }
+  }
+  history->setData(iteration, rms, true);
+  const double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
+  rmsPlot_->xAxis->setRange(0.5, std::max<double>(iteration.size(), 1) + 0.5);
+  rmsPlot_->yAxis->setRange(0.0, largest > 0 ? 1.1 * largest : 1.0);
+  rmsPlot_->replot();
+}
+
+void FitPage::DrawResiduals() {
+  std::vector<ValuePoint> points;
+  QVector<double> sourceX, sourceY, chosenX, chosenY;
+  double largest = 0.0;
+  QCPRange x, y;
+  bool extent = false;
+  auto grow = [&](double px, double py) {
+    if (!extent) {
+      x = QCPRange(px, px);
+      y = QCPRange(py, py);
+      extent = true;
+    }
+    x.expand(px);
+    y.expand(py);
+  };
+  if (haveModel_) {
+    const bool chosenOnly = cbResiduals->currentIndex() == 1;
+    const std::vector<ReceiverResidual> mean =
+        MeanResidualByReceiver(model_, chosenOnly ? CurrentSource() : kAllSources);
+    for (std::size_t r = 0; r < mean.size(); ++r) {
+      const TCoord& at = model_.Receivers[r];
+      const double value = mean[r].Count > 0 ? mean[r].Mean : std::nan("");
+      points.push_back({at.X, at.Y, value});
+      if (mean[r].Count > 0) largest = std::max(largest, std::abs(mean[r].Mean));
+      grow(at.X, at.Y);
+    }
+    for (std::size_t s = 0; s < model_.Sources.size(); ++s) {
+      const TCoord& at = model_.Sources[s];
+      sourceX << at.X;
+      sourceY << at.Y;
+      if (static_cast<int>(s) == CurrentSource()) {
+        chosenX << at.X;
+        chosenY << at.Y;
+      }
+      grow(at.X, at.Y);
+    }
+  }
+  residuals_->SetPoints(std::move(points));
+  residualSources_->setData(sourceX, sourceY);
+  chosenSource_->setData(chosenX, chosenY);
+  // Symmetric about zero, so that white is a perfect fit.
+  const double half = largest > 0 ? largest : 1.0;
+  residualScale_->setDataRange(QCPRange(-half, half));
+  residuals_->SetDataRange(QCPRange(-half, half));
+  residualPlot_->SetExtent(extent ? x : QCPRange(0, 1), extent ? y : QCPRange(0, 1));
+}
+
+}  // namespace stratovel

@@ -1,0 +1,434 @@
+#include "ui/model_map_page.h"
+
+#include <qcustomplot.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "common/errors.h"
+#include "ui/colour_maps.h"
+#include "ui/coloured_scatter.h"
+#include "ui/equal_aspect_plot.h"
+
+namespace stratovel {
+namespace {
+
+constexpr double kPickPixels = 10.0;
+constexpr int kExportWidth = 1000;
+constexpr int kExportHeight = 800;
+
+QString Number(double value) {
+  return QString::number(value, 'g', 6);
+}
+
+QString PointText(const TCoord& point) {
+  return QStringLiteral("(%1, %2)").arg(Number(point.X), Number(point.Y));
+}
+
+QString ValueText(double value, const MapQuantity& quantity) {
+  if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
+  return QStringLiteral("%1 = %2 %3")
+      .arg(QuantityName(quantity), Number(value), QuantityUnit(quantity));
+}
+
+QCPScatterStyle OverlayStyle(bool source) {
+  if (source)
+    return QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(QColor(0xb2, 0x18, 0x2b), 1.5),
+                           QBrush(Qt::white), 10);
+  return QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(Qt::black, 1.0), Qt::NoBrush, 6);
+}
+
+QCPGraph* AddOverlay(QCustomPlot* plot, bool source) {
+  QCPGraph* graph = plot->addGraph();
+  graph->setLineStyle(QCPGraph::lsNone);
+  graph->setScatterStyle(OverlayStyle(source));
+  graph->setName(source ? QStringLiteral("sources") : QStringLiteral("receivers"));
+  graph->setObjectName(source ? QStringLiteral("sourceMarkers")
+                              : QStringLiteral("receiverMarkers"));
+  return graph;
+}
+
+void SetGraphPoints(QCPGraph* graph, const std::vector<TCoord>& points) {
+  QVector<double> x, y;
+  for (const TCoord& point : points) {
+    x << point.X;
+    y << point.Y;
+  }
+  graph->setData(x, y);
+}
+
+void ExpandByPoints(QCPRange& x, QCPRange& y, const std::vector<TCoord>& points) {
+  for (const TCoord& point : points) {
+    x.expand(point.X);
+    y.expand(point.Y);
+  }
+}
+
+}  // namespace
+
+ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
+  cbQuantity = new QComboBox(this);
+  cbQuantity->setObjectName(QStringLiteral("cbQuantity"));
+  cbQuantity->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  btSaveMap = new QPushButton(QStringLiteral("Save map..."), this);
+  btSaveMap->setObjectName(QStringLiteral("btSaveMap"));
+  btSaveMap->setEnabled(false);
+  btSaveMap->setToolTip(QStringLiteral("Save the map as a PNG, SVG or PDF file"));
+  lbTitle = new QLabel(QStringLiteral("No model yet: run an inversion."), this);
+  lbTitle->setObjectName(QStringLiteral("lbMapTitle"));
+  lbTitle->setWordWrap(true);
+  lbReadout = new QLabel(this);
+  lbReadout->setObjectName(QStringLiteral("lbReadout"));
+  lbReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  plot_ = new EqualAspectPlot(this);
+  plot_->setObjectName(QStringLiteral("mapPlot"));
+  plot_->setMinimumSize(300, 240);
+  plot_->xAxis->setLabel(QStringLiteral("x [m]"));
+  plot_->yAxis->setLabel(QStringLiteral("y [m]"));
+
+  colourMap_ = new QCPColorMap(plot_->xAxis, plot_->yAxis);
+  colourMap_->setObjectName(QStringLiteral("modelColourMap"));
+  colourMap_->setInterpolate(false);
+  colourMap_->setTightBoundary(false);
+  colourMap_->setGradient(ViridisGradient());
+  colourMap_->removeFromLegend();
+
+  colourScale_ = new QCPColorScale(plot_);
+  colourScale_->setObjectName(QStringLiteral("modelColourScale"));
+  colourScale_->setType(QCPAxis::atRight);
+  colourScale_->setGradient(ViridisGradient());
+  colourScale_->setBarWidth(14);
+  plot_->plotLayout()->addElement(0, 1, colourScale_);
+  auto* margins = new QCPMarginGroup(plot_);
+  plot_->axisRect()->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+  colourScale_->setMarginGroup(QCP::msTop | QCP::msBottom, margins);
+
+  receiverGraph_ = AddOverlay(plot_, false);
+  sourceGraph_ = AddOverlay(plot_, true);
+
+  receiverValues_ = new ColouredScatter(plot_->xAxis, plot_->yAxis);
+  receiverValues_->setObjectName(QStringLiteral("receiverValues"));
+  receiverValues_->setName(QStringLiteral("receivers"));
+  receiverValues_->SetMarker(QCPScatterStyle::ssCircle, 9);
+  receiverValues_->SetGradient(ViridisGradient());
+  sourceValues_ = new ColouredScatter(plot_->xAxis, plot_->yAxis);
+  sourceValues_->setObjectName(QStringLiteral("sourceValues"));
+  sourceValues_->setName(QStringLiteral("sources"));
+  sourceValues_->SetMarker(QCPScatterStyle::ssTriangle, 13);
+  sourceValues_->SetGradient(ViridisGradient());
+
+  // The legend goes below the map so that it never hides data.
+  plot_->legend->setVisible(true);
+  plot_->axisRect()->insetLayout()->take(plot_->legend);
+  plot_->plotLayout()->addElement(1, 0, plot_->legend);
+  plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+  plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  plot_->legend->setBorderPen(Qt::NoPen);
+  plot_->legend->setMargins(QMargins(0, 0, 0, 0));
+
+  connect(plot_, &QCustomPlot::mouseMove, this,
+          [this](QMouseEvent* event) { lbReadout->setText(ReadoutAt(event->position())); });
+  connect(cbQuantity, &QComboBox::currentIndexChanged, this, [this] {
+    if (isVisible())
+      Redraw();
+    else
+      dirty_ = true;
+  });
+  connect(btSaveMap, &QPushButton::clicked, this, &ModelMapPage::btSaveMapClick);
+  chooseSaveFileName = [this] { return DefaultSaveFileName(); };
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("Quantity:"), this));
+  top->addWidget(cbQuantity);
+  top->addStretch(1);
+  top->addWidget(btSaveMap);
+  auto* content = new QWidget;
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(4, 4, 4, 4);
+  page->addLayout(top);
+  page->addWidget(lbTitle);
+  page->addWidget(plot_, 1);
+  page->addWidget(lbReadout);
+  // In a small window the page scrolls instead of making the window grow.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroll);
+}
+
+void ModelMapPage::ShowModel(const Model& model) {
+  model_ = model;
+  haveModel_ = model_.HasResult();
+  FillQuantityList();
+  btSaveMap->setEnabled(haveModel_);
+  if (isVisible())
+    Redraw();
+  else
+    dirty_ = true;
+}
+
+void ModelMapPage::FillQuantityList() {
+  const QString chosen = cbQuantity->currentText();
+  const std::vector<MapQuantity> quantities = MapQuantities(haveModel_ ? model_.LayerCount : 0);
+  QStringList names;
+  for (const MapQuantity& quantity : quantities) names << QuantityName(quantity);
+  QStringList old;
+  for (int i = 0; i < cbQuantity->count(); ++i) old << cbQuantity->itemText(i);
+  quantities_ = quantities;
+  if (names == old) return;
+
+  QSignalBlocker block(cbQuantity);
+  cbQuantity->clear();
+  for (std::size_t i = 0; i < quantities_.size(); ++i) {
+    cbQuantity->addItem(names[static_cast<int>(i)]);
+    cbQuantity->setItemData(static_cast<int>(i), QuantityDescription(quantities_[i]),
+                            Qt::ToolTipRole);
+  }
+  const int keep = names.indexOf(chosen);
+  // The deepest layer's velocity is what a refraction survey is mostly for.
+  const int preferred = names.indexOf(QStringLiteral("v1"));
+  cbQuantity->setCurrentIndex(keep >= 0 ? keep : std::max(preferred, 0));
+}
+
+bool ModelMapPage::SelectQuantity(const QString& name) {
+  const int index = cbQuantity->findText(name);
+  if (index < 0) return false;
+  cbQuantity->setCurrentIndex(index);
+  return true;
+}
+
+QString ModelMapPage::CurrentQuantityName() const {
+  return cbQuantity->currentText();
+}
+
+QCPRange ModelMapPage::ValueRange(bool& found) const {
+  found = false;
+  const int index = cbQuantity->currentIndex();
+  if (!haveModel_ || index < 0) return QCPRange();
+  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  QCPRange range;
+  auto take = [&](double value) {
+    if (std::isnan(value)) return;
+    if (!found) range = QCPRange(value, value);
+    range.expand(value);
+    found = true;
+  };
+  if (AtSurveyPointsOnly(quantity)) {
+    for (const auto* points : {&model_.Sources, &model_.Receivers}) {
+      for (const TCoord& point : *points) {
+        const NodeIndex cell = CellOfPoint(model_, point);
+        take(QuantityValue(model_, quantity, cell.IX, cell.IY));
+      }
+    }
+  } else {
+    for (int ix = 0; ix < model_.GridNX; ++ix)
+      for (int iy = 0; iy < model_.GridNY; ++iy) take(QuantityValue(model_, quantity, ix, iy));
+  }
+  return range;
+}
+
+void ModelMapPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (dirty_) Redraw();
+}
+
+void ModelMapPage::Redraw() {
+  dirty_ = false;
+  const int index = cbQuantity->currentIndex();
+  const bool draw = haveModel_ && index >= 0;
+  colourMap_->setVisible(false);
+  receiverValues_->setVisible(false);
+  sourceValues_->setVisible(false);
+  receiverGraph_->setVisible(false);
+  sourceGraph_->setVisible(false);
+  receiverValues_->removeFromLegend();
+  sourceValues_->removeFromLegend();
+  receiverGraph_->removeFromLegend();
+  sourceGraph_->removeFromLegend();
+  if (!draw) {
+    lbTitle->setText(QStringLiteral("No model yet: run an inversion."));
+    plot_->replot();
+    return;
+  }
+
+  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  lbTitle->setText(QuantityDescription(quantity));
+  colourScale_->axis()->setLabel(
+      QStringLiteral("%1 [%2]").arg(QuantityName(quantity), QuantityUnit(quantity)));
+  if (AtSurveyPointsOnly(quantity))
+    DrawPoints(quantity);
+  else
+    DrawGrid(quantity);
+
+  const double h = model_.GridSpacing;
+  QCPRange x(model_.XMin, model_.XMin + model_.GridNX * h);
+  QCPRange y(model_.YMin, model_.YMin + model_.GridNY * h);
+  ExpandByPoints(x, y, model_.Sources);
+  ExpandByPoints(x, y, model_.Receivers);
+  plot_->SetExtent(x, y);
+  lbReadout->setText(QStringLiteral("Point at the map to read a value."));
+}
+
+void ModelMapPage::DrawGrid(const MapQuantity& quantity) {
+  const int nx = model_.GridNX, ny = model_.GridNY;
+  const double h = model_.GridSpacing;
+  // Cell centres: the value of node (ix, iy) covers the cell above and to
+  // the right of the node.
+  QCPColorMapData* data = colourMap_->data();
+  data->setSize(nx, ny);
+  data->setRange(QCPRange(model_.XMin + 0.5 * h, model_.XMin + (nx - 0.5) * h),
+                 QCPRange(model_.YMin + 0.5 * h, model_.YMin + (ny - 0.5) * h));
+  for (int ix = 0; ix < nx; ++ix)
+    for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, QuantityValue(model_, quantity, ix, iy));
+  colourMap_->setVisible(true);
+
+  SetGraphPoints(receiverGraph_, model_.Receivers);
+  SetGraphPoints(sourceGraph_, model_.Sources);
+  receiverGraph_->setVisible(true);
+  sourceGraph_->setVisible(true);
+  receiverGraph_->addToLegend();
+  sourceGraph_->addToLegend();
+
+  bool found = false;
+  const QCPRange range = ValueRange(found);
+  SetColourRange(found, range);
+  colourMap_->setDataRange(colourScale_->dataRange());
+}
+
+void ModelMapPage::DrawPoints(const MapQuantity& quantity) {
+  auto values = [&](const std::vector<TCoord>& points) {
+    std::vector<ValuePoint> list;
+    list.reserve(points.size());
+    for (const TCoord& point : points) {
+      const NodeIndex cell = CellOfPoint(model_, point);
+      list.push_back({point.X, point.Y, QuantityValue(model_, quantity, cell.IX, cell.IY)});
+    }
+    return list;
+  };
+  receiverValues_->SetPoints(values(model_.Receivers));
+  sourceValues_->SetPoints(values(model_.Sources));
+  bool found = false;
+  const QCPRange range = ValueRange(found);
+  SetColourRange(found, range);
+  for (ColouredScatter* markers : {receiverValues_, sourceValues_}) {
+    markers->SetDataRange(colourScale_->dataRange());
+    markers->setVisible(true);
+    markers->addToLegend();
+  }
+}
+
+// A range of zero size (a uniform quantity) is widened so that its one
+// colour is the middle of the scale.
+void ModelMapPage::SetColourRange(bool found, const QCPRange& range) {
+  double lower = range.lower, upper = range.upper;
+  if (!found) {
+    lower = 0.0;
+    upper = 1.0;
+  } else if (!(upper > lower)) {
+    const double pad = lower != 0.0 ? std::abs(lower) * 0.01 : 1.0;
+    lower -= pad;
+    upper += pad;
+  }
+  colourScale_->setDataRange(QCPRange(lower, upper));
+}
+
+QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
+  const int index = cbQuantity->currentIndex();
+  if (!haveModel_ || index < 0) return QString();
+  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  const double x = plot_->xAxis->pixelToCoord(pixel.x());
+  const double y = plot_->yAxis->pixelToCoord(pixel.y());
+  const QString where = QStringLiteral("x %1, y %2 m").arg(Number(x), Number(y));
+
+  if (AtSurveyPointsOnly(quantity)) {
+    const int source = sourceValues_->NearestPoint(pixel, kPickPixels);
+    const int receiver = receiverValues_->NearestPoint(pixel, kPickPixels);
+    const ColouredScatter* markers = source >= 0 ? sourceValues_ : receiverValues_;
+    const int picked = source >= 0 ? source : receiver;
+    if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
+    const ValuePoint& point = markers->Points()[static_cast<std::size_t>(picked)];
+    return QStringLiteral("%1 %2 at (%3, %4) | %5")
+        .arg(source >= 0 ? QStringLiteral("source") : QStringLiteral("receiver"))
+        .arg(picked + 1)
+        .arg(Number(point.X), Number(point.Y), ValueText(point.Value, quantity));
+  }
+
+  const double h = model_.GridSpacing;
+  const double u = std::floor((x - model_.XMin) / h);
+  const double v = std::floor((y - model_.YMin) / h);
+  if (!(u >= 0 && u < model_.GridNX && v >= 0 && v < model_.GridNY))
+    return where + QStringLiteral(" | outside the grid");
+  const int ix = static_cast<int>(u), iy = static_cast<int>(v);
+  const TCoord node{model_.XMin + ix * h, model_.YMin + iy * h};
+  return QStringLiteral("%1 | cell of node %2 | %3")
+      .arg(where, PointText(node), ValueText(QuantityValue(model_, quantity, ix, iy), quantity));
+}
+
+void ModelMapPage::SaveMap(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  bool written = false;
+  if (suffix == QStringLiteral("png")) {
+    written = plot_->savePng(path, kExportWidth, kExportHeight);
+  } else if (suffix == QStringLiteral("pdf")) {
+    written = plot_->savePdf(path, kExportWidth, kExportHeight);
+  } else if (suffix == QStringLiteral("svg")) {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(QSize(kExportWidth, kExportHeight));
+    generator.setViewBox(QRect(0, 0, kExportWidth, kExportHeight));
+    generator.setTitle(CurrentQuantityName());
+    QCPPainter painter;
+    if (painter.begin(&generator)) {
+      plot_->toPainter(&painter, kExportWidth, kExportHeight);
+      written = painter.end() && QFileInfo(path).size() > 0;
+    }
+  } else {
+    throw InputOutputError("Unknown image type \"" + suffix.toStdString() +
+                           "\": use .png, .svg or .pdf");
+  }
+  if (!written) throw InputOutputError("Cannot write \"" + path.toStdString() + "\"");
+}
+
+QString ModelMapPage::DefaultSaveFileName() {
+  const QString png = QStringLiteral("PNG image (*.png)");
+  const QString svg = QStringLiteral("SVG image (*.svg)");
+  const QString pdf = QStringLiteral("PDF document (*.pdf)");
+  QString filter = png;
+  const QString start = QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png"));
+  QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Save map as"), start,
+      png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf, &filter);
+  if (path.isEmpty()) return path;
+  if (QFileInfo(path).suffix().isEmpty())
+    path += filter == svg   ? QStringLiteral(".svg")
+            : filter == pdf ? QStringLiteral(".pdf")
+                            : QStringLiteral(".png");
+  lastSaveDir_ = QFileInfo(path).absolutePath();
+  return path;
+}
+
+void ModelMapPage::btSaveMapClick() {
+  const QString path = chooseSaveFileName ? chooseSaveFileName() : QString();
+  if (path.isEmpty()) return;
+  try {
+    SaveMap(path);
+  } catch (const std::exception& error) {
+    QMessageBox::warning(this, QStringLiteral("Save map"), QString::fromStdString(error.what()));
+  }
+}
+
+}  // namespace stratovel

@@ -1,0 +1,97 @@
+#pragma once
+// The "Model" page: a plan-view map of one quantity of the last completed
+// model (chosen from the result table's columns, in file units) with its
+// colour scale, sources and receivers drawn over it, a readout of the value
+// under the mouse pointer and a button that saves the map as an image.
+//
+// Grid quantities are drawn as cells: the value of node (ix, iy) fills the
+// cell from (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the next node,
+// which is the area the run gives it. Thicknesses exist only under sources
+// and receivers and are drawn as coloured markers there. Cells and markers
+// without a value (-1 in the table) are left blank / drawn as grey crosses.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "survey/model.h"
+#include "ui/map_quantity.h"
+
+class QCPColorMap;
+class QCPColorScale;
+class QCPGraph;
+class QCPRange;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace stratovel {
+
+class ColouredScatter;
+class EqualAspectPlot;
+
+class ModelMapPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ModelMapPage(QWidget* parent = nullptr);
+
+  // Keeps a copy of the model and draws it (at once when the page is
+  // visible, else when it is next shown). The chosen quantity stays chosen
+  // when the new model has it.
+  void ShowModel(const Model& model);
+
+  // Chooses a quantity by its table name ("v1", "std_d0"); false when the
+  // model has no such quantity.
+  bool SelectQuantity(const QString& name);
+  QString CurrentQuantityName() const;
+
+  // Smallest and largest value drawn (file units); found is false when the
+  // quantity has no value anywhere.
+  QCPRange ValueRange(bool& found) const;
+
+  // Writes the map to a file whose format follows the name's extension:
+  // ".png", ".svg" or ".pdf" (any case). Throws InputOutputError when the
+  // extension is none of these or the file cannot be written.
+  void SaveMap(const QString& path);
+
+  // Asks for the file name of btSaveMap; returns an empty text when the user
+  // cancels. Replaceable for tests; the default is a file dialog.
+  std::function<QString()> chooseSaveFileName;
+
+  // The readout's text for a position in the plot's pixels.
+  QString ReadoutAt(const QPointF& pixel) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FillQuantityList();
+  void Redraw();
+  void DrawGrid(const MapQuantity& quantity);
+  void DrawPoints(const MapQuantity& quantity);
+  void SetColourRange(bool found, const QCPRange& range);
+  void btSaveMapClick();
+  QString DefaultSaveFileName();
+
+  Model model_;
+  bool haveModel_ = false;
+  bool dirty_ = false;
+  std::vector<MapQuantity> quantities_;
+
+  QComboBox* cbQuantity;
+  QPushButton* btSaveMap;
+  QLabel* lbTitle;
+  QLabel* lbReadout;
+  EqualAspectPlot* plot_;
+  QCPColorMap* colourMap_;
+  QCPColorScale* colourScale_;
+  ColouredScatter* receiverValues_;
+  ColouredScatter* sourceValues_;
+  QCPGraph* receiverGraph_;
+  QCPGraph* sourceGraph_;
+  QString lastSaveDir_;
+};
+
+}  // namespace stratovel

@@ -1,0 +1,555 @@
+// The "Model" and "Fit" pages of the main window on the offscreen platform:
+// after a run on the two-layer fixture they must show what the run wrote and
+// computed, checked against the result table, the status texts and a hand
+// recomputation of the predicted times.
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "fake_dialogs.h"
+#include "survey_fixture.h"
+#include "ui/coloured_scatter.h"
+#include "ui/fit_page.h"
+#include "ui/main_window.h"
+#include "ui/model_map_page.h"
+
+using stratovel::ColouredScatter;
+using stratovel::FitPage;
+using stratovel::Model;
+using stratovel::ModelMapPage;
+using stratovel::TfrmMain;
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+constexpr double kTableTolerance = 1e-9;  // the table holds 15 significant digits
+constexpr double kSumTolerance = 1e-9;    // ms, sums of some 30 products
+
+// The window, recording every iteration's model, every status text and how
+// many points the RMS plot showed right after each iteration.
+class RecordingWindow : public TfrmMain {
+ public:
+  explicit RecordingWindow(std::unique_ptr<FakeDialogs> dialogs) : TfrmMain(std::move(dialogs)) {}
+
+  void SetStatusText(const std::string& text) override {
+    statusTexts.push_back(QString::fromStdString(text));
+    TfrmMain::SetStatusText(text);
+  }
+  void IterationCompleted(const Model& model) override {
+    TfrmMain::IterationCompleted(model);
+    models.push_back(model);
+    auto* plot = findChild<QCustomPlot*>(QStringLiteral("rmsPlot"));
+    rmsPointsShown.push_back(plot ? plot->graph(0)->dataCount() : -1);
+  }
+
+  std::vector<QString> statusTexts;
+  std::vector<Model> models;
+  std::vector<int> rmsPointsShown;
+};
+
+// The result table as written: column name -> values, by row.
+struct Table {
+  std::map<QString, std::vector<double>> columns;
+  std::size_t rows = 0;
+
+  // Row of the node at (x, y), or -1.
+  int RowAt(double x, double y) const {
+    const auto& xs = columns.at(QStringLiteral("x"));
+    const auto& ys = columns.at(QStringLiteral("y"));
+    for (std::size_t i = 0; i < rows; ++i)
+      if (xs[i] == x && ys[i] == y) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+Table ReadTable(const QString& path) {
+  Table table;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return table;
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  const QStringList names = lines[0].split('\t', Qt::SkipEmptyParts);
+  for (int i = 1; i < lines.size(); ++i) {
+    const QStringList fields = lines[i].split('\t', Qt::SkipEmptyParts);
+    for (int c = 0; c < names.size(); ++c) table.columns[names[c]].push_back(fields[c].toDouble());
+    ++table.rows;
+  }
+  return table;
+}
+
+// The table column whose -1 means "no value" for a quantity: the value
+// column of a deviation, else the column itself.
+QString ValueColumn(const QString& name) {
+  return name.startsWith(QStringLiteral("std_")) ? name.mid(4) : name;
+}
+
+bool Near(double a, double b, double tolerance) {
+  return std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+}
+
+// Delay coefficient of the fixture's one interface: (1/v0)·sqrt(1 − (v0/v1)²)
+// when v1 is faster, else 0.
+double DelayCoefficient(double v0, double v1) {
+  if (v0 == 0.0 || std::abs(v1) <= std::abs(v0)) return 0.0;
+  return std::sqrt(1.0 - (v0 / v1) * (v0 / v1)) / v0;
+}
+
+std::vector<std::pair<double, double>> GraphPoints(const QCPGraph* graph) {
+  std::vector<std::pair<double, double>> points;
+  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+    points.emplace_back(it->key, it->value);
+  std::sort(points.begin(), points.end());
+  return points;
+}
+
+}  // namespace
+
+class ResultPagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // One run of six iterations on the two-layer fixture at grid spacing 1,
+  // with the Fit page in front so that it redraws after every iteration.
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    const QString path = dir_.filePath(QStringLiteral("line1.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs_ = fake.get();
+    window_ = std::make_unique<RecordingWindow>(std::move(fake));
+    window_->resize(1000, 700);
+    window_->show();
+    pages_ = window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+    modelPage_ = window_->findChild<ModelMapPage*>(QStringLiteral("tsModel"));
+    fitPage_ = window_->findChild<FitPage*>(QStringLiteral("tsFit"));
+    QVERIFY(pages_ && modelPage_ && fitPage_);
+    pages_->setCurrentWidget(fitPage_);
+
+    dialogs_->openName = path;
+    window_->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    window_->findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+    QVERIFY(dialogs_->messages.empty());
+    QCOMPARE(window_->models.size(), std::size_t{6});
+    table_ = ReadTable(dir_.filePath(QStringLiteral("line1_it6.csv")));
+    QVERIFY(table_.rows > 0);
+  }
+
+  // A hand-made 3 x 2 grid at spacing 2 from (10, 20): -1 cells are blank
+  // (NaN), the deviation of a -1 value too; a receiver whose thickness is -1
+  // gets a hollow marker; cells are drawn over the area they stand for.
+  void blankWhereModelHasNoValue() {
+    Model model;
+    model.LayerCount = 2;
+    model.XMin = 10;
+    model.YMin = 20;
+    model.GridSpacing = 2;
+    model.GridXMin = 5;
+    model.GridYMin = 10;
+    model.GridNX = 3;
+    model.GridNY = 2;
+    model.IterationNo = 1;
+    model.Velocity = stratovel::Grid3(2, 3, 2, 1.0);
+    model.VelocityStd = stratovel::Grid3(2, 3, 2, 0.1);
+    model.Depth = stratovel::Grid3(1, 3, 2, -1.0);
+    model.DepthStd = stratovel::Grid3(1, 3, 2, 0.5);
+    for (int ix = 0; ix < 3; ++ix)
+      for (int iy = 0; iy < 2; ++iy) model.Velocity.At(1, ix, iy) = 2.0 + ix + iy;
+    model.Velocity.At(0, 1, 0) = -1.0;
+    model.Velocity.At(1, 2, 1) = -1.0;
+    model.Sources = {{10.0, 20.0}};                  // cell (0, 0)
+    model.Receivers = {{12.5, 20.5}, {14.9, 22.1}};  // cells (1, 0) and (2, 1)
+    model.Depth.At(0, 0, 0) = 3.0;                   // grid units: 6 m
+    model.Depth.At(0, 1, 0) = 4.0;                   // 8 m; cell (2, 1) keeps -1
+
+    ModelMapPage page;
+    page.resize(600, 500);
+    page.show();
+    page.ShowModel(model);
+    auto* map = page.findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
+    auto* scale = page.findChild<QCPColorScale*>(QStringLiteral("modelColourScale"));
+
+    const struct {
+      const char* name;
+      int blankX, blankY;
+      double lower, upper;
+    } grids[] = {{"v1", 2, 1, 2.0, 4.0}, {"std_v1", 2, 1, 0.1, 0.1}, {"v0", 1, 0, 1.0, 1.0}};
+    for (const auto& quantity : grids) {
+      QVERIFY(page.SelectQuantity(QString::fromLatin1(quantity.name)));
+      for (int ix = 0; ix < 3; ++ix)
+        for (int iy = 0; iy < 2; ++iy)
+          QCOMPARE(std::isnan(map->data()->cell(ix, iy)),
+                   ix == quantity.blankX && iy == quantity.blankY);
+      bool found = false;
+      const QCPRange range = page.ValueRange(found);
+      QVERIFY(found);
+      QCOMPARE(range.lower, quantity.lower);
+      QCOMPARE(range.upper, quantity.upper);
+    }
+    QCOMPARE(scale->dataRange(), QCPRange(0.99, 1.01));  // one value: widened by 1 %
+    double x = 0, y = 0;
+    map->data()->cellToCoord(0, 0, &x, &y);
+    QCOMPARE(x, 11.0);
+    QCOMPARE(y, 21.0);
+    map->data()->cellToCoord(2, 1, &x, &y);
+    QCOMPARE(x, 15.0);
+    QCOMPARE(y, 23.0);
+
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    QVERIFY(!map->visible());
+    auto* sources = page.findChild<ColouredScatter*>(QStringLiteral("sourceValues"));
+    auto* receivers = page.findChild<ColouredScatter*>(QStringLiteral("receiverValues"));
+    QCOMPARE(sources->Points().size(), std::size_t{1});
+    QCOMPARE(sources->Points()[0].Value, 6.0);
+    QCOMPARE(receivers->Points()[0].Value, 8.0);
+    QVERIFY(std::isnan(receivers->Points()[1].Value));
+    QCOMPARE(scale->dataRange(), QCPRange(6.0, 8.0));
+    QVERIFY(page.SelectQuantity(QStringLiteral("std_d0")));
+    QCOMPARE(receivers->Points()[0].Value, 1.0);
+    QVERIFY(std::isnan(receivers->Points()[1].Value));
+    QVERIFY(!page.SelectQuantity(QStringLiteral("d1")));
+  }
+
+  void pagesBesideKnownVelocities() {
+    QCOMPARE(pages_->tabText(0), QStringLiteral("Known Velocities"));
+    QCOMPARE(pages_->tabText(pages_->indexOf(modelPage_)), QStringLiteral("Model"));
+    QCOMPARE(pages_->tabText(pages_->indexOf(fitPage_)), QStringLiteral("Fit"));
+  }
+
+  void mapMatchesTable_data() {
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("v0") << "v0" << true;
+    QTest::newRow("v1") << "v1" << true;
+    QTest::newRow("std_v1") << "std_v1" << true;
+    QTest::newRow("d0") << "d0" << false;
+    QTest::newRow("std_d0") << "std_d0" << false;
+  }
+
+  // The colour scale spans exactly the table's values of the quantity (rows
+  // with -1 left out); every cell or marker holds its table row's value, and
+  // is blank exactly where the table has -1.
+  void mapMatchesTable() {
+    QFETCH(QString, quantity);
+    QFETCH(bool, grid);
+    pages_->setCurrentWidget(modelPage_);
+    QVERIFY(modelPage_->SelectQuantity(quantity));
+    QCOMPARE(modelPage_->CurrentQuantityName(), quantity);
+
+    const std::vector<double>& values = table_.columns.at(quantity);
+    const std::vector<double>& present = table_.columns.at(ValueColumn(quantity));
+    double lower = INFINITY, upper = -INFINITY;
+    for (std::size_t i = 0; i < table_.rows; ++i) {
+      if (present[i] == -1.0) continue;
+      lower = std::min(lower, values[i]);
+      upper = std::max(upper, values[i]);
+    }
+    QVERIFY(lower < upper);
+    const QCPRange range =
+        modelPage_->findChild<QCPColorScale*>(QStringLiteral("modelColourScale"))->dataRange();
+    QVERIFY2(Near(range.lower, lower, kTableTolerance), qPrintable(QString::number(range.lower)));
+    QVERIFY2(Near(range.upper, upper, kTableTolerance), qPrintable(QString::number(range.upper)));
+
+    const Model& model = window_->CurrentModel();
+    const double h = model.GridSpacing;
+    if (grid) {
+      auto* map = modelPage_->findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
+      QVERIFY(map->visible());
+      QCOMPARE(map->data()->keySize(), model.GridNX);
+      QCOMPARE(map->data()->valueSize(), model.GridNY);
+      for (int ix = 0; ix < model.GridNX; ++ix) {
+        for (int iy = 0; iy < model.GridNY; ++iy) {
+          const int row = table_.RowAt(model.XMin + ix * h, model.YMin + iy * h);
+          QVERIFY(row >= 0);
+          const double cell = map->data()->cell(ix, iy);
+          if (present[static_cast<std::size_t>(row)] == -1.0)
+            QVERIFY(std::isnan(cell));
+          else
+            QVERIFY(Near(cell, values[static_cast<std::size_t>(row)], kTableTolerance));
+        }
+      }
+    } else {
+      // Thicknesses: one marker per source and receiver, with the value of
+      // the table row of the node whose cell holds the point.
+      for (const char* name : {"sourceValues", "receiverValues"}) {
+        auto* markers = modelPage_->findChild<ColouredScatter*>(QString::fromLatin1(name));
+        QVERIFY(markers->visible());
+        const bool sources = QByteArray(name) == "sourceValues";
+        QCOMPARE(markers->Points().size(), sources ? model.Sources.size() : model.Receivers.size());
+        for (const stratovel::ValuePoint& point : markers->Points()) {
+          const double nodeX = model.XMin + std::floor((point.X - model.XMin) / h) * h;
+          const double nodeY = model.YMin + std::floor((point.Y - model.YMin) / h) * h;
+          const int row = table_.RowAt(nodeX, nodeY);
+          QVERIFY(row >= 0);
+          if (present[static_cast<std::size_t>(row)] == -1.0)
+            QVERIFY(std::isnan(point.Value));
+          else
+            QVERIFY(Near(point.Value, values[static_cast<std::size_t>(row)], kTableTolerance));
+        }
+      }
+    }
+  }
+
+  // The readout names the quantity and the value of the cell under a pixel.
+  void readoutShowsCellValue() {
+    pages_->setCurrentWidget(modelPage_);
+    QVERIFY(modelPage_->SelectQuantity(QStringLiteral("v1")));
+    auto* plot = modelPage_->findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    const Model& model = window_->CurrentModel();
+    const int ix = 5, iy = 1;
+    const double h = model.GridSpacing;
+    const QPointF pixel(plot->xAxis->coordToPixel(model.XMin + (ix + 0.5) * h),
+                        plot->yAxis->coordToPixel(model.YMin + (iy + 0.5) * h));
+    const QString text = modelPage_->ReadoutAt(pixel);
+    const QString value = QString::number(model.Velocity.At(1, ix, iy), 'g', 6);
+    QVERIFY2(text.contains(QStringLiteral("v1 = ") + value + QStringLiteral(" km/s")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("node (5, 1)")), qPrintable(text));
+  }
+
+  // Equal scales after resizes, also after the user has zoomed in.
+  void mapIsEqualAspect() {
+    pages_->setCurrentWidget(modelPage_);
+    auto* plot = modelPage_->findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    for (const QSize size : {QSize(900, 650), QSize(700, 800), QSize(950, 600)}) {
+      if (size.width() == 950) {
+        const QPointF centre = plot->axisRect()->rect().center();
+        QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        const double before = plot->xAxis->range().size();
+        QApplication::sendEvent(plot, &wheel);
+        QVERIFY(plot->xAxis->range().size() < before);
+      }
+      window_->resize(size);
+      QApplication::processEvents();
+      const double xPerPixel = plot->xAxis->range().size() / plot->axisRect()->width();
+      const double yPerPixel = plot->yAxis->range().size() / plot->axisRect()->height();
+      QVERIFY2(Near(xPerPixel, yPerPixel, 1e-6),
+               qPrintable(QStringLiteral("%1 %2").arg(xPerPixel).arg(yPerPixel)));
+    }
+    window_->resize(1000, 700);
+  }
+
+  void saveMap_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("png") << "map.png" << QByteArray("\x89PNG");
+    QTest::newRow("svg") << "map.SVG" << QByteArray("<?xml");
+    QTest::newRow("pdf") << "map.pdf" << QByteArray("%PDF");
+  }
+
+  void saveMap() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, start);
+    const QString path = dir_.filePath(fileName);
+    modelPage_->SaveMap(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.startsWith(start));
+    if (fileName.endsWith(QStringLiteral(".png"))) {
+      QCOMPARE(QImage(path).size(), QSize(1000, 800));
+    }
+    if (fileName.endsWith(QStringLiteral(".SVG"))) QVERIFY(content.contains("<svg"));
+  }
+
+  void saveMapErrors() {
+    QVERIFY_THROWS_EXCEPTION(stratovel::InputOutputError,
+                             modelPage_->SaveMap(dir_.filePath(QStringLiteral("map.bmp"))));
+    QVERIFY_THROWS_EXCEPTION(
+        stratovel::InputOutputError,
+        modelPage_->SaveMap(dir_.filePath(QStringLiteral("no/such/dir/map.png"))));
+  }
+
+  void fitShowsPredictedTimes_data() {
+    QTest::addColumn<int>("source");
+    QTest::newRow("left shot, y = 0") << 0;
+    QTest::newRow("right shot, y = 0") << 1;
+    QTest::newRow("right shot, y = 2") << 3;
+  }
+
+  // The predicted times drawn for a source are Fit[i].Predicted and equal a
+  // recomputation of the last system's row times the last solution by the
+  // delay-time formula: the rows of the last iteration were built with the
+  // velocities of the iteration before, and along the fixture's lines (at
+  // grid spacing 1, on a cell row) the ray crosses whole cells, one unit each:
+  //   t = c(source cell)·h_s + c(receiver cell)·h_r + sum of the slownesses
+  //       of the cells between the two x positions.
+  void fitShowsPredictedTimes() {
+    QFETCH(int, source);
+    pages_->setCurrentWidget(fitPage_);
+    QVERIFY(fitPage_->SelectSource(source));
+    const Model& model = window_->CurrentModel();
+    const Model& before = window_->models[window_->models.size() - 2];
+    QCOMPARE(model.GridSpacing, 1.0);
+
+    const int sources = static_cast<int>(model.Sources.size());
+    const int receivers = static_cast<int>(model.Receivers.size());
+    const int slownessStart = sources + receivers;
+    std::vector<std::pair<double, double>> fromFit, recomputed, observed;
+    for (const stratovel::ArrivalFit& fit : model.Fit) {
+      if (fit.Source != source) continue;
+      observed.emplace_back(fit.Distance, fit.Observed);
+      if (fit.Layer != 2) {
+        QVERIFY(!fit.Modelled);
+        continue;
+      }
+      QVERIFY(fit.Modelled);
+      fromFit.emplace_back(fit.Distance, fit.Predicted);
+      const stratovel::TCoord& s = model.Sources[static_cast<std::size_t>(source)];
+      const stratovel::TCoord& r = model.Receivers[static_cast<std::size_t>(fit.Receiver)];
+      const int sx = static_cast<int>(s.X), rx = static_cast<int>(r.X), row = static_cast<int>(s.Y);
+      double t = DelayCoefficient(before.Velocity.At(0, sx, row), before.Velocity.At(1, sx, row)) *
+                     model.Solution[static_cast<std::size_t>(source)] +
+                 DelayCoefficient(before.Velocity.At(0, rx, row), before.Velocity.At(1, rx, row)) *
+                     model.Solution[static_cast<std::size_t>(sources + fit.Receiver)];
+      for (int ix = std::min(sx, rx); ix < std::max(sx, rx); ++ix)
+        t += model.Solution[static_cast<std::size_t>(slownessStart + model.GridNX * row + ix)];
+      recomputed.emplace_back(fit.Distance, t);
+    }
+    std::sort(fromFit.begin(), fromFit.end());
+    std::sort(recomputed.begin(), recomputed.end());
+    std::sort(observed.begin(), observed.end());
+    QCOMPARE(observed.size(), std::size_t{14});  // geophones at x = 2 ... 28
+    QCOMPARE(fromFit.size(), std::size_t{7});    // beyond the crossover at 14.1 m
+
+    auto* plot = fitPage_->findChild<QCustomPlot*>(QStringLiteral("fitPlot"));
+    std::vector<std::pair<double, double>> drawnPredicted, drawnObserved;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+      const auto points = GraphPoints(plot->graph(g));
+      auto& into = plot->graph(g)->name().startsWith(QStringLiteral("predicted")) ? drawnPredicted
+                                                                                  : drawnObserved;
+      into.insert(into.end(), points.begin(), points.end());
+    }
+    QVERIFY(plot->graph(0)->name().contains(QStringLiteral("layer 1")));
+    std::sort(drawnObserved.begin(), drawnObserved.end());
+    std::sort(drawnPredicted.begin(), drawnPredicted.end());
+    QCOMPARE(drawnObserved, observed);
+    QCOMPARE(drawnPredicted, fromFit);
+    for (std::size_t i = 0; i < fromFit.size(); ++i) {
+      QCOMPARE(recomputed[i].first, fromFit[i].first);
+      QVERIFY2(std::abs(recomputed[i].second - fromFit[i].second) <= kSumTolerance,
+               qPrintable(QStringLiteral("%1 vs %2")
+                              .arg(recomputed[i].second, 0, 'g', 17)
+                              .arg(fromFit[i].second, 0, 'g', 17)));
+    }
+
+    // The source's RMS over those arrivals, by hand.
+    double sum = 0.0;
+    for (const auto& [distance, predicted] : fromFit) {
+      const auto at = std::find_if(observed.begin(), observed.end(),
+                                   [&](const auto& o) { return o.first == distance; });
+      sum += (at->second - predicted) * (at->second - predicted);
+    }
+    const double rms = std::sqrt(sum / fromFit.size());
+    const QString label = fitPage_->findChild<QLabel*>(QStringLiteral("lbSourceRms"))->text();
+    QVERIFY2(label.contains(QString::number(rms, 'g', 6) + QStringLiteral(" ms (7 arrivals)")),
+             qPrintable(label));
+  }
+
+  // One RMS point per iteration, drawn after every iteration, equal to the
+  // numbers of the "Iteration N, RMS: X" status texts.
+  void rmsHistoryMatchesStatusTexts() {
+    std::vector<double> reported;
+    const QRegularExpression line(QStringLiteral("^Iteration (\\d+), RMS: (\\S+)$"));
+    for (const QString& text : window_->statusTexts) {
+      const auto match = line.match(text);
+      if (!match.hasMatch()) continue;
+      QCOMPARE(match.captured(1).toInt(), static_cast<int>(reported.size()) + 1);
+      reported.push_back(match.captured(2).toDouble());
+    }
+    QCOMPARE(reported.size(), std::size_t{6});
+    QCOMPARE(window_->rmsPointsShown, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+    pages_->setCurrentWidget(fitPage_);
+    auto* plot = fitPage_->findChild<QCustomPlot*>(QStringLiteral("rmsPlot"));
+    const auto points = GraphPoints(plot->graph(0));
+    QCOMPARE(points.size(), reported.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      QCOMPARE(points[i].first, static_cast<double>(i + 1));
+      QVERIFY2(Near(points[i].second, reported[i], 1e-13),
+               qPrintable(QString::number(points[i].second, 'g', 17)));
+    }
+  }
+
+  void residualMapIsCentredOnZero_data() {
+    QTest::addColumn<int>("chosenSourceOnly");
+    QTest::addColumn<int>("source");
+    QTest::newRow("all sources") << 0 << 1;
+    QTest::newRow("source 1 only") << 1 << 0;
+    QTest::newRow("source 4 only") << 1 << 3;
+  }
+
+  // Mean residual per receiver (over all sources or the chosen one), on a
+  // range symmetric about zero whose ends are the largest mean in magnitude;
+  // receivers without a modelled arrival have no value.
+  void residualMapIsCentredOnZero() {
+    QFETCH(int, chosenSourceOnly);
+    QFETCH(int, source);
+    pages_->setCurrentWidget(fitPage_);
+    QVERIFY(fitPage_->SelectSource(source));
+    fitPage_->findChild<QComboBox*>(QStringLiteral("cbResiduals"))
+        ->setCurrentIndex(chosenSourceOnly);
+    const Model& model = window_->CurrentModel();
+    std::vector<double> sum(model.Receivers.size(), 0.0);
+    std::vector<int> count(model.Receivers.size(), 0);
+    for (const stratovel::ArrivalFit& fit : model.Fit) {
+      if (!fit.Modelled || (chosenSourceOnly && fit.Source != source)) continue;
+      sum[static_cast<std::size_t>(fit.Receiver)] += fit.Observed - fit.Predicted;
+      ++count[static_cast<std::size_t>(fit.Receiver)];
+    }
+    auto* markers = fitPage_->findChild<ColouredScatter*>(QStringLiteral("receiverResiduals"));
+    QCOMPARE(markers->Points().size(), model.Receivers.size());
+    double largest = 0.0;
+    int withoutValue = 0;
+    for (std::size_t r = 0; r < sum.size(); ++r) {
+      const double value = markers->Points()[r].Value;
+      if (count[r] == 0) {
+        QVERIFY(std::isnan(value));
+        ++withoutValue;
+        continue;
+      }
+      QVERIFY(Near(value, sum[r] / count[r], 1e-12));
+      largest = std::max(largest, std::abs(sum[r] / count[r]));
+    }
+    // One shot: its direct-wave receivers and the other line have no value.
+    QCOMPARE(withoutValue, chosenSourceOnly ? 21 : 0);
+    const QCPRange range =
+        fitPage_->findChild<QCPColorScale*>(QStringLiteral("residualColourScale"))->dataRange();
+    QCOMPARE(range.lower, -largest);
+    QCOMPARE(range.upper, largest);
+    fitPage_->findChild<QComboBox*>(QStringLiteral("cbResiduals"))->setCurrentIndex(0);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<RecordingWindow> window_;
+  QTabWidget* pages_ = nullptr;
+  ModelMapPage* modelPage_ = nullptr;
+  FitPage* fitPage_ = nullptr;
+  Table table_;
+};
+
+QTEST_MAIN(ResultPagesTest)
+#include "result_pages_test.moc"
