@@ -230,6 +230,44 @@ class ResultPagesTest : public QObject {
     QVERIFY(!page.SelectQuantity(QStringLiteral("d1")));
   }
 
+  // Shots and geophones on one line x = 0 give a single grid column, which
+  // must draw; so must an empty model (no run yet).
+  void degenerateGrids() {
+    Model model;
+    model.LayerCount = 2;
+    model.GridSpacing = 5;
+    model.GridNX = 1;
+    model.GridNY = 3;
+    model.GridYMax = 2;
+    model.IterationNo = 1;
+    model.Velocity = stratovel::Grid3(2, 1, 3, 1.5);
+    model.VelocityStd = stratovel::Grid3(2, 1, 3, 0.0);
+    model.Depth = stratovel::Grid3(1, 1, 3, -1.0);
+    model.DepthStd = stratovel::Grid3(1, 1, 3, 0.0);
+    model.Sources = {{0.0, 0.0}};
+    model.Receivers = {{0.0, 10.0}};
+    ModelMapPage page;
+    page.resize(500, 400);
+    page.show();
+    page.ShowModel(model);
+    QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
+    QVERIFY(!page.grab().isNull());
+    auto* map = page.findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
+    QCOMPARE(map->data()->keySize(), 1);
+    QCOMPARE(map->data()->cell(0, 2), 1.5);
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    QVERIFY(!page.grab().isNull());
+
+    page.ShowModel(Model{});
+    QCOMPARE(page.CurrentQuantityName(), QString());
+    QVERIFY(!page.grab().isNull());
+    FitPage fit;
+    fit.show();
+    fit.ShowModel(Model{});
+    QCOMPARE(fit.CurrentSource(), -1);
+    QVERIFY(!fit.grab().isNull());
+  }
+
   void pagesBesideKnownVelocities() {
     QCOMPARE(pages_->tabText(0), QStringLiteral("Known Velocities"));
     QCOMPARE(pages_->tabText(pages_->indexOf(modelPage_)), QStringLiteral("Model"));
