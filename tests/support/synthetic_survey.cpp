@@ -51,7 +51,9 @@ std::string SyntheticSurveyText(const SyntheticSurveySpec& spec) {
                                                     TrueDepth(spec, receiverX, receiverY));
           const bool refractedFirst = refracted < direct;
           double time = refractedFirst ? refracted : direct;
-          if (spec.timeNoise > 0) time += noise(generator);
+          // A geophone at the shot point records 0 exactly: picking noise there
+          // would turn into an apparent direct-wave velocity of 0.
+          if (spec.timeNoise > 0 && distance > 0) time += noise(generator);
           AppendLine(text, receiverX, receiverY, time, refractedFirst ? 2 : 1, spec.timeDecimals);
         }
       }
