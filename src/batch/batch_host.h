@@ -1,6 +1,9 @@
 #pragma once
 // The batch tool's host: status texts and non-fatal messages go to standard
-// error, the known velocities come from a file read before the run.
+// error, the known velocities come from a file read before the run. On a
+// terminal the status texts share one line with a progress bar (the
+// direct-wave stage, then iteration k of n); when standard output goes to
+// the same terminal, the bar is cleared before each iteration's line there.
 
 #include <iosfwd>
 #include <string>
@@ -12,16 +15,30 @@ namespace stratovel {
 
 class BatchHost : public Host {
  public:
-  BatchHost(std::ostream& messages, std::vector<KnownVelocityRow> knownRows)
-      : messages_(messages), knownRows_(std::move(knownRows)) {}
+  // iterations: the number of iterations the run will perform.
+  BatchHost(std::ostream& messages, std::vector<KnownVelocityRow> knownRows, bool terminal = false,
+            int iterations = 1, bool outputOnTerminal = false)
+      : messages_(messages),
+        knownRows_(std::move(knownRows)),
+        terminal_(terminal),
+        outputOnTerminal_(outputOnTerminal),
+        steps_(iterations + 1) {}
+  ~BatchHost() override;
 
   void SetStatusText(const std::string& text) override;
   void ShowError(const std::string& message) override;
   std::vector<KnownVelocityRow> KnownVelocityRows() override { return knownRows_; }
 
  private:
+  void EndProgressLine();
+
   std::ostream& messages_;
   std::vector<KnownVelocityRow> knownRows_;
+  bool terminal_;
+  bool outputOnTerminal_;
+  int steps_;
+  int done_ = 0;
+  bool lineOpen_ = false;
 };
 
 }  // namespace stratovel

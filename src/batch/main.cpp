@@ -1,5 +1,8 @@
 // stratovel-batch: the inversion from the command line (see --help).
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -61,7 +64,11 @@ int main(int argc, char** argv) {
       PrintSummary(survey);
       return 0;
     }
-    BatchHost host(std::cerr, std::move(knownRows));
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const int iterations =
+        survey.LayerCount < 2 ? 1 : std::max(options.RunSettings.IterationCount, 1);
+    BatchHost host(std::cerr, std::move(knownRows), terminal, iterations,
+                   isatty(STDOUT_FILENO) == 1);
     Model model;
     RunOptions runOptions;
     runOptions.OutputDirectory = options.OutputDirectory;

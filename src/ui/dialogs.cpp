@@ -39,6 +39,15 @@ bool QtDialogs::ConfirmQuit() {
   return box.exec() == QMessageBox::Ok;
 }
 
+bool QtDialogs::ConfirmCancelRunAndQuit() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
+                  QStringLiteral("An inversion is running. Cancel it and quit?"),
+                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> QtDialogs::OpenFileName() {
   QString selected = kCsvFilter;
   return NonEmpty(QFileDialog::getOpenFileName(parent_, QStringLiteral("Open existing file"),

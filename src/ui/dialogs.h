@@ -24,6 +24,10 @@ class Dialogs {
   // "Really want to quit?" with OK and Cancel; true only for OK.
   virtual bool ConfirmQuit() = 0;
 
+  // Asked instead when the window is closed during a run: cancel the run
+  // and quit? true only for OK.
+  virtual bool ConfirmCancelRunAndQuit() { return ConfirmQuit(); }
+
   // The file chosen in the open dialog, nothing when cancelled.
   virtual std::optional<QString> OpenFileName() = 0;
 
@@ -42,6 +46,7 @@ class QtDialogs : public Dialogs {
   void ShowErrorAbort(const QString& text) override;
   void ShowError(const QString& text) override;
   bool ConfirmQuit() override;
+  bool ConfirmCancelRunAndQuit() override;
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
   bool ExecModal(QDialog& dialog) override;

@@ -12,7 +12,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -30,6 +32,7 @@
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
 #include "ui/model_map_page.h"
+#include "ui/run_worker.h"
 
 namespace stratovel {
 
@@ -103,7 +106,13 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   SgKnownVel->setFocus();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  if (worker_) {
+    worker_->disconnect(this);
+    worker_->RequestCancel();
+    worker_->Wait();
+  }
+}
 
 void TfrmMain::BuildMenus() {
   QMenuBar* bar = menuBar();
@@ -198,6 +207,22 @@ void TfrmMain::BuildPanels() {
   statusLabel_ = new QLabel(Greeting(), bar);
   statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
   bar->addWidget(statusLabel_, 1);
+
+  runProgress_ = new QProgressBar(bar);
+  runProgress_->setObjectName(QStringLiteral("runProgress"));
+  runProgress_->setMaximumWidth(120);
+  runProgress_->setTextVisible(false);
+  runProgress_->setVisible(false);
+  bar->addPermanentWidget(runProgress_);
+  btCancelRun_ = new QPushButton(QStringLiteral("Cancel"), bar);
+  btCancelRun_->setObjectName(QStringLiteral("btCancelRun"));
+  btCancelRun_->setToolTip(
+      QStringLiteral("Stop the run after the current stage or iteration (Esc)"));
+  btCancelRun_->setVisible(false);
+  bar->addPermanentWidget(btCancelRun_);
+  connect(btCancelRun_, &QPushButton::clicked, this, &TfrmMain::CancelRun);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &TfrmMain::CancelRun);
 }
 
 void TfrmMain::PrepareTable(QTableWidget* table, const QString& thirdHeader) {
@@ -286,15 +311,61 @@ void TfrmMain::miSaveClick() {
 
 void TfrmMain::btRunInversionClick() {
   if (running_ || !surveyLoaded_) return;
-  running_ = true;
-  UpdateCommands();
-  RunCommand([&] {
-    BusyCursor busy;
-    RunInversion(survey_, settings_, *this, model_, std::cout);
+  worker_ = new RunWorker(survey_, settings_, KnownVelocityRows(), model_, this);
+  connect(worker_, &RunWorker::statusText, this,
+          [this](const QString& text) { SetStatusText(text.toStdString()); });
+  connect(worker_, &RunWorker::progress, this, [this](int value, int maximum) {
+    runProgress_->setMaximum(maximum);
+    runProgress_->setValue(value);
   });
-  running_ = false;
+  connect(worker_, &RunWorker::nonFatalError, this,
+          [this](const QString& message) { dialogs_->ShowErrorAbort(message); });
+  connect(worker_, &RunWorker::iterationCompleted, this, &TfrmMain::OnRunIteration);
+  connect(worker_, &RunWorker::finished, this, &TfrmMain::OnRunFinished);
+
+  running_ = true;
+  runCursor_ = std::make_unique<BusyCursor>(Qt::BusyCursor);
+  runProgress_->setValue(0);
+  runProgress_->setVisible(true);
+  btCancelRun_->setEnabled(true);
+  btCancelRun_->setVisible(true);
   UpdateCommands();
+  worker_->Start();
+}
+
+void TfrmMain::OnRunIteration(const Model& model) {
+  model_ = model;
+  IterationCompleted(model_);
+}
+
+void TfrmMain::OnRunFinished(const QString& error, bool cancelled) {
+  if (worker_) {
+    worker_->Wait();
+    worker_->deleteLater();
+    worker_ = nullptr;
+  }
+  running_ = false;
+  runCursor_.reset();
+  runProgress_->setVisible(false);
+  btCancelRun_->setVisible(false);
+  UpdateCommands();
+  if (cancelled)
+    SetStatusText(RunCancelled().what());
+  else if (!error.isEmpty() && !quitConfirmed_)
+    dialogs_->ShowError(error);
   if (quitConfirmed_) close();
+}
+
+void TfrmMain::CancelRun() {
+  if (!worker_) return;
+  worker_->RequestCancel();
+  btCancelRun_->setEnabled(false);
+  SetStatusText("Cancelling the run...");
+}
+
+void TfrmMain::WaitForRun() {
+  while (running_)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 void TfrmMain::miConfigureClick() {
@@ -318,17 +389,24 @@ void TfrmMain::miExitClick() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  if (!quitConfirmed_ && !dialogs_->ConfirmQuit()) {
+  if (quitConfirmed_ && !running_) {
+    quitConfirmed_ = false;
+    event->accept();
+    return;
+  }
+  const bool confirmed =
+      quitConfirmed_ || (running_ ? dialogs_->ConfirmCancelRunAndQuit() : dialogs_->ConfirmQuit());
+  if (!confirmed) {
     event->ignore();
     return;
   }
   if (running_) {
-    // The run stops at its next safe point; btRunInversionClick closes then.
+    // The run stops at its next safe point; OnRunFinished closes the window.
     quitConfirmed_ = true;
+    CancelRun();
     event->ignore();
     return;
   }
-  quitConfirmed_ = false;
   event->accept();
 }
 
@@ -373,7 +451,7 @@ void TfrmMain::IterationCompleted(const Model& model) {
 }
 
 bool TfrmMain::CancelRequested() {
-  return running_ && quitConfirmed_;
+  return false;
 }
 
 }  // namespace stratovel

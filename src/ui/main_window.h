@@ -5,9 +5,12 @@
 // result writer; every error raised inside a command is shown to the user
 // and the window stays usable.
 //
-// While a run is in progress Open, Invert/Run, Save and Configure are
-// disabled. Confirming "Really want to quit?" during a run cancels the run
-// and closes the window once the run has ended.
+// A run works on a worker thread (RunWorker) with a snapshot of the survey,
+// the settings and the known velocities, so the window stays responsive; a
+// progress bar and a Cancel button (or Esc) stand in the status bar. While a
+// run is in progress Open, Invert/Run, Save and Configure are disabled.
+// Closing the window during a run asks whether to cancel it; the window
+// closes once the run has stopped.
 
 #include <QMainWindow>
 #include <functional>
@@ -22,6 +25,7 @@
 #include "ui/dialogs.h"
 
 class QAction;
+class QProgressBar;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -31,7 +35,9 @@ class QTableWidget;
 
 namespace stratovel {
 
+class BusyCursor;
 class FitPage;
+class RunWorker;
 class ModelMapPage;
 
 class TfrmMain : public QMainWindow, public Host {
@@ -47,6 +53,10 @@ class TfrmMain : public QMainWindow, public Host {
   Settings& CurrentSettings() { return settings_; }
   QString StatusText() const;
   bool RunInProgress() const { return running_; }
+  // Processes events until the current run, if any, has ended and its
+  // results are shown.
+  void WaitForRun();
+  void CancelRun();
 
   // Host
   void SetStatusText(const std::string& text) override;
@@ -74,6 +84,9 @@ class TfrmMain : public QMainWindow, public Host {
   void miConfigureClick();
   void miAboutClick();
   void miExitClick();
+
+  void OnRunIteration(const Model& model);
+  void OnRunFinished(const QString& error, bool cancelled);
 
   std::unique_ptr<Dialogs> dialogs_;
   Survey survey_;
@@ -108,6 +121,10 @@ class TfrmMain : public QMainWindow, public Host {
   ModelMapPage* tsModel;
   FitPage* tsFit;
   QLabel* statusLabel_;
+  QProgressBar* runProgress_;
+  QPushButton* btCancelRun_;
+  RunWorker* worker_ = nullptr;
+  std::unique_ptr<BusyCursor> runCursor_;
 };
 
 }  // namespace stratovel

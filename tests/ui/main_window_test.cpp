@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -234,6 +235,7 @@ class MainWindowTest : public QObject {
     Session session;
     session.Open(surveyPath_);
     QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+    session.window->WaitForRun();
 
     QVERIFY2(session.dialogs->messages.empty(),
              qPrintable(session.dialogs->messages.empty() ? QString()
@@ -274,6 +276,7 @@ class MainWindowTest : public QObject {
     session.SetCell(0, 2, QStringLiteral("abc"));
     session.SetCell(0, 3, QStringLiteral("2"));
     session.Action("miRun")->trigger();
+    session.window->WaitForRun();
 
     QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
     QVERIFY(!session.dialogs->messages[0].abortBox);
@@ -288,6 +291,7 @@ class MainWindowTest : public QObject {
     session.dialogs->messages.clear();
     session.window->CurrentSettings().IterationCount = 2;
     session.Action("miRun")->trigger();
+    session.window->WaitForRun();
     QVERIFY(session.dialogs->messages.empty());
     QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 2, RMS: ")));
   }
@@ -321,7 +325,9 @@ class MainWindowTest : public QObject {
       session.window->close();
       closedDuringRun = !session.window->isVisible();
     });
+    session.window->CurrentSettings().IterationCount = 100;
     session.InvertButton()->click();
+    session.window->WaitForRun();
 
     QCOMPARE(enabledDuringRun.size(), 5);
     for (auto it = enabledDuringRun.cbegin(); it != enabledDuringRun.cend(); ++it)
@@ -331,7 +337,61 @@ class MainWindowTest : public QObject {
     QVERIFY(!session.window->isVisible());
     QVERIFY(!session.window->RunInProgress());
     QVERIFY(session.dialogs->messages.empty());
-    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it6.csv"))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it100.csv"))));
+  }
+
+  // The run works on a worker thread: the window keeps processing events
+  // (the timer fires during the run), shows the progress bar, and the Cancel
+  // button stops the run after the iteration in progress. The model is that
+  // of the last completed iteration, its table is written, no later one is,
+  // and the status says so.
+  void cancelRun() {
+    Session session;
+    session.Open(surveyPath_);
+    session.window->CurrentSettings().IterationCount = 100;
+    int progressMaximum = -1;
+    bool progressShown = false;
+    QTimer::singleShot(0, session.window.get(), [&] {
+      progressShown = session.Find<QProgressBar>("runProgress")->isVisible();
+      progressMaximum = session.Find<QProgressBar>("runProgress")->maximum();
+      session.Find<QPushButton>("btCancelRun")->click();
+    });
+    session.InvertButton()->click();
+    session.window->WaitForRun();
+
+    QVERIFY(progressShown);
+    QCOMPARE(progressMaximum, 101);
+    QCOMPARE(session.window->StatusText(), QStringLiteral("Run cancelled."));
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(!session.Find<QProgressBar>("runProgress")->isVisible());
+    QVERIFY(!session.Find<QPushButton>("btCancelRun")->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    const int completed = session.window->CurrentModel().IterationNo;
+    QVERIFY(completed < 100);
+    QCOMPARE(session.Action("miSave")->isEnabled(), completed > 0);
+    if (completed > 0) {
+      QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("line1_it%1.csv").arg(completed))));
+    }
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it%1.csv").arg(completed + 1))));
+    QVERIFY(session.InvertButton()->isEnabled());
+  }
+
+  // Everything the run reads is taken when it starts: settings and known
+  // velocities changed during the run do not reach it.
+  void runWorksOnASnapshot() {
+    Session session;
+    session.Open(surveyPath_);
+    session.window->CurrentSettings().IterationCount = 3;
+    QTimer::singleShot(0, session.window.get(), [&] {
+      session.window->CurrentSettings().IterationCount = 1;
+      session.SetCell(0, 0, QStringLiteral("abc"));
+    });
+    session.InvertButton()->click();
+    session.window->WaitForRun();
+
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(session.window->CurrentModel().IterationNo, 3);
+    QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 3, RMS: ")));
   }
 
   void quitConfirmation_data() {

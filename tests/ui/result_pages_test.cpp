@@ -149,6 +149,7 @@ class ResultPagesTest : public QObject {
     dialogs_->openName = path;
     window_->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
     window_->findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+    window_->WaitForRun();
     QVERIFY(dialogs_->messages.empty());
     QCOMPARE(window_->models.size(), std::size_t{6});
     table_ = ReadTable(dir_.filePath(QStringLiteral("line1_it6.csv")));

@@ -55,6 +55,7 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
   window.CurrentSettings().GridSpacing = 10.0;
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
   for (const FakeDialogs::Message& message : dialogs->messages)
     std::printf("message: %s\n", qPrintable(message.text));
 
@@ -101,6 +102,7 @@ int main(int argc, char* argv[]) {
   for (int column = 0; column < 4; ++column)
     table->setItem(0, column, new QTableWidgetItem(QString::fromLatin1(row[column])));
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
   for (const FakeDialogs::Message& message : dialogs->messages)
     std::printf("message: %s\n", qPrintable(message.text));
   bool ok = Save(window, out + QStringLiteral("/main-window.png"));

@@ -1,0 +1,79 @@
+#include "ui/run_worker.h"
+
+#include <QMetaType>
+#include <QThread>
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "engine/inversion_run.h"
+
+namespace stratovel {
+
+RunWorker::RunWorker(Survey survey, Settings settings, std::vector<KnownVelocityRow> knownRows,
+                     Model startModel, QObject* parent)
+    : QObject(parent),
+      survey_(std::move(survey)),
+      settings_(settings),
+      knownRows_(std::move(knownRows)),
+      model_(std::move(startModel)) {
+  qRegisterMetaType<stratovel::Model>("stratovel::Model");
+  iterations_ = survey_.LayerCount < 2 ? 1 : std::max(settings_.IterationCount, 1);
+}
+
+RunWorker::~RunWorker() {
+  if (thread_) {
+    cancel_ = true;
+    thread_->wait();
+  }
+}
+
+void RunWorker::Start() {
+  thread_ = QThread::create([this] { Run(); });
+  thread_->setParent(this);
+  emit progress(0, iterations_ + 1);
+  thread_->start();
+}
+
+bool RunWorker::IsRunning() const {
+  return thread_ && thread_->isRunning();
+}
+
+void RunWorker::Wait() {
+  if (thread_) thread_->wait();
+}
+
+void RunWorker::Run() {
+  QString error;
+  bool cancelled = false;
+  try {
+    RunInversion(survey_, settings_, *this, model_, std::cout);
+  } catch (const RunCancelled&) {
+    cancelled = true;
+  } catch (const std::exception& e) {
+    error = QString::fromStdString(e.what());
+  } catch (...) {
+    error = QStringLiteral("Unknown error.");
+  }
+  emit finished(error, cancelled);
+}
+
+void RunWorker::SetStatusText(const std::string& text) {
+  if (text.rfind("Interpolating v0", 0) == 0) emit progress(1, iterations_ + 1);
+  if (text.rfind("Iteration ", 0) == 0) {
+    const int iteration = std::atoi(text.c_str() + 10);
+    emit progress(std::min(1 + iteration, iterations_ + 1), iterations_ + 1);
+  }
+  emit statusText(QString::fromStdString(text));
+}
+
+void RunWorker::ShowError(const std::string& message) {
+  emit nonFatalError(QString::fromStdString(message));
+}
+
+void RunWorker::IterationCompleted(const Model& model) {
+  emit iterationCompleted(model);
+}
+
+}  // namespace stratovel
