@@ -18,6 +18,30 @@ std::optional<QString> NonEmpty(const QString& name) {
 
 }  // namespace
 
+std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
+  struct Filter {
+    const char* text;
+    const char* format;
+  };
+  static const Filter kFilters[] = {
+      {"GeoTIFF, one band per quantity (*.tif)", "tif"},
+      {"ESRI ASCII grids, one file per quantity (*.asc)", "asc"},
+      {"XYZ table for Surfer and spreadsheets (*.xyz)", "xyz"},
+      {"VTK structured points for ParaView (*.vtk)", "vtk"},
+  };
+  QStringList filters;
+  for (const Filter& filter : kFilters) filters << QString::fromLatin1(filter.text);
+  QString selected = filters.front();
+  const QString name =
+      QFileDialog::getSaveFileName(parent_, QStringLiteral("Export model"), QString(),
+                                   filters.join(QStringLiteral(";;")), &selected);
+  if (name.isEmpty()) return std::nullopt;
+  for (const Filter& filter : kFilters)
+    if (selected == QString::fromLatin1(filter.text))
+      return ExportChoice{name, QString::fromLatin1(filter.format)};
+  return ExportChoice{name, QStringLiteral("tif")};
+}
+
 void QtDialogs::ShowErrorAbort(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Abort,
                   parent_);

@@ -34,6 +34,15 @@ class Dialogs {
   // The file name chosen in the save dialog, nothing when cancelled.
   virtual std::optional<QString> SaveFileName() = 0;
 
+  // The files for File > Export: the chosen path and the export format
+  // ("tif", "asc", "xyz" or "vtk") of the chosen filter; nothing when
+  // cancelled.
+  struct ExportChoice {
+    QString path;
+    QString format;
+  };
+  virtual std::optional<ExportChoice> ExportFileName() { return std::nullopt; }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -49,6 +58,7 @@ class QtDialogs : public Dialogs {
   bool ConfirmCancelRunAndQuit() override;
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
+  std::optional<ExportChoice> ExportFileName() override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

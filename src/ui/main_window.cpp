@@ -23,7 +23,9 @@
 #include <exception>
 #include <iostream>
 
+#include "common/errors.h"
 #include "engine/inversion_run.h"
+#include "output/model_export.h"
 #include "output/result_table.h"
 #include "survey/travel_time_reader.h"
 #include "ui/about_box.h"
@@ -121,6 +123,7 @@ void TfrmMain::BuildMenus() {
   miFile = AddMenu(bar, QStringLiteral("miFile"), QStringLiteral("&File"));
   miOpen = AddItem(miFile, QStringLiteral("miOpen"), QStringLiteral("&Open"));
   miSave = AddItem(miFile, QStringLiteral("miSave"), QStringLiteral("&Save"));
+  miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
   MenuItem1 = miFile->addSeparator();
   MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
   miExit = AddItem(miFile, QStringLiteral("miExit"), QStringLiteral("E&xit"));
@@ -136,6 +139,7 @@ void TfrmMain::BuildMenus() {
 
   connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
   connect(miSave, &QAction::triggered, this, &TfrmMain::miSaveClick);
+  connect(miExport, &QAction::triggered, this, &TfrmMain::miExportClick);
   connect(miExit, &QAction::triggered, this, &TfrmMain::miExitClick);
   connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
   connect(miConfigure, &QAction::triggered, this, &TfrmMain::miConfigureClick);
@@ -265,6 +269,7 @@ void TfrmMain::UpdateCommands() {
   btRunInversion->setEnabled(surveyLoaded_ && !running_);
   miRun->setEnabled(surveyLoaded_ && !running_);
   miSave->setEnabled(resultAvailable_ && !running_);
+  miExport->setEnabled(resultAvailable_ && !running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -306,6 +311,25 @@ void TfrmMain::miSaveClick() {
   RunCommand([&] {
     BusyCursor busy;
     SaveResults(LocalPath(*path), model_);
+  });
+}
+
+// Writes the current model for GIS, Surfer or ParaView; the chosen name's
+// extension is dropped, the writer adds its own.
+void TfrmMain::miExportClick() {
+  if (running_ || !resultAvailable_) return;
+  const std::optional<Dialogs::ExportChoice> choice = dialogs_->ExportFileName();
+  if (!choice) return;
+  RunCommand([&] {
+    const std::optional<ExportFormat> format = ExportFormatFromName(choice->format.toStdString());
+    if (!format) throw InputOutputError("Unknown export format " + choice->format.toStdString());
+    QString base = choice->path;
+    const QString extension = QLatin1Char('.') + choice->format;
+    if (base.endsWith(extension, Qt::CaseInsensitive)) base.chop(extension.size());
+    BusyCursor busy;
+    const std::vector<std::string> written = ExportModel(model_, *format, LocalPath(base));
+    SetStatusText("Exported " + std::to_string(written.size()) + " file(s): " + written.front() +
+                  (written.size() > 1 ? " ..." : ""));
   });
 }
 

@@ -80,6 +80,7 @@ class TfrmMain : public QMainWindow, public Host {
 
   void miOpenClick();
   void miSaveClick();
+  void miExportClick();
   void btRunInversionClick();
   void miConfigureClick();
   void miAboutClick();
@@ -101,6 +102,7 @@ class TfrmMain : public QMainWindow, public Host {
   QMenu* miFile;
   QAction* miOpen;
   QAction* miSave;
+  QAction* miExport;
   QAction* MenuItem1;
   QAction* miExit;
   QMenu* miInversion;

@@ -29,6 +29,7 @@ class FakeDialogs : public Dialogs {
   }
   std::optional<QString> OpenFileName() override { return openName; }
   std::optional<QString> SaveFileName() override { return saveName; }
+  std::optional<ExportChoice> ExportFileName() override { return exportChoice; }
   bool ExecModal(QDialog& dialog) override {
     dialog.show();
     const bool accepted = onModal ? onModal(dialog) : false;
@@ -39,6 +40,7 @@ class FakeDialogs : public Dialogs {
   std::vector<Message> messages;
   std::optional<QString> openName;
   std::optional<QString> saveName;
+  std::optional<ExportChoice> exportChoice;
   bool quitAnswer = false;
   int quitQuestions = 0;
   std::function<bool(QDialog&)> onModal;

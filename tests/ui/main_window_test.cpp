@@ -394,6 +394,47 @@ class MainWindowTest : public QObject {
     QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 3, RMS: ")));
   }
 
+  // File > Export writes the model after a run in the chosen format; the
+  // extension typed with the name is not doubled.
+  void exportModel_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("GeoTIFF") << "model.tif"
+                             << "tif"
+                             << "model.tif";
+    QTest::newRow("XYZ without extension") << "model"
+                                           << "xyz"
+                                           << "model.xyz";
+    QTest::newRow("VTK") << "model.vtk"
+                         << "vtk"
+                         << "model.vtk";
+    QTest::newRow("ESRI grids") << "model.asc"
+                                << "asc"
+                                << "model_v1.asc";
+  }
+
+  void exportModel() {
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QFETCH(QString, written);
+    Session session;
+    QVERIFY(!session.Action("miExport")->isEnabled());
+    session.Open(surveyPath_);
+    session.window->CurrentSettings().IterationCount = 1;
+    session.Action("miRun")->trigger();
+    session.window->WaitForRun();
+    QVERIFY(session.Action("miExport")->isEnabled());
+
+    session.dialogs->exportChoice = stratovel::Dialogs::ExportChoice{dir_->filePath(name), format};
+    session.Action("miExport")->trigger();
+    QVERIFY2(session.dialogs->messages.empty(),
+             qPrintable(session.dialogs->messages.empty() ? QString()
+                                                          : session.dialogs->messages[0].text));
+    QVERIFY(QFile::exists(dir_->filePath(written)));
+    QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Exported ")));
+  }
+
   void quitConfirmation_data() {
     QTest::addColumn<bool>("viaMenu");
     QTest::addColumn<bool>("answer");
