@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "common/file_error.h"
 
 namespace stratovel {
 
@@ -19,23 +20,6 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-      return "Access denied";
-    default:
-      return std::strerror(error);
-  }
-}
-
-[[noreturn]] void ThrowFileError(int error, const std::string& path) {
-  throw InputOutputError(SystemReason(error) + ": \"" + path + "\"");
 }
 
 class FileDescriptor {

@@ -16,85 +16,17 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/file_error.h"
 #include "common/format_real.h"
 #include "common/number_reader.h"
 #include "engine/inversion_run.h"
+#include "output/output_file.h"
 
 extern char** environ;
 
 namespace stratovel {
 
 namespace {
-
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return "Access denied";
-    case ENOSPC:
-    case EDQUOT:
-      return "Disk full";
-    default:
-      return std::strerror(error);
-  }
-}
-
-[[noreturn]] void ThrowFileError(int error, const std::string& path) {
-  throw InputOutputError(SystemReason(error) + ": \"" + path + "\"");
-}
-
-// A file written through one large buffer, so that a matrix of tens of
-// millions of fields costs few system calls.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path)
-      : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) ThrowFileError(errno, path_);
-    buffer_.reserve(kCapacity);
-  }
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Append(std::string_view text) {
-    if (buffer_.size() + text.size() > kCapacity) Flush();
-    buffer_.append(text);
-  }
-
-  // Flushes and closes; a failure here (disk full) is still reported.
-  void Close() {
-    Flush();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) ThrowFileError(errno, path_);
-  }
-
- private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-
-  void Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        ThrowFileError(errno, path_);
-      }
-      done += static_cast<std::size_t>(written);
-    }
-    buffer_.clear();
-  }
-
-  std::string path_;
-  int fd_;
-  std::string buffer_;
-};
 
 // FormatReal(0.0) followed by a TAB, many times over.
 void AppendZeroFields(OutputFile& file, std::int64_t count) {
@@ -106,7 +38,7 @@ void AppendZeroFields(OutputFile& file, std::int64_t count) {
   constexpr std::int64_t kPerChunk = 4096;
   while (count > 0) {
     const std::int64_t now = count < kPerChunk ? count : kPerChunk;
-    file.Append(std::string_view(zeros).substr(0, static_cast<std::size_t>(2 * now)));
+    file.Write(std::string_view(zeros).substr(0, static_cast<std::size_t>(2 * now)));
     count -= now;
   }
 }
@@ -203,9 +135,9 @@ std::vector<double> ReadNumbersPerLine(int count, const std::string& path, bool 
 void WriteSystemMatrix(const SparseSystem& system, const std::string& path) {
   CheckRowLayout(system);
   OutputFile file(path);
-  file.Append(std::to_string(system.UnknownCount) + "\t" + std::to_string(system.EquationCount) +
-              "\t" + std::to_string(system.ThicknessCount) + "\t" +
-              std::to_string(system.ArrivalCount) + "\n");
+  file.Write(std::to_string(system.UnknownCount) + "\t" + std::to_string(system.EquationCount) +
+             "\t" + std::to_string(system.ThicknessCount) + "\t" +
+             std::to_string(system.ArrivalCount) + "\n");
   for (int row = 0; row < system.EquationCount; ++row) {
     std::int64_t nextColumn = 0;
     for (std::int64_t e = system.RowStart[row]; e < system.RowStart[row + 1]; ++e) {
@@ -214,12 +146,12 @@ void WriteSystemMatrix(const SparseSystem& system, const std::string& path) {
         throw std::invalid_argument("SparseSystem: columns out of order or out of range");
       RequireFinite(system.Value[e], "system matrix");
       AppendZeroFields(file, column - nextColumn);
-      file.Append(FormatReal(system.Value[e]));
-      file.Append("\t");
+      file.Write(FormatReal(system.Value[e]));
+      file.Write("\t");
       nextColumn = column + 1;
     }
     AppendZeroFields(file, system.UnknownCount - nextColumn);
-    file.Append("\n");
+    file.Write("\n");
   }
   file.Close();
 }
@@ -229,11 +161,11 @@ void WriteDataVector(const SparseSystem& system, const std::string& path) {
       system.Data.size() != static_cast<std::size_t>(system.EquationCount))
     throw std::invalid_argument("SparseSystem: data vector does not match the equation count");
   OutputFile file(path);
-  file.Append(std::to_string(system.EquationCount) + "\n");
+  file.Write(std::to_string(system.EquationCount) + "\n");
   for (double value : system.Data) {
     RequireFinite(value, "data vector");
-    file.Append(FormatReal(value));
-    file.Append("\n");
+    file.Write(FormatReal(value));
+    file.Write("\n");
   }
   file.Close();
 }

@@ -4,26 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "common/errors.h"
+#include "common/file_error.h"
 
 namespace stratovel {
 namespace {
 
 constexpr std::size_t kFlushSize = 1u << 20;
-
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return "Access denied";
-    default:
-      return std::strerror(error);
-  }
-}
 
 }  // namespace
 
@@ -50,7 +36,7 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Fail(int error) const {
-  throw InputOutputError(SystemReason(error) + ": \"" + path_ + "\"");
+  ThrowFileError(error, path_);
 }
 
 }  // namespace stratovel

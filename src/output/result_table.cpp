@@ -1,35 +1,13 @@
 #include "output/result_table.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "common/errors.h"
 #include "common/format_real.h"
+#include "output/output_file.h"
 
 namespace stratovel {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return "Access denied";
-    default:
-      return std::strerror(error);
-  }
-}
 
 void AppendField(std::string& line, const std::string& field) {
   line += field;
@@ -75,8 +53,7 @@ void AppendDepthFields(std::string& line, const Model& model, int k, int ix, int
 }  // namespace
 
 void SaveResults(const std::string& path, const Model& model) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw InputOutputError(SystemReason(errno) + ": \"" + path + "\"");
+  OutputFile file(path);
 
   const int layers = model.LayerCount;
   // Only the part of the grids that the model holds is written, whatever the
@@ -84,29 +61,23 @@ void SaveResults(const std::string& path, const Model& model) {
   const int nx = std::min(model.GridNX, model.Velocity.NX());
   const int ny = std::min(model.GridNY, model.Velocity.NY());
 
-  std::string text = HeaderLine(layers);
+  file.Write(HeaderLine(layers));
+  std::string line;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
-      AppendField(text, FormatReal(model.XMin + ix * model.GridSpacing));
-      AppendField(text, FormatReal(model.YMin + iy * model.GridSpacing));
+      line.clear();
+      AppendField(line, FormatReal(model.XMin + ix * model.GridSpacing));
+      AppendField(line, FormatReal(model.YMin + iy * model.GridSpacing));
       for (int k = 0; k < layers; ++k) {
-        AppendField(text, FormatReal(model.Velocity.At(k, ix, iy)));
-        if (k >= 1) AppendField(text, FormatReal(model.VelocityStd.At(k, ix, iy)));
+        AppendField(line, FormatReal(model.Velocity.At(k, ix, iy)));
+        if (k >= 1) AppendField(line, FormatReal(model.VelocityStd.At(k, ix, iy)));
       }
-      for (int k = 0; k + 1 < layers; ++k) AppendDepthFields(text, model, k, ix, iy);
-      text += '\n';
-    }
-    if (text.size() > (1u << 20)) {
-      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
-        throw InputOutputError(SystemReason(errno) + ": \"" + path + "\"");
-      text.clear();
+      for (int k = 0; k + 1 < layers; ++k) AppendDepthFields(line, model, k, ix, iy);
+      line += '\n';
+      file.Write(line);
     }
   }
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-      std::fflush(file.get()) != 0)
-    throw InputOutputError(SystemReason(errno) + ": \"" + path + "\"");
-  if (std::fclose(file.release()) != 0)
-    throw InputOutputError(SystemReason(errno) + ": \"" + path + "\"");
+  file.Close();
 }
 
 }  // namespace stratovel

@@ -1,0 +1,15 @@
+#pragma once
+// The text of a failed file operation: the system's reason in the words the
+// program uses ("File not found", "Access denied", "Disk full", else the
+// system's own text) followed by the quoted file name.
+
+#include <string>
+
+namespace stratovel {
+
+std::string FileErrorReason(int error);
+
+// Throws InputOutputError("<reason>: \"<path>\"").
+[[noreturn]] void ThrowFileError(int error, const std::string& path);
+
+}  // namespace stratovel
