@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -53,6 +54,18 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   window.show();
   dialogs->openName = survey;
   window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  // A first run at 1 m cells, caught while it works, shows the progress bar
+  // and the Cancel button; it is then cancelled.
+  window.CurrentSettings().GridSpacing = 1.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 2500 && window.RunInProgress())
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  bool ok = Save(window, out + QStringLiteral("/main-window-running.png"));
+  window.CancelRun();
+  window.WaitForRun();
+
   window.CurrentSettings().GridSpacing = 10.0;
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
   window.WaitForRun();
@@ -63,7 +76,7 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   auto* modelPage = window.findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"));
   auto* fitPage = window.findChild<stratovel::FitPage*>(QStringLiteral("tsFit"));
   pages->setCurrentWidget(modelPage);
-  bool ok = modelPage->SelectQuantity(QStringLiteral("v1"));
+  ok = modelPage->SelectQuantity(QStringLiteral("v1")) && ok;
   ok = Save(window, out + QStringLiteral("/model-map.png")) && ok;
   ok = modelPage->SelectQuantity(QStringLiteral("d0")) && ok;
   ok = Save(window, out + QStringLiteral("/model-thickness.png")) && ok;
