@@ -200,7 +200,7 @@ void RecordGeometry(Model& model, const Survey& survey, const std::vector<int>& 
 void RecordFit(Model& model, const SparseSystem& system, double gridSpacing) {
   const std::vector<double> predicted = system.Multiply(model.Solution);
   for (int i = 0; i < system.ArrivalCount && i < static_cast<int>(model.Fit.size()); ++i) {
-    const bool modelled = system.RowStart[i + 1] > system.RowStart[i];
+    const bool modelled = system.HasCoefficient(i);
     model.Fit[i].Modelled = modelled;
     model.Fit[i].Predicted = modelled ? gridSpacing * predicted[i] : 0.0;
   }

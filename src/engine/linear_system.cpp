@@ -1,6 +1,7 @@
 #include "engine/linear_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -96,14 +97,18 @@ void CollectPath(const std::vector<TCtverCoord>& segments, double numericZero, i
   KeepLastOfEqualNeighbours(path);
 }
 
-template <typename T>
-void ResizeForOverwrite(std::vector<T>& v, std::size_t size) {
-  if (size > v.capacity()) {
-    v.clear();
-    v.shrink_to_fit();
-  }
-  v.resize(size);
+std::uint64_t NextLayoutId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
 }
+
+// Swallows the messages of a repeated tracing.
+class SilentHost : public Host {
+ public:
+  void SetStatusText(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  std::vector<KnownVelocityRow> KnownVelocityRows() override { return {}; }
+};
 
 }  // namespace
 
@@ -114,6 +119,8 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       receiverCount_(geometry.ReceiverCount),
       cellCount_(geometry.CellCount()),
       gridNX_(geometry.GridNX),
+      numericZero_(settings.NumericZero),
+      id_(NextLayoutId()),
       pairs_(geometry.SourceReceiverPairs) {
   const std::int64_t planes = std::max(layerCount_ - 1, 0);
   thicknessCount_ = static_cast<int>(CheckedCount(
@@ -125,15 +132,14 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       static_cast<std::int64_t>(geometry.ArrivalCount) + pairs_.size() + knownRows.size(),
       "equations"));
 
-  // Arrivals and their rays.
-  const double numericZero = settings.NumericZero;
+  // Arrivals and the ends of their rays.
   const int nx = geometry.GridNX;
   auto cellIndex = [&](const TCoord& scaled) {
     const CellIndex c = geometry.CellOf(scaled);
     return static_cast<std::int32_t>(nx * c.IY + c.IX);
   };
   arrivals_.resize(geometry.ArrivalCount);
-  std::int64_t segmentBound = 0;
+  rays_.resize(geometry.ArrivalCount);
   for (int k = 0; k < geometry.ArrivalCount; ++k) {
     const TTimeRecord& record = geometry.TimeData[k];
     Arrival& a = arrivals_[k];
@@ -146,42 +152,14 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
         geometry.ReceiverGrid[TruncClamped(record.FirstRecord, 0, geometry.ArrivalCount - 1)];
     a.SourceCell = cellIndex(source);
     a.ReceiverCell = cellIndex(receiver);
+    RayEnds& ray = rays_[k];
+    ray.SourceU = geometry.RelativeX(source.X);
+    ray.SourceV = geometry.RelativeY(source.Y);
+    ray.ReceiverU = geometry.RelativeX(receiver.X);
+    ray.ReceiverV = geometry.RelativeY(receiver.Y);
     if (a.Layer >= 2)
-      segmentBound += TruncDistance(source.X - geometry.GridXMin, receiver.X - geometry.GridXMin) +
-                      TruncDistance(source.Y - geometry.GridYMin, receiver.Y - geometry.GridYMin) +
-                      1;
-  }
-
-  pathStart_.assign(1, 0);
-  pathStart_.reserve(arrivals_.size() + 1);
-  pathStep_.reserve(segmentBound);
-  pathLength_.reserve(segmentBound);
-  std::vector<TCtverCoord> segments;
-  std::vector<PathEntry> path, alongRay;
-  for (int k = 0; k < geometry.ArrivalCount; ++k) {
-    const Arrival& a = arrivals_[k];
-    if (a.Layer >= 2) {
-      const TCoord& source = geometry.SourceGrid[a.Source];
-      const TCoord& receiver = geometry.ReceiverGrid[TruncClamped(geometry.TimeData[k].FirstRecord,
-                                                                  0, geometry.ArrivalCount - 1)];
-      TraceRayCells(nx, geometry.RelativeX(source.X), geometry.RelativeY(source.Y),
-                    geometry.RelativeX(receiver.X), geometry.RelativeY(receiver.Y), numericZero,
-                    host, segments);
-      CollectPath(segments, numericZero, cellCount_, nx, path, alongRay);
-      std::int32_t previous = -1;
-      for (const auto& [cell, length] : path) {
-        const std::int32_t step = cell - previous;
-        if (step >= 1 && step <= 255) {
-          pathStep_.push_back(static_cast<std::uint8_t>(step));
-        } else {
-          pathStep_.push_back(0);
-          pathFarCell_.push_back(cell);
-        }
-        pathLength_.push_back(length);
-        previous = cell;
-      }
-    }
-    pathStart_.push_back(static_cast<std::int64_t>(pathLength_.size()));
+      pathBound_ += (a.Layer - 1) * (TruncDistance(ray.SourceU, ray.ReceiverU) +
+                                     TruncDistance(ray.SourceV, ray.ReceiverV) + 1);
   }
 
   // Known velocities: positions and layers first, then the velocities.
@@ -219,6 +197,7 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       message += (k == 0 ? " " : ", ") + std::to_string(ignoredRows_[k]);
     host.ShowError(message);
   }
+  LayOut(layout_, host);
 }
 
 std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
@@ -237,28 +216,14 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
   return table;
 }
 
-void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
-  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != cellCount_ ||
-      velocity.NX() != gridNX_)
-    throw std::invalid_argument("SystemBuilder::Build: velocity grid of the wrong shape.");
-  const std::vector<double> delay = DelayTable(velocity);
+void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
   const int planes = std::max(layerCount_ - 1, 0);
   const int arrivalCount = static_cast<int>(arrivals_.size());
-  auto delayAt = [&](int plane, std::int32_t cell) {
-    return delay[static_cast<std::size_t>(plane) * cellCount_ + cell];
-  };
+  std::int64_t bound = pathBound_ + static_cast<std::int64_t>(pairs_.size()) * 2 * planes +
+                       static_cast<std::int64_t>(known_.size());
+  for (const Arrival& a : arrivals_) bound += 2 * std::max(a.Layer - 1, 0);
 
-  // Count first so that the storage is sized once.
-  std::int64_t entries = 0;
-  for (int k = 0; k < arrivalCount; ++k) {
-    const Arrival& a = arrivals_[k];
-    for (int j = 0; j + 2 <= a.Layer; ++j)
-      entries += (delayAt(j, a.SourceCell) != 0.0) + (delayAt(j, a.ReceiverCell) != 0.0) +
-                 (pathStart_[k + 1] - pathStart_[k]);
-  }
-  entries += static_cast<std::int64_t>(pairs_.size()) * 2 * planes;
-  for (const KnownEquation& e : known_) entries += e.Unknown >= 0;
-
+  out = SparseSystem{};
   out.UnknownCount = unknownCount_;
   out.EquationCount = equationCount_;
   out.ThicknessCount = thicknessCount_;
@@ -266,61 +231,96 @@ void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
   out.SourceCount = sourceCount_;
   out.ReceiverCount = receiverCount_;
   out.LayerCount = layerCount_;
-  ResizeForOverwrite(out.RowStart, static_cast<std::size_t>(equationCount_) + 1);
-  ResizeForOverwrite(out.Column, static_cast<std::size_t>(entries));
-  ResizeForOverwrite(out.Value, static_cast<std::size_t>(entries));
-  ResizeForOverwrite(out.Data, static_cast<std::size_t>(equationCount_));
-
-  std::int64_t e = 0;
-  int row = 0;
+  out.RowStart.clear();
+  out.RowStart.reserve(static_cast<std::size_t>(equationCount_) + 1);
+  out.Column.reserve(static_cast<std::size_t>(bound));
+  out.Value.reserve(static_cast<std::size_t>(bound));
+  out.Data.assign(static_cast<std::size_t>(equationCount_), 0.0);
   auto put = [&](std::int64_t unknown, double value) {
-    out.Column[e] = static_cast<std::int32_t>(unknown);
-    out.Value[e] = value;
-    ++e;
+    out.Column.push_back(static_cast<std::int32_t>(unknown));
+    out.Value.push_back(value);
   };
+
   const std::int64_t receiverBase = static_cast<std::int64_t>(sourceCount_) * planes;
-  std::vector<std::int32_t> cells;
-  std::size_t far = 0;
-  for (int k = 0; k < arrivalCount; ++k, ++row) {
+  std::vector<TCtverCoord> segments;
+  std::vector<PathEntry> path, alongRay;
+  for (int k = 0; k < arrivalCount; ++k) {
     const Arrival& a = arrivals_[k];
-    out.RowStart[row] = e;
-    cells.clear();
-    std::int32_t cell = -1;
-    for (std::int64_t p = pathStart_[k]; p < pathStart_[k + 1]; ++p) {
-      cell = pathStep_[p] != 0 ? cell + pathStep_[p] : pathFarCell_[far++];
-      cells.push_back(cell);
-    }
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+    if (a.Layer < 2) continue;
+    const RayEnds& ray = rays_[k];
+    TraceRayCells(gridNX_, ray.SourceU, ray.SourceV, ray.ReceiverU, ray.ReceiverV, numericZero_,
+                  host, segments);
+    CollectPath(segments, numericZero_, cellCount_, gridNX_, path, alongRay);
     const int used = a.Layer - 1;  // planes 0..L-2
-    for (int j = 0; j < used; ++j) {
-      const double c = delayAt(j, a.SourceCell);
-      if (c != 0.0) put(static_cast<std::int64_t>(sourceCount_) * j + a.Source, c);
-    }
-    for (int j = 0; j < used; ++j) {
-      const double c = delayAt(j, a.ReceiverCell);
-      if (c != 0.0)
-        put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + a.Receiver, c);
-    }
-    const double* length = pathLength_.data() + pathStart_[k];
+    for (int j = 0; j < used; ++j) put(static_cast<std::int64_t>(sourceCount_) * j + a.Source, 0.0);
+    for (int j = 0; j < used; ++j)
+      put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + a.Receiver, 0.0);
     for (int j = 0; j < used; ++j) {
       const std::int64_t base = thicknessCount_ + static_cast<std::int64_t>(cellCount_) * j;
-      for (std::size_t p = 0; p < cells.size(); ++p) put(base + cells[p], length[p]);
+      for (const auto& [cell, length] : path) put(base + cell, length);
     }
-    out.Data[row] = e > out.RowStart[row] ? a.Time : 0.0;
   }
   for (const TOdpRecord& pair : pairs_) {
-    out.RowStart[row] = e;
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
     for (int j = 0; j < planes; ++j)
       put(static_cast<std::int64_t>(sourceCount_) * j + pair.Source, 1.0);
     for (int j = 0; j < planes; ++j)
       put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + pair.Receiver, -1.0);
-    out.Data[row++] = 0.0;
   }
   for (const KnownEquation& known : known_) {
-    out.RowStart[row] = e;
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
     if (known.Unknown >= 0) put(known.Unknown, 1.0);
-    out.Data[row++] = known.Data;
   }
-  out.RowStart[row] = e;
+  out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+  out.LayoutId = id_;
+}
+
+void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const {
+  const std::vector<double> delay = DelayTable(velocity);
+  auto delayAt = [&](int plane, std::int32_t cell) {
+    return delay[static_cast<std::size_t>(plane) * cellCount_ + cell];
+  };
+  const int arrivalCount = static_cast<int>(arrivals_.size());
+  for (int k = 0; k < arrivalCount; ++k) {
+    const Arrival& a = arrivals_[k];
+    if (a.Layer < 2) {
+      out.Data[k] = 0.0;
+      continue;
+    }
+    const int used = a.Layer - 1;
+    const std::int64_t start = out.RowStart[k];
+    bool nonZero = out.RowStart[k + 1] - start > 2 * used;  // path lengths are never 0
+    for (int j = 0; j < used; ++j) {
+      const double source = delayAt(j, a.SourceCell);
+      const double receiver = delayAt(j, a.ReceiverCell);
+      out.Value[start + j] = source;
+      out.Value[start + used + j] = receiver;
+      nonZero = nonZero || source != 0.0 || receiver != 0.0;
+    }
+    out.Data[k] = nonZero ? a.Time : 0.0;
+  }
+  int row = arrivalCount;
+  for (std::size_t u = 0; u < pairs_.size(); ++u) out.Data[row++] = 0.0;
+  for (const KnownEquation& known : known_) out.Data[row++] = known.Data;
+}
+
+void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
+  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != cellCount_ ||
+      velocity.NX() != gridNX_)
+    throw std::invalid_argument("SystemBuilder::Build: velocity grid of the wrong shape.");
+  if (out.LayoutId != id_) {
+    if (!layoutTaken_) {
+      out = std::move(layout_);
+      layout_ = SparseSystem{};
+      layoutTaken_ = true;
+    } else {
+      // Another system: trace again; the messages of the rays were shown.
+      SilentHost silent;
+      LayOut(out, silent);
+    }
+  }
+  UpdateDelays(velocity, out);
 }
 
 }  // namespace stratovel

@@ -34,17 +34,20 @@ namespace stratovel {
 class SystemBuilder {
  public:
   // Traces every ray of a refracted arrival once (crossing-count errors go to
-  // host.ShowError) and converts the known-velocity rows; when rows address
-  // no unknown, host.ShowError lists them once.
+  // host.ShowError) into the system's fixed layout and converts the
+  // known-velocity rows; when rows address no unknown, host.ShowError lists
+  // them once.
   // Throws ConversionError naming a text that is not a number,
   // ArithmeticError("Division by zero ...") for a known velocity of 0 and
   // ArithmeticError for a system too large for 32-bit unknown indices.
   SystemBuilder(const RunGeometry& geometry, const Settings& settings,
                 const std::vector<KnownVelocityRow>& knownRows, Host& host);
 
-  // Fills `out` for the given velocity grid ([LayerCount][GridNX][GridNY]),
-  // reusing its storage. Throws ArithmeticError when a delay coefficient
-  // overflows, std::invalid_argument for a grid of another shape.
+  // Fills `out` for the given velocity grid ([LayerCount][GridNX][GridNY]).
+  // The first call hands over the traced layout; a system this builder has
+  // filled before only gets its delay coefficients and data updated in
+  // place, so the ray paths are held once, in `out`. Throws ArithmeticError when a delay
+  // coefficient overflows, std::invalid_argument for a grid of another shape.
   void Build(const Grid3& velocity, SparseSystem& out) const;
 
   int UnknownCount() const { return unknownCount_; }
@@ -67,19 +70,26 @@ class SystemBuilder {
     double Data = 0.0;
   };
 
+  // Ends of an arrival's ray, grid-relative.
+  struct RayEnds {
+    double SourceU = 0.0, SourceV = 0.0, ReceiverU = 0.0, ReceiverV = 0.0;
+  };
+
   std::vector<double> DelayTable(const Grid3& velocity) const;
+  // Writes every equation's entries (delay coefficients as 0) into out.
+  void LayOut(SparseSystem& out, Host& host) const;
+  void UpdateDelays(const Grid3& velocity, SparseSystem& out) const;
 
   int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0, gridNX_ = 0;
   int unknownCount_ = 0, equationCount_ = 0, thicknessCount_ = 0;
+  double numericZero_ = 0.0;
+  std::uint64_t id_ = 0;
   std::vector<Arrival> arrivals_;
-  // Path of arrival k: entries pathStart_[k] .. pathStart_[k+1]-1, cells
-  // ascending. A cell is stored as its step from the previous cell of the
-  // arrival (from -1 for the first); a step outside 1..255 is stored as 0 and
-  // the cell itself goes to pathFarCell_, in order.
-  std::vector<std::int64_t> pathStart_;
-  std::vector<std::uint8_t> pathStep_;
-  std::vector<std::int32_t> pathFarCell_;
-  std::vector<double> pathLength_;
+  std::vector<RayEnds> rays_;
+  std::int64_t pathBound_ = 0;  // at least the path entries of all rays in all planes
+  // The traced layout until the first Build takes it.
+  mutable SparseSystem layout_;
+  mutable bool layoutTaken_ = false;
   TOdpGf pairs_;
   std::vector<KnownEquation> known_;
   std::vector<int> ignoredRows_;

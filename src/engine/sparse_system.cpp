@@ -12,4 +12,10 @@ std::vector<double> SparseSystem::Multiply(const std::vector<double>& m) const {
   return product;
 }
 
+bool SparseSystem::HasCoefficient(int i) const {
+  for (std::int64_t e = RowStart[i]; e < RowStart[i + 1]; ++e)
+    if (Value[e] != 0.0) return true;
+  return false;
+}
+
 }  // namespace stratovel

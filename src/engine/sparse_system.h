@@ -22,12 +22,20 @@ struct SparseSystem {
   int LayerCount = 0;      // nL
 
   // Equation i holds the entries RowStart[i] .. RowStart[i+1]-1 of Column and
-  // Value, in ascending unknown order, each unknown at most once, no zeros.
+  // Value, in ascending unknown order, each unknown at most once. A delay
+  // coefficient keeps its place when it is 0 (so that later iterations can
+  // update it in place); every other entry is non-zero.
   std::vector<std::int64_t> RowStart{0};
   std::vector<std::int32_t> Column;
   std::vector<double> Value;
 
   std::vector<double> Data;  // d, one per equation
+
+  // The builder whose fixed layout the entries follow (0: none).
+  std::uint64_t LayoutId = 0;
+
+  // True when equation i has a non-zero coefficient.
+  bool HasCoefficient(int i) const;
 
   // G·m for every equation.
   std::vector<double> Multiply(const std::vector<double>& m) const;

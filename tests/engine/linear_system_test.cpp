@@ -23,16 +23,20 @@ using Row = std::map<int, double>;
 
 const double kSqrt075 = std::sqrt(0.75);  // delay of vu = 1 over vl = 2
 
-// The entries of one equation, after checking the storage contract:
-// ascending unknowns, each once, no zeros, inside 0..P-1.
+// The non-zero entries of one equation, after checking the storage
+// contract: ascending unknowns, each once, inside 0..P-1, zeros only for
+// delay coefficients (thickness unknowns), which keep their place.
 Row RowOf(const SparseSystem& s, int i) {
   Row row;
   int previous = -1;
   for (std::int64_t e = s.RowStart[i]; e < s.RowStart[i + 1]; ++e) {
     EXPECT_GT(s.Column[e], previous) << "equation " << i;
     EXPECT_LT(s.Column[e], s.UnknownCount) << "equation " << i;
-    EXPECT_NE(s.Value[e], 0.0) << "equation " << i;
     previous = s.Column[e];
+    if (s.Value[e] == 0.0) {
+      EXPECT_LT(s.Column[e], s.ThicknessCount) << "equation " << i;
+      continue;
+    }
     row[s.Column[e]] = s.Value[e];
   }
   return row;
@@ -247,7 +251,24 @@ TEST_F(ThreeLayerSystemTest, LaterIterationReusesTheSystem) {
              {9, 0.5},
              {10, 0.5}});
   ExpectRow(s, 1, {{0, std::sqrt(8.0 / 9)}, {6, 0.5}, {7, 0.5}});
-  EXPECT_EQ(s.RowStart.back(), 10);
+  // Seven and three non-zero entries plus the zero receiver delay of plane 0
+  // (cell 1) in each row: delay coefficients keep their places so that later
+  // iterations update them in place.
+  EXPECT_EQ(s.RowStart.back(), 12);
+}
+
+// A system the builder did not fill before (another object) is laid out
+// again and comes out equal, without repeating the messages of the rays.
+TEST_F(ThreeLayerSystemTest, AnotherSystemObjectGetsTheSameEquations) {
+  const SystemBuilder builder(geometry, DefaultSettings(), {}, host);
+  SparseSystem first, second;
+  builder.Build(velocity, first);
+  builder.Build(velocity, second);
+  EXPECT_EQ(first.RowStart, second.RowStart);
+  EXPECT_EQ(first.Column, second.Column);
+  EXPECT_EQ(first.Value, second.Value);
+  EXPECT_EQ(first.Data, second.Data);
+  EXPECT_TRUE(host.errors.empty());
 }
 
 // The ray (5, 20) -> (27, 6) passes the corner (16, 13) with a segment a few
