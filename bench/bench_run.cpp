@@ -80,8 +80,9 @@ void RunCase(const BenchCase& c) {
   const long equations = static_cast<long>(survey.ArrivalCount + survey.SourceReceiverPairs.size());
   std::printf("%s\n  unknowns %ld, equations %ld, grid %d x %d, route %s\n", c.name, unknowns,
               equations, model.GridNX, model.GridNY, model.SolverRoute.c_str());
-  std::printf("  until iteration 1 is reported (grid, direct waves, rays, first solve) then each"
-              " further iteration:");
+  std::printf(
+      "  until iteration 1 is reported (grid, direct waves, rays, first solve) then each"
+      " further iteration:");
   Clock::time_point previous = start;
   for (const auto& stamp : host.stamps) {
     std::printf(" %.2f", Seconds(previous, stamp));

@@ -32,7 +32,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
 // a full SVD: singular values below tol are dropped, entries of U and Vᵀ
 // smaller than numericZero in magnitude are zeroed. A non-square matrix shows
 // "Error: Pseudoinverse, M <> N." through host and goes on with n = rows.
-std::vector<double> Pseudoinverse(const std::vector<double>& matrix, int rows, int cols,
-                                  double tol, double numericZero, Host& host);
+std::vector<double> Pseudoinverse(const std::vector<double>& matrix, int rows, int cols, double tol,
+                                  double numericZero, Host& host);
 
 }  // namespace stratovel

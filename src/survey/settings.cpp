@@ -2,6 +2,8 @@
 
 namespace stratovel {
 
-double SinglePrecision(double v) { return static_cast<double>(static_cast<float>(v)); }
+double SinglePrecision(double v) {
+  return static_cast<double>(static_cast<float>(v));
+}
 
 }  // namespace stratovel
