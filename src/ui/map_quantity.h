@@ -1,46 +1,33 @@
 #pragma once
-// The quantities of a model that can be drawn as a plan-view map: the
-// columns of the result table, in the table's order and file units.
+// How the map pages show the result table's quantities (the list and the
+// values come from output/model_quantities.h): names, display units, titles,
+// and values with NaN where the model has no value, as QCustomPlot draws
+// NaN blank.
 //
 // Velocities are in the file's distance/time unit (km/s when the file is in
 // metres and milliseconds); thicknesses and their deviations in the file's
 // distance unit. std_v is what the run stores beside a solved velocity: the
 // solver's standard deviation of the cell's slowness 1/v (time/distance
-// unit), or 100 where the solved velocity was rejected.
-//
-// A value the table writes as -1 (no value) is NaN here; so is the deviation
-// of such a value. Thicknesses exist only in cells holding a source or a
-// receiver.
+// unit), or 100 where the solved velocity was rejected. Thicknesses exist
+// only in cells holding a source or a receiver.
 
 #include <QString>
-#include <cmath>
-#include <vector>
 
+#include "output/model_quantities.h"
 #include "survey/model.h"
 
 namespace stratovel {
 
-enum class QuantityKind { Velocity, VelocityStd, Thickness, ThicknessStd };
-
-struct MapQuantity {
-  QuantityKind Kind = QuantityKind::Velocity;
-  int Plane = 0;  // model grid plane: layer number in the file minus 1
-};
-
-// v0, v1, std_v1, ..., v(L-1), std_v(L-1), d0, std_d0, ..., for L layers.
-std::vector<MapQuantity> MapQuantities(int layerCount);
-
-QString QuantityName(const MapQuantity& quantity);         // "std_v1"
-QString QuantityUnit(const MapQuantity& quantity);         // "km/s", "ms/m", "m"
-QString QuantityDescription(const MapQuantity& quantity);  // one line for a title
+QString QuantityName(const ModelQuantity& quantity);         // "std_v1"
+QString DisplayUnit(const ModelQuantity& quantity);          // "km/s", "ms/m", "m"
+QString QuantityDescription(const ModelQuantity& quantity);  // one line for a title
 
 // True for thicknesses and their deviations, which exist only at sources
 // and receivers.
-bool AtSurveyPointsOnly(const MapQuantity& quantity);
+bool AtSurveyPointsOnly(const ModelQuantity& quantity);
 
-// Value at node (ix, iy) in file units, NaN where the table has -1 or the
-// node lies outside the model's grids.
-double QuantityValue(const Model& model, const MapQuantity& quantity, int ix, int iy);
+// Value at node (ix, iy) in file units, NaN where the model has none.
+double MapValue(const Model& model, const ModelQuantity& quantity, int ix, int iy);
 
 struct NodeIndex {
   int IX = 0;

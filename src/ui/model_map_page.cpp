@@ -35,10 +35,10 @@ QString PointText(const TCoord& point) {
   return QStringLiteral("(%1, %2)").arg(Number(point.X), Number(point.Y));
 }
 
-QString ValueText(double value, const MapQuantity& quantity) {
+QString ValueText(double value, const ModelQuantity& quantity) {
   if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
   return QStringLiteral("%1 = %2 %3")
-      .arg(QuantityName(quantity), Number(value), QuantityUnit(quantity));
+      .arg(QuantityName(quantity), Number(value), DisplayUnit(quantity));
 }
 
 QCPScatterStyle OverlayStyle(bool source) {
@@ -183,9 +183,10 @@ void ModelMapPage::ShowModel(const Model& model) {
 
 void ModelMapPage::FillQuantityList() {
   const QString chosen = cbQuantity->currentText();
-  const std::vector<MapQuantity> quantities = MapQuantities(haveModel_ ? model_.LayerCount : 0);
+  const std::vector<ModelQuantity> quantities =
+      haveModel_ ? ModelQuantities(model_) : std::vector<ModelQuantity>{};
   QStringList names;
-  for (const MapQuantity& quantity : quantities) names << QuantityName(quantity);
+  for (const ModelQuantity& quantity : quantities) names << QuantityName(quantity);
   QStringList old;
   for (int i = 0; i < cbQuantity->count(); ++i) old << cbQuantity->itemText(i);
   quantities_ = quantities;
@@ -219,7 +220,7 @@ QCPRange ModelMapPage::ValueRange(bool& found) const {
   found = false;
   const int index = cbQuantity->currentIndex();
   if (!haveModel_ || index < 0) return QCPRange();
-  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
   QCPRange range;
   auto take = [&](double value) {
     if (std::isnan(value)) return;
@@ -231,12 +232,12 @@ QCPRange ModelMapPage::ValueRange(bool& found) const {
     for (const auto* points : {&model_.Sources, &model_.Receivers}) {
       for (const TCoord& point : *points) {
         const NodeIndex cell = CellOfPoint(model_, point);
-        take(QuantityValue(model_, quantity, cell.IX, cell.IY));
+        take(MapValue(model_, quantity, cell.IX, cell.IY));
       }
     }
   } else {
     for (int ix = 0; ix < model_.GridNX; ++ix)
-      for (int iy = 0; iy < model_.GridNY; ++iy) take(QuantityValue(model_, quantity, ix, iy));
+      for (int iy = 0; iy < model_.GridNY; ++iy) take(MapValue(model_, quantity, ix, iy));
   }
   return range;
 }
@@ -265,10 +266,10 @@ void ModelMapPage::Redraw() {
     return;
   }
 
-  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
   lbTitle->setText(QuantityDescription(quantity));
   colourScale_->axis()->setLabel(
-      QStringLiteral("%1 [%2]").arg(QuantityName(quantity), QuantityUnit(quantity)));
+      QStringLiteral("%1 [%2]").arg(QuantityName(quantity), DisplayUnit(quantity)));
   if (AtSurveyPointsOnly(quantity))
     DrawPoints(quantity);
   else
@@ -283,7 +284,7 @@ void ModelMapPage::Redraw() {
   lbReadout->setText(QStringLiteral("Point at the map to read a value."));
 }
 
-void ModelMapPage::DrawGrid(const MapQuantity& quantity) {
+void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   const int nx = model_.GridNX, ny = model_.GridNY;
   const double h = model_.GridSpacing;
   // Cell centres: the value of node (ix, iy) covers the cell above and to
@@ -293,7 +294,7 @@ void ModelMapPage::DrawGrid(const MapQuantity& quantity) {
   data->setRange(QCPRange(model_.XMin + 0.5 * h, model_.XMin + (nx - 0.5) * h),
                  QCPRange(model_.YMin + 0.5 * h, model_.YMin + (ny - 0.5) * h));
   for (int ix = 0; ix < nx; ++ix)
-    for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, QuantityValue(model_, quantity, ix, iy));
+    for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
   colourMap_->setVisible(true);
 
   SetGraphPoints(receiverGraph_, model_.Receivers);
@@ -309,13 +310,13 @@ void ModelMapPage::DrawGrid(const MapQuantity& quantity) {
   colourMap_->setDataRange(colourScale_->dataRange());
 }
 
-void ModelMapPage::DrawPoints(const MapQuantity& quantity) {
+void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
   auto values = [&](const std::vector<TCoord>& points) {
     std::vector<ValuePoint> list;
     list.reserve(points.size());
     for (const TCoord& point : points) {
       const NodeIndex cell = CellOfPoint(model_, point);
-      list.push_back({point.X, point.Y, QuantityValue(model_, quantity, cell.IX, cell.IY)});
+      list.push_back({point.X, point.Y, MapValue(model_, quantity, cell.IX, cell.IY)});
     }
     return list;
   };
@@ -349,7 +350,7 @@ void ModelMapPage::SetColourRange(bool found, const QCPRange& range) {
 QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   const int index = cbQuantity->currentIndex();
   if (!haveModel_ || index < 0) return QString();
-  const MapQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
   const double x = plot_->xAxis->pixelToCoord(pixel.x());
   const double y = plot_->yAxis->pixelToCoord(pixel.y());
   const QString where = QStringLiteral("x %1, y %2 m").arg(Number(x), Number(y));
@@ -375,7 +376,7 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   const int ix = static_cast<int>(u), iy = static_cast<int>(v);
   const TCoord node{model_.XMin + ix * h, model_.YMin + iy * h};
   return QStringLiteral("%1 | cell of node %2 | %3")
-      .arg(where, PointText(node), ValueText(QuantityValue(model_, quantity, ix, iy), quantity));
+      .arg(where, PointText(node), ValueText(MapValue(model_, quantity, ix, iy), quantity));
 }
 
 void ModelMapPage::SaveMap(const QString& path) {

@@ -69,8 +69,8 @@ class ModelMapPage : public QWidget {
  private:
   void FillQuantityList();
   void Redraw();
-  void DrawGrid(const MapQuantity& quantity);
-  void DrawPoints(const MapQuantity& quantity);
+  void DrawGrid(const ModelQuantity& quantity);
+  void DrawPoints(const ModelQuantity& quantity);
   void SetColourRange(bool found, const QCPRange& range);
   void btSaveMapClick();
   QString DefaultSaveFileName();
@@ -78,7 +78,7 @@ class ModelMapPage : public QWidget {
   Model model_;
   bool haveModel_ = false;
   bool dirty_ = false;
-  std::vector<MapQuantity> quantities_;
+  std::vector<ModelQuantity> quantities_;
 
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;
