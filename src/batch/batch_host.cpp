@@ -1,7 +1,5 @@
 #include "batch/batch_host.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <ostream>
 
 namespace stratovel {
@@ -16,25 +14,36 @@ void BatchHost::EndProgressLine() {
   lineOpen_ = false;
 }
 
+void BatchHost::DrawProgressLine() {
+  constexpr int kWidth = 20;
+  const int filled = steps_ > 0 ? kWidth * done_ / steps_ : 0;
+  messages_ << "\r\033[K[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+            << done_ << '/' << steps_ << ' ' << text_ << std::flush;
+  lineOpen_ = true;
+}
+
+void BatchHost::Progress(int done, int total) {
+  done_ = done;
+  steps_ = total;
+  reportFollows_ = done >= 2;
+  if (terminal_ && lineOpen_) DrawProgressLine();
+}
+
 void BatchHost::SetStatusText(const std::string& text) {
+  const bool report = reportFollows_;
+  reportFollows_ = false;
   if (!terminal_) {
     messages_ << text << '\n';
     return;
   }
-  if (text.rfind("Interpolating v0", 0) == 0) done_ = std::max(done_, 1);
-  const bool iteration = text.rfind("Iteration ", 0) == 0;
-  if (iteration) done_ = std::min(steps_, 1 + std::atoi(text.c_str() + 10));
-  if (iteration && outputOnTerminal_) {
+  if (report && outputOnTerminal_) {
     // The iteration's own line on standard output follows on a clean line.
     if (lineOpen_) messages_ << "\r\033[K" << std::flush;
     lineOpen_ = false;
     return;
   }
-  constexpr int kWidth = 20;
-  const int filled = steps_ > 0 ? kWidth * done_ / steps_ : 0;
-  messages_ << "\r\033[K[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-            << done_ << '/' << steps_ << ' ' << text << std::flush;
-  lineOpen_ = true;
+  text_ = text;
+  DrawProgressLine();
 }
 
 void BatchHost::ShowError(const std::string& message) {

@@ -15,29 +15,31 @@ namespace stratovel {
 
 class BatchHost : public Host {
  public:
-  // iterations: the number of iterations the run will perform.
   BatchHost(std::ostream& messages, std::vector<KnownVelocityRow> knownRows, bool terminal = false,
-            int iterations = 1, bool outputOnTerminal = false)
+            bool outputOnTerminal = false)
       : messages_(messages),
         knownRows_(std::move(knownRows)),
         terminal_(terminal),
-        outputOnTerminal_(outputOnTerminal),
-        steps_(iterations + 1) {}
+        outputOnTerminal_(outputOnTerminal) {}
   ~BatchHost() override;
 
   void SetStatusText(const std::string& text) override;
   void ShowError(const std::string& message) override;
+  void Progress(int done, int total) override;
   std::vector<KnownVelocityRow> KnownVelocityRows() override { return knownRows_; }
 
  private:
   void EndProgressLine();
+  void DrawProgressLine();
 
   std::ostream& messages_;
   std::vector<KnownVelocityRow> knownRows_;
   bool terminal_;
   bool outputOnTerminal_;
-  int steps_;
+  int steps_ = 0;
   int done_ = 0;
+  std::string text_;            // the status text on the progress line
+  bool reportFollows_ = false;  // the next status text reports an iteration
   bool lineOpen_ = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -64,10 +63,7 @@ int main(int argc, char** argv) {
       PrintSummary(survey);
       return 0;
     }
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    const int iterations =
-        survey.LayerCount < 2 ? 1 : std::max(options.RunSettings.IterationCount, 1);
-    BatchHost host(std::cerr, std::move(knownRows), terminal, iterations,
+    BatchHost host(std::cerr, std::move(knownRows), isatty(STDERR_FILENO) == 1,
                    isatty(STDOUT_FILENO) == 1);
     Model model;
     RunOptions runOptions;

@@ -35,6 +35,11 @@ class Host {
   // the first row whose x is empty, at most 999 rows.
   virtual std::vector<KnownVelocityRow> KnownVelocityRows() = 0;
 
+  // Progress of a run: `done` of `total` steps are complete, the direct-wave
+  // stage being step 1 and iteration k step 1 + k (reported just before the
+  // iteration's status text).
+  virtual void Progress(int /*done*/, int /*total*/) {}
+
   // Called after each completed iteration, once its result table is written.
   virtual void IterationCompleted(const Model& /*model*/) {}
 

@@ -225,7 +225,9 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
   // model in place.
   Model work = model;
   PrepareModel(work, geometry, settings, static_cast<int>(knownRows.size()));
+  const int iterations = IterationsOfRun(survey, settings);
   EstimateTopLayer(work, geometry, settings, host);
+  host.Progress(1, iterations + 1);
 
   const std::vector<int> firstRecord = FirstRecordOfReceivers(geometry);
   RecordGeometry(work, survey, firstRecord);
@@ -235,7 +237,6 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
   work.SolutionStd.resize(unknowns);
 
   SparseSystem system;
-  const int iterations = unknowns == 0 ? 1 : std::max(settings.IterationCount, 1);
   while (work.IterationNo < iterations) {
     CheckCancel(host);
     {
@@ -272,6 +273,7 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
 
     const std::string report =
         "Iteration " + std::to_string(work.IterationNo) + ", RMS: " + FormatReal(misfit);
+    host.Progress(1 + work.IterationNo, iterations + 1);
     host.SetStatusText(report);
     out << report << '\n' << std::flush;
     work.RmsHistory.push_back(misfit);
@@ -284,6 +286,10 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
 }
 
 }  // namespace
+
+int IterationsOfRun(const Survey& survey, const Settings& settings) {
+  return survey.LayerCount < 2 ? 1 : std::max(settings.IterationCount, 1);
+}
 
 void RunInversion(const Survey& survey, const Settings& settings, Host& host, Model& model,
                   std::ostream& out, const RunOptions& options) {

@@ -31,6 +31,10 @@ struct RunOptions {
   std::string OutputDirectory;
 };
 
+// The number of iterations a run performs: IterationCount, at least one, and
+// exactly one for a survey of the top layer alone (nothing to solve).
+int IterationsOfRun(const Survey& survey, const Settings& settings);
+
 void RunInversion(const Survey& survey, const Settings& settings, Host& host, Model& model,
                   std::ostream& out, const RunOptions& options = {});
 

@@ -3,7 +3,6 @@
 #include <QMetaType>
 #include <QThread>
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -19,7 +18,7 @@ RunWorker::RunWorker(Survey survey, Settings settings, std::vector<KnownVelocity
       knownRows_(std::move(knownRows)),
       model_(std::move(startModel)) {
   qRegisterMetaType<stratovel::Model>("stratovel::Model");
-  iterations_ = survey_.LayerCount < 2 ? 1 : std::max(settings_.IterationCount, 1);
+  iterations_ = IterationsOfRun(survey_, settings_);
 }
 
 RunWorker::~RunWorker() {
@@ -60,12 +59,11 @@ void RunWorker::Run() {
 }
 
 void RunWorker::SetStatusText(const std::string& text) {
-  if (text.rfind("Interpolating v0", 0) == 0) emit progress(1, iterations_ + 1);
-  if (text.rfind("Iteration ", 0) == 0) {
-    const int iteration = std::atoi(text.c_str() + 10);
-    emit progress(std::min(1 + iteration, iterations_ + 1), iterations_ + 1);
-  }
   emit statusText(QString::fromStdString(text));
+}
+
+void RunWorker::Progress(int done, int total) {
+  emit progress(done, total);
 }
 
 void RunWorker::ShowError(const std::string& message) {

@@ -58,6 +58,7 @@ class RunWorker : public QObject, private Host {
   // Host, called on the worker thread.
   void SetStatusText(const std::string& text) override;
   void ShowError(const std::string& message) override;
+  void Progress(int done, int total) override;
   std::vector<KnownVelocityRow> KnownVelocityRows() override { return knownRows_; }
   void IterationCompleted(const Model& model) override;
   bool CancelRequested() override { return cancel_; }

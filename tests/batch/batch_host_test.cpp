@@ -10,7 +10,7 @@ namespace {
 TEST(BatchHost, OffATerminalEveryStatusTextIsALine) {
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, false, 2);
+    BatchHost host(messages, {}, false);
     host.SetStatusText("Interpolating v0, iteration 2");
     host.ShowError("Chyba: PocetSpoctenych <> PocBun.");
   }
@@ -22,8 +22,10 @@ TEST(BatchHost, OnATerminalStatusTextsShareOneProgressLine) {
   // Two iterations: three steps (direct waves, iteration 1, iteration 2).
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, true, 2);
+    BatchHost host(messages, {}, true);
     host.SetStatusText("Interpolating v0, iteration 2");
+    host.Progress(1, 3);
+    host.Progress(3, 3);
     host.SetStatusText("Iteration 2, RMS: 0.5");
   }
   const std::string text = messages.str();
@@ -38,8 +40,10 @@ TEST(BatchHost, OnATerminalStatusTextsShareOneProgressLine) {
 TEST(BatchHost, BarIsClearedForIterationLinesOnTheSameTerminal) {
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, true, 2, true);
+    BatchHost host(messages, {}, true, true);
     host.SetStatusText("Interpolating v0, iteration 2");
+    host.Progress(1, 3);
+    host.Progress(2, 3);
     host.SetStatusText("Iteration 1, RMS: 0.5");
   }
   const std::string text = messages.str();

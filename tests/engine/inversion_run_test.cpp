@@ -232,6 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"neg.csv", -3, {"neg_it1.csv"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST_F(RunBuiltin, ReportsProgressAfterTheDirectWavesAndEveryIteration) {
+  // Two iterations: three steps, the last reported before its status text.
+  Settings settings;
+  settings.IterationCount = 2;
+  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  EXPECT_EQ(host_.progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
 TEST_F(RunBuiltin, DeletesLeftoverVectXX) {
   dir_.Write("VectXX.csv", "x");
   Settings settings;
