@@ -26,7 +26,7 @@ void BatchHost::Progress(int done, int total) {
   done_ = done;
   steps_ = total;
   reportFollows_ = done >= 2;
-  if (terminal_ && lineOpen_) DrawProgressLine();
+  if (terminal_ && lineOpen_ && !reportFollows_) DrawProgressLine();
 }
 
 void BatchHost::SetStatusText(const std::string& text) {
