@@ -448,14 +448,6 @@ void TfrmMain::SetStatusText(const std::string& text) {
   statusLabel_->setText(FromStd(text));
 }
 
-void TfrmMain::ProcessEvents() {
-  QCoreApplication::processEvents();
-}
-
-void TfrmMain::ShowError(const std::string& message) {
-  dialogs_->ShowErrorAbort(FromStd(message));
-}
-
 std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
   std::vector<KnownVelocityRow> rows;
   for (int row = 0; row < SgKnownVel->rowCount(); ++row) {
@@ -472,10 +464,6 @@ void TfrmMain::IterationCompleted(const Model& model) {
   tsFit->ShowModel(model);
   resultAvailable_ = true;
   UpdateCommands();
-}
-
-bool TfrmMain::CancelRequested() {
-  return false;
 }
 
 }  // namespace stratovel

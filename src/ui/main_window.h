@@ -1,9 +1,8 @@
 #pragma once
 // The main window: menus, the known-velocity table, the Invert button and
-// the status bar. It owns the single survey, settings and model, and hosts
-// the engine during a run. Its handlers only call the reader, the run and the
-// result writer; every error raised inside a command is shown to the user
-// and the window stays usable.
+// the status bar. It owns the single survey, settings and model. Its handlers
+// only call the reader, the run (through RunWorker) and the writers; every error raised inside a
+// command is shown to the user and the window stays usable.
 //
 // A run works on a worker thread (RunWorker) with a snapshot of the survey,
 // the settings and the known velocities, so the window stays responsive; a
@@ -40,7 +39,7 @@ class FitPage;
 class RunWorker;
 class ModelMapPage;
 
-class TfrmMain : public QMainWindow, public Host {
+class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -58,13 +57,11 @@ class TfrmMain : public QMainWindow, public Host {
   void WaitForRun();
   void CancelRun();
 
-  // Host
-  void SetStatusText(const std::string& text) override;
-  void ProcessEvents() override;
-  void ShowError(const std::string& message) override;
-  std::vector<KnownVelocityRow> KnownVelocityRows() override;
-  void IterationCompleted(const Model& model) override;
-  bool CancelRequested() override;
+  virtual void SetStatusText(const std::string& text);
+  // The leading rows of the known-velocity table whose x is not empty.
+  std::vector<KnownVelocityRow> KnownVelocityRows();
+  // Shows the model of a completed iteration and enables Save.
+  virtual void IterationCompleted(const Model& model);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
