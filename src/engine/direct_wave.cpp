@@ -49,6 +49,33 @@ class SweepWriter {
   double largest_ = 0.0;
 };
 
+// A SweepWriter over the single row (alongX) or the single column of a grid.
+class LineWriter {
+ public:
+  LineWriter(Grid3& velocity, int layer, const std::vector<int>* known, bool alongX)
+      : writer_(velocity, layer, known),
+        alongX_(alongX),
+        count_(alongX ? velocity.NX() : velocity.NY()) {}
+
+  int Count() const { return count_; }
+  double Get(int k) const { return alongX_ ? writer_.Get(k, 0) : writer_.Get(0, k); }
+
+  template <typename Mean>
+  void Set(int k, Mean mean) {
+    if (alongX_)
+      writer_.Set(k, 0, mean);
+    else
+      writer_.Set(0, k, mean);
+  }
+
+  double Largest() const { return writer_.Largest(); }
+
+ private:
+  SweepWriter writer_;
+  bool alongX_;
+  int count_;
+};
+
 // One pass in the fixed two-dimensional order: interior, side columns, side
 // rows, corners; every cell takes the mean of its in-grid edge neighbours.
 double Sweep2D(Grid3& velocity, int layer, const std::vector<int>* known) {
@@ -79,19 +106,12 @@ double Sweep2D(Grid3& velocity, int layer, const std::vector<int>* known) {
 // Relaxation sweep along one row (alongX) or one column; a line of a single
 // cell has no neighbour to take a value from and stays as it is.
 double SweepLine(Grid3& velocity, int layer, const std::vector<int>& known, bool alongX) {
-  SweepWriter w(velocity, layer, &known);
-  const int n = alongX ? velocity.NX() : velocity.NY();
-  auto get = [&](int k) { return alongX ? w.Get(k, 0) : w.Get(0, k); };
-  auto set = [&](int k, auto mean) {
-    if (alongX)
-      w.Set(k, 0, mean);
-    else
-      w.Set(0, k, mean);
-  };
-  for (int k = 1; k <= n - 2; ++k) set(k, [&] { return (get(k + 1) + get(k - 1)) / 2; });
+  LineWriter w(velocity, layer, &known, alongX);
+  const int n = w.Count();
+  for (int k = 1; k <= n - 2; ++k) w.Set(k, [&] { return (w.Get(k + 1) + w.Get(k - 1)) / 2; });
   if (n >= 2) {
-    set(0, [&] { return get(1); });
-    set(n - 1, [&] { return get(n - 2); });
+    w.Set(0, [&] { return w.Get(1); });
+    w.Set(n - 1, [&] { return w.Get(n - 2); });
   }
   return w.Largest();
 }
@@ -110,18 +130,12 @@ void Relax(Host& host, double tolerance, Sweep sweep) {
 
 // Running mean over three cells including the cell itself (two at the ends).
 void SmoothLine(Grid3& velocity, int layer, bool alongX) {
-  SweepWriter w(velocity, layer, nullptr);
-  const int n = alongX ? velocity.NX() : velocity.NY();
-  auto get = [&](int k) { return alongX ? w.Get(k, 0) : w.Get(0, k); };
-  auto set = [&](int k, auto mean) {
-    if (alongX)
-      w.Set(k, 0, mean);
-    else
-      w.Set(0, k, mean);
-  };
-  for (int k = 1; k <= n - 2; ++k) set(k, [&] { return (get(k - 1) + get(k) + get(k + 1)) / 3; });
-  set(0, [&] { return (get(1) + get(0)) / 2; });
-  set(n - 1, [&] { return (get(n - 2) + get(n - 1)) / 2; });
+  LineWriter w(velocity, layer, nullptr, alongX);
+  const int n = w.Count();
+  for (int k = 1; k <= n - 2; ++k)
+    w.Set(k, [&] { return (w.Get(k - 1) + w.Get(k) + w.Get(k + 1)) / 3; });
+  w.Set(0, [&] { return (w.Get(1) + w.Get(0)) / 2; });
+  w.Set(n - 1, [&] { return (w.Get(n - 2) + w.Get(n - 1)) / 2; });
 }
 
 }  // namespace
