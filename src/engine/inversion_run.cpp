@@ -244,13 +244,11 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
       builder.Build(work.Velocity, system);
       guard.Check();
     }
+    // With nothing to solve (direct waves only) the built-in step just gives
+    // the misfit of d; the script is not called.
+    const bool script = settings.UseOctaveScript && unknowns > 0;
     double rms = 0.0;
-    if (unknowns == 0) {
-      // Direct waves only: nothing to solve, the misfit is that of d.
-      double sum = 0.0;
-      for (double value : system.Data) sum += value * value;
-      rms = system.EquationCount ? std::sqrt(sum / system.EquationCount) : 0.0;
-    } else if (settings.UseOctaveScript) {
+    if (script) {
       SolveWithScript(system, work, host);
       CheckFinite(work.Solution, "VectX.csv");
       CheckFinite(work.SolutionStd, "VectX_std.csv");
@@ -267,7 +265,7 @@ void Run(const Survey& survey, const Settings& settings, Host& host, Model& mode
       guard.Check();
     }
     ++work.IterationNo;
-    if (settings.UseOctaveScript && unknowns > 0) rms = ReadSingleValue(kMisfitFile);
+    if (script) rms = ReadSingleValue(kMisfitFile);
     const double misfit = settings.GridSpacing * rms;
     if (!std::isfinite(misfit)) throw ArithmeticError("The misfit is not a finite number");
 
