@@ -1,15 +1,14 @@
 // The batch tool as a user runs it: exit status, standard output, files.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "run_batch.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 
@@ -20,27 +19,8 @@ namespace fs = std::filesystem;
 using testing::ReadAll;
 using testing::TempDir;
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-// Runs the tool with the given arguments (already quoted for the shell);
-// standard error goes to err.txt in dir.
-Outcome RunBatch(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.Path().string() +
-                              "' && '" STRATOVEL_BINARY_DIR "/stratovel-batch' " + arguments +
-                              " 2> err.txt";
-  Outcome outcome{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    outcome.out.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using testing::RunBatch;
+using Outcome = testing::BatchOutcome;
 
 TEST(BatchTool, RunWritesOnlyIterationLinesAndOneTablePerIteration) {
   TempDir dir;

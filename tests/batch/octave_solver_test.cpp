@@ -1,14 +1,13 @@
 // The batch tool with the shipped GNU Octave solver script, end to end.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "run_batch.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 
@@ -43,14 +42,11 @@ TEST(OctaveSolver, FlatRefractorIsRecoveredThroughTheScript) {
   testing::WriteSyntheticSurvey(spec, dir.File("flat.csv"));
   fs::copy_file(STRATOVEL_SOURCE_DIR "/ComputeSVD.m", dir.File("ComputeSVD.m"));
   dir.Write("VectXX.csv", "left by the script\n");
-  const std::string command = "cd '" + dir.Path().string() +
-                              "' && '" STRATOVEL_BINARY_DIR
-                              "/stratovel-batch' flat.csv --solver octave --set GridSpacing=10"
-                              " > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir.File("err.txt"));
+  const testing::BatchOutcome outcome =
+      testing::RunBatch(dir, "flat.csv --solver octave --set GridSpacing=10");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
 
-  const std::string out = ReadAll(dir.File("out.txt"));
+  const std::string& out = outcome.out;
   EXPECT_EQ(out.rfind("Iteration 1, RMS: ", 0), 0u) << out;
   EXPECT_NE(out.find("Iteration 6, RMS: "), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir.File("VectXX.csv")));
