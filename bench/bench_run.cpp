@@ -55,7 +55,6 @@ class TimingHost : public stratovel::Host {
   void ShowError(const std::string& message) override {
     std::fprintf(stderr, "error box: %s\n", message.c_str());
   }
-  std::vector<stratovel::KnownVelocityRow> KnownVelocityRows() override { return {}; }
   std::vector<Clock::time_point> stamps;
 };
 
@@ -71,9 +70,9 @@ void RunCase(const BenchCase& c) {
   settings.GridSpacing = c.gridSpacing;
   stratovel::Model model;
   TimingHost host;
-  std::ostringstream lines;
   const auto start = Clock::now();
-  stratovel::RunInversion(survey, settings, host, model, lines);
+  stratovel::RunInversion(survey, settings, {}, host, model,
+                          [](const stratovel::Model&) { return true; });
   const auto end = Clock::now();
 
   const long unknowns = static_cast<long>(model.Solution.size());

@@ -42,8 +42,14 @@ stratovel::Survey MakeLargeSurvey() {
       const TCoord position{r % 100 + 0.3, r / 100 + 0.3};
       s.ReceiverXY.push_back(position);
       const double time = 20.0 + 0.01 * r;
-      s.TimeData.push_back(
-          {static_cast<double>(src), time, 2.0, static_cast<double>(r), static_cast<double>(r)});
+      TTimeRecord record;
+      record.Source = src;
+      record.Time = time;
+      record.LayerAsRead = 2.0;
+      record.Layer = 2;
+      record.FirstRecord = r;
+      record.Receiver = r;
+      s.TimeData.push_back(record);
       s.RawTime.push_back(time);
     }
   s.SourceCount = 100;

@@ -12,6 +12,7 @@
 #include "batch/batch_options.h"
 #include "common/format_real.h"
 #include "engine/inversion_run.h"
+#include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "survey/model.h"
 #include "survey/travel_time_reader.h"
@@ -63,12 +64,15 @@ int main(int argc, char** argv) {
       PrintSummary(survey);
       return 0;
     }
-    BatchHost host(std::cerr, std::move(knownRows), isatty(STDERR_FILENO) == 1,
-                   isatty(STDOUT_FILENO) == 1);
+    BatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
     Model model;
-    RunOptions runOptions;
-    runOptions.OutputDirectory = options.OutputDirectory;
-    RunInversion(survey, options.RunSettings, host, model, std::cout, runOptions);
+    const IterationTables tables(survey, options.OutputDirectory);
+    RunInversion(survey, options.RunSettings, knownRows, host, model,
+                 [&tables](const Model& completed) {
+                   tables.Write(completed);
+                   std::cout << IterationReport(completed) << '\n' << std::flush;
+                   return true;
+                 });
     const std::string base = ExportBasePath(survey, options.OutputDirectory);
     for (const ExportFormat format : options.ExportFormats)
       for (const std::string& path : ExportModel(model, format, base))

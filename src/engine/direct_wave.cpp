@@ -145,7 +145,7 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
   const int nx = velocity.NX(), ny = velocity.NY();
   for (std::size_t k = 0; k < geometry.TimeData.size(); ++k) {
     const TTimeRecord& record = geometry.TimeData[k];
-    if (record.Layer != 1.0) continue;
+    if (!record.IsDirectWave()) continue;
     const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(record.Source)];
     const TCoord& receiver = geometry.ReceiverGrid[k];
     const double distance = PointDistance(receiver.X, receiver.Y, source.X, source.Y);

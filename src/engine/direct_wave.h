@@ -18,7 +18,7 @@ class Host;
 
 constexpr double InterpolationTolerance = 1e-9;
 
-// For every record with Layer == 1.0 and |Time| >= minArrivalTime, in file
+// For every direct-wave record (layer number exactly 1) with |Time| >= minArrivalTime, in file
 // order: v = PointDistance(source, receiver) / Time is written into layer 0 at
 // the midpoint's cell (nearest integer, ties to even, clamped to the grid's
 // edge) and the cell is marked 1; the last record wins.

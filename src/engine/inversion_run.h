@@ -1,41 +1,50 @@
 #pragma once
 // The inversion run: grid, direct-wave estimate of the top layer, then
-// IterationCount (at least one) linearised iterations solved by the built-in
-// solver or the external script, each reported as "Iteration N, RMS: X" on
-// `out` and in the status text and written as a result table.
+// IterationsOfRun linearised iterations solved by the built-in solver or the
+// external script. Each completed iteration is handed to the caller, which
+// writes its table and prints its report line (IterationReport); the run only
+// tells the host its status, progress and non-fatal messages.
 //
-// The run works on its own copies of the survey, the settings and the
-// known-velocity rows taken at its start. `model` is rebuilt by the run; when
-// the run ends with an error it keeps what the completed iterations wrote.
+// The run works on its own copies of its inputs. `model` is the starting
+// model (its deviation grids keep their values where no iteration writes)
+// and, after every completed iteration, the model of that iteration: an error
+// or a cancel leaves the last complete model in place.
 // Throws InputOutputError, ConversionError, ArithmeticError, RunCancelled.
 
-#include <iosfwd>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/host.h"
 #include "survey/model.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
 
 namespace stratovel {
 
-class Host;
-
 class RunCancelled : public std::runtime_error {
  public:
   RunCancelled() : std::runtime_error("Run cancelled.") {}
 };
 
-struct RunOptions {
-  // Directory for the iteration tables; empty: next to the input file.
-  std::string OutputDirectory;
-};
+// Called with the model after each completed iteration (Model::IterationNo
+// is its number, Model::RmsHistory.back() its misfit). Returning false ends
+// the run there, as a finished run.
+using IterationCallback = std::function<bool(const Model& model)>;
 
 // The number of iterations a run performs: IterationCount, at least one, and
 // exactly one for a survey of the top layer alone (nothing to solve).
 int IterationsOfRun(const Survey& survey, const Settings& settings);
 
-void RunInversion(const Survey& survey, const Settings& settings, Host& host, Model& model,
-                  std::ostream& out, const RunOptions& options = {});
+// "Iteration N, RMS: X" for the model's last completed iteration (misfit in
+// file time units): the status text of the iteration and its line on
+// standard output.
+std::string IterationReport(const Model& model);
+
+// knownRows: the leading filled rows of the known-velocity table.
+void RunInversion(const Survey& survey, const Settings& settings,
+                  const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
+                  const IterationCallback& onIteration);
 
 }  // namespace stratovel

@@ -23,14 +23,6 @@ std::int64_t CheckedCount(std::int64_t count, const char* what) {
   return count;
 }
 
-// Whole part of a record field, limited to lo..hi.
-int TruncClamped(double value, int lo, int hi) {
-  const double t = std::trunc(value);
-  if (!(t > lo)) return lo;
-  if (t >= hi) return hi;
-  return static_cast<int>(t);
-}
-
 std::int64_t TruncDistance(double a, double b) {
   return std::llabs(static_cast<std::int64_t>(std::trunc(a)) -
                     static_cast<std::int64_t>(std::trunc(b)));
@@ -107,27 +99,23 @@ class SilentHost : public Host {
  public:
   void SetStatusText(const std::string&) override {}
   void ShowError(const std::string&) override {}
-  std::vector<KnownVelocityRow> KnownVelocityRows() override { return {}; }
 };
 
 }  // namespace
 
+UnknownLayout LayoutFor(const RunGeometry& geometry) {
+  return UnknownLayout(geometry.LayerCount, geometry.SourceCount, geometry.ReceiverCount,
+                       geometry.CellCount());
+}
+
 SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settings,
                              const std::vector<KnownVelocityRow>& knownRows, Host& host)
     : layerCount_(geometry.LayerCount),
-      sourceCount_(geometry.SourceCount),
-      receiverCount_(geometry.ReceiverCount),
-      cellCount_(geometry.CellCount()),
       gridNX_(geometry.GridNX),
+      unknowns_(LayoutFor(geometry)),
       numericZero_(settings.NumericZero),
       id_(NextLayoutId()),
       pairs_(geometry.SourceReceiverPairs) {
-  const std::int64_t planes = std::max(layerCount_ - 1, 0);
-  thicknessCount_ = static_cast<int>(CheckedCount(
-      planes * (static_cast<std::int64_t>(sourceCount_) + receiverCount_), "unknowns"));
-  unknownCount_ = static_cast<int>(
-      CheckedCount(planes * (static_cast<std::int64_t>(sourceCount_) + receiverCount_ + cellCount_),
-                   "unknowns"));
   equationCount_ = static_cast<int>(CheckedCount(
       static_cast<std::int64_t>(geometry.ArrivalCount) + pairs_.size() + knownRows.size(),
       "equations"));
@@ -143,13 +131,12 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
   for (int k = 0; k < geometry.ArrivalCount; ++k) {
     const TTimeRecord& record = geometry.TimeData[k];
     Arrival& a = arrivals_[k];
-    a.Source = TruncClamped(record.Source, 0, sourceCount_ - 1);
-    a.Receiver = TruncClamped(record.Receiver, 0, receiverCount_ - 1);
-    a.Layer = TruncClamped(record.Layer, 0, layerCount_);
+    a.Source = record.Source;
+    a.Receiver = record.Receiver;
+    a.Layer = std::clamp(record.Layer, 0, layerCount_);
     a.Time = record.Time;
-    const TCoord& source = geometry.SourceGrid[a.Source];
-    const TCoord& receiver =
-        geometry.ReceiverGrid[TruncClamped(record.FirstRecord, 0, geometry.ArrivalCount - 1)];
+    const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(a.Source)];
+    const TCoord& receiver = geometry.ReceiverGrid[static_cast<std::size_t>(record.FirstRecord)];
     a.SourceCell = cellIndex(source);
     a.ReceiverCell = cellIndex(receiver);
     RayEnds& ray = rays_[k];
@@ -174,7 +161,7 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
     if (inside && validLayer) {
       const int plane = static_cast<int>(layer) - 2;
       known_[k].Unknown =
-          thicknessCount_ + cellCount_ * plane + nx * static_cast<int>(iy) + static_cast<int>(ix);
+          unknowns_.CellSlowness(plane, nx * static_cast<int>(iy) + static_cast<int>(ix));
     } else {
       ignoredRows_.push_back(static_cast<int>(k) + 1);
     }
@@ -201,9 +188,10 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
 }
 
 std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
-  const int planes = std::max(layerCount_ - 1, 0);
+  const int planes = unknowns_.Planes();
+  const int cellCount = unknowns_.Cells();
   const int nx = velocity.NX(), ny = velocity.NY();
-  std::vector<double> table(static_cast<std::size_t>(planes) * cellCount_, 0.0);
+  std::vector<double> table(static_cast<std::size_t>(planes) * cellCount, 0.0);
   for (int j = 0; j < planes; ++j)
     for (int iy = 0; iy < ny; ++iy)
       for (int ix = 0; ix < nx; ++ix) {
@@ -211,37 +199,36 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
         if (!std::isfinite(d))
           throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
                                 ", " + std::to_string(iy) + ").");
-        table[static_cast<std::size_t>(j) * cellCount_ + nx * iy + ix] = d;
+        table[static_cast<std::size_t>(j) * cellCount + nx * iy + ix] = d;
       }
   return table;
 }
 
 void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
-  const int planes = std::max(layerCount_ - 1, 0);
+  const int planes = unknowns_.Planes();
   const int arrivalCount = static_cast<int>(arrivals_.size());
   std::int64_t bound = pathBound_ + static_cast<std::int64_t>(pairs_.size()) * 2 * planes +
                        static_cast<std::int64_t>(known_.size());
   for (const Arrival& a : arrivals_) bound += 2 * std::max(a.Layer - 1, 0);
 
   out = SparseSystem{};
-  out.UnknownCount = unknownCount_;
+  out.UnknownCount = unknowns_.UnknownCount();
   out.EquationCount = equationCount_;
-  out.ThicknessCount = thicknessCount_;
+  out.ThicknessCount = unknowns_.ThicknessCount();
   out.ArrivalCount = arrivalCount;
-  out.SourceCount = sourceCount_;
-  out.ReceiverCount = receiverCount_;
+  out.SourceCount = unknowns_.Sources();
+  out.ReceiverCount = unknowns_.Receivers();
   out.LayerCount = layerCount_;
   out.RowStart.clear();
   out.RowStart.reserve(static_cast<std::size_t>(equationCount_) + 1);
   out.Column.reserve(static_cast<std::size_t>(bound));
   out.Value.reserve(static_cast<std::size_t>(bound));
   out.Data.assign(static_cast<std::size_t>(equationCount_), 0.0);
-  auto put = [&](std::int64_t unknown, double value) {
-    out.Column.push_back(static_cast<std::int32_t>(unknown));
+  auto put = [&](int unknown, double value) {
+    out.Column.push_back(unknown);
     out.Value.push_back(value);
   };
 
-  const std::int64_t receiverBase = static_cast<std::int64_t>(sourceCount_) * planes;
   std::vector<TCtverCoord> segments;
   std::vector<PathEntry> path, alongRay;
   for (int k = 0; k < arrivalCount; ++k) {
@@ -251,22 +238,17 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
     const RayEnds& ray = rays_[k];
     TraceRayCells(gridNX_, ray.SourceU, ray.SourceV, ray.ReceiverU, ray.ReceiverV, numericZero_,
                   host, segments);
-    CollectPath(segments, numericZero_, cellCount_, gridNX_, path, alongRay);
+    CollectPath(segments, numericZero_, unknowns_.Cells(), gridNX_, path, alongRay);
     const int used = a.Layer - 1;  // planes 0..L-2
-    for (int j = 0; j < used; ++j) put(static_cast<std::int64_t>(sourceCount_) * j + a.Source, 0.0);
+    for (int j = 0; j < used; ++j) put(unknowns_.SourceThickness(j, a.Source), 0.0);
+    for (int j = 0; j < used; ++j) put(unknowns_.ReceiverThickness(j, a.Receiver), 0.0);
     for (int j = 0; j < used; ++j)
-      put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + a.Receiver, 0.0);
-    for (int j = 0; j < used; ++j) {
-      const std::int64_t base = thicknessCount_ + static_cast<std::int64_t>(cellCount_) * j;
-      for (const auto& [cell, length] : path) put(base + cell, length);
-    }
+      for (const auto& [cell, length] : path) put(unknowns_.CellSlowness(j, cell), length);
   }
   for (const TOdpRecord& pair : pairs_) {
     out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
-    for (int j = 0; j < planes; ++j)
-      put(static_cast<std::int64_t>(sourceCount_) * j + pair.Source, 1.0);
-    for (int j = 0; j < planes; ++j)
-      put(receiverBase + static_cast<std::int64_t>(receiverCount_) * j + pair.Receiver, -1.0);
+    for (int j = 0; j < planes; ++j) put(unknowns_.SourceThickness(j, pair.Source), 1.0);
+    for (int j = 0; j < planes; ++j) put(unknowns_.ReceiverThickness(j, pair.Receiver), -1.0);
   }
   for (const KnownEquation& known : known_) {
     out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
@@ -279,7 +261,8 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
 void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const {
   const std::vector<double> delay = DelayTable(velocity);
   auto delayAt = [&](int plane, std::int32_t cell) {
-    return delay[static_cast<std::size_t>(plane) * cellCount_ + cell];
+    return delay[static_cast<std::size_t>(plane) * static_cast<std::size_t>(unknowns_.Cells()) +
+                 static_cast<std::size_t>(cell)];
   };
   const int arrivalCount = static_cast<int>(arrivals_.size());
   for (int k = 0; k < arrivalCount; ++k) {
@@ -306,7 +289,7 @@ void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const
 }
 
 void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
-  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != cellCount_ ||
+  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != unknowns_.Cells() ||
       velocity.NX() != gridNX_)
     throw std::invalid_argument("SystemBuilder::Build: velocity grid of the wrong shape.");
   if (out.LayoutId != id_) {

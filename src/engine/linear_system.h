@@ -26,10 +26,14 @@
 #include "engine/grid.h"
 #include "engine/host.h"
 #include "engine/sparse_system.h"
+#include "engine/unknown_layout.h"
 #include "survey/model.h"
 #include "survey/settings.h"
 
 namespace stratovel {
+
+// The unknowns of a run's grid and survey.
+UnknownLayout LayoutFor(const RunGeometry& geometry);
 
 class SystemBuilder {
  public:
@@ -50,9 +54,10 @@ class SystemBuilder {
   // coefficient overflows, std::invalid_argument for a grid of another shape.
   void Build(const Grid3& velocity, SparseSystem& out) const;
 
-  int UnknownCount() const { return unknownCount_; }
+  const UnknownLayout& Layout() const { return unknowns_; }
+  int UnknownCount() const { return unknowns_.UnknownCount(); }
   int EquationCount() const { return equationCount_; }
-  int ThicknessCount() const { return thicknessCount_; }
+  int ThicknessCount() const { return unknowns_.ThicknessCount(); }
   // 1-based table rows that address no unknown.
   const std::vector<int>& IgnoredKnownRows() const { return ignoredRows_; }
 
@@ -80,8 +85,9 @@ class SystemBuilder {
   void LayOut(SparseSystem& out, Host& host) const;
   void UpdateDelays(const Grid3& velocity, SparseSystem& out) const;
 
-  int layerCount_ = 0, sourceCount_ = 0, receiverCount_ = 0, cellCount_ = 0, gridNX_ = 0;
-  int unknownCount_ = 0, equationCount_ = 0, thicknessCount_ = 0;
+  int layerCount_ = 0, gridNX_ = 0;
+  UnknownLayout unknowns_;
+  int equationCount_ = 0;
   double numericZero_ = 0.0;
   std::uint64_t id_ = 0;
   std::vector<Arrival> arrivals_;

@@ -13,13 +13,18 @@ struct TCoord {
   double Y = 0.0;
 };
 
-// One arrival. Whole-number fields are stored as doubles, as in the file.
+// One arrival.
 struct TTimeRecord {
-  double Source = 0.0;       // index into SourceXY of the shot that produced it
-  double Time = 0.0;         // arrival time (file units; a run scales its own copy)
-  double Layer = 0.0;        // 1 = direct wave, n = travelled along the top of layer n
-  double FirstRecord = 0.0;  // index of the first record at the same receiver position
-  double Receiver = 0.0;     // distinct receiver number, 0..ReceiverCount-1
+  std::int32_t Source = 0;       // index into SourceXY of the shot that produced it
+  double Time = 0.0;             // arrival time (file units; a run scales its own copy)
+  double LayerAsRead = 0.0;      // the layer number exactly as in the file (may be fractional)
+  std::int32_t Layer = 0;        // its whole part: 1 = direct wave, n = along the top of layer n
+  std::int32_t FirstRecord = 0;  // index of the first record at the same receiver position
+  std::int32_t Receiver = 0;     // distinct receiver number, 0..ReceiverCount-1
+
+  // Only a layer number of exactly 1 marks a direct wave; 1.5 is neither a
+  // direct wave nor (its whole part being 1) a refracted arrival.
+  bool IsDirectWave() const { return LayerAsRead == 1.0; }
 };
 using TTimeData = std::vector<TTimeRecord>;
 

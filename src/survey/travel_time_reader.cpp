@@ -63,9 +63,9 @@ void ReadRecords(const std::string& text, const std::string& path, Survey& surve
     } else {
       survey.ReceiverXY.push_back({a, b});
       TTimeRecord arrival;
-      arrival.Source = static_cast<double>(survey.SourceXY.size()) - 1.0;
+      arrival.Source = static_cast<std::int32_t>(survey.SourceXY.size()) - 1;
       arrival.Time = c;
-      arrival.Layer = d;
+      arrival.LayerAsRead = d;
       survey.TimeData.push_back(arrival);
       survey.RawTime.push_back(c);
     }
@@ -165,7 +165,7 @@ TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoo
   std::vector<double> keys(timeData.size());
   std::vector<double> records(timeData.size());
   for (std::size_t i = 0; i < timeData.size(); ++i) {
-    keys[i] = timeData[i].Receiver;
+    keys[i] = static_cast<double>(timeData[i].Receiver);
     records[i] = static_cast<double>(i);
   }
   SortByKey(keys, records);
@@ -184,7 +184,7 @@ TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoo
     const auto record = static_cast<std::size_t>(records[k]);
     const auto found = sourcesAt.find(KeyOf(receiverXY[record]));
     if (found == sourcesAt.end()) continue;
-    const auto layer = static_cast<std::int32_t>(std::trunc(timeData[record].Layer));
+    const std::int32_t layer = timeData[record].Layer;
     for (int source : found->second)
       pairs.push_back({source, static_cast<std::int32_t>(keys[k]), layer});
   }
@@ -207,10 +207,12 @@ Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
   survey.YMax = ArrayMax(column);
 
   column.resize(survey.TimeData.size());
-  for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.TimeData[i].Layer;
+  for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.TimeData[i].LayerAsRead;
   CheckLayerRange(ArrayMax(column), path);
   CheckLayerRange(ArrayMin(column), path);
   survey.LayerCount = static_cast<int>(std::trunc(ArrayMax(column)));
+  for (TTimeRecord& record : survey.TimeData)
+    record.Layer = static_cast<std::int32_t>(std::trunc(record.LayerAsRead));
   for (std::size_t i = 0; i < column.size(); ++i) column[i] = survey.ReceiverXY[i].X;
   survey.XMin = std::min(survey.XMin, ArrayMin(column));
   survey.XMax = std::max(survey.XMax, ArrayMax(column));

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "engine/inversion_run.h"
+#include "output/iteration_tables.h"
 
 namespace stratovel {
 
@@ -47,7 +48,11 @@ void RunWorker::Run() {
   QString error;
   bool cancelled = false;
   try {
-    RunInversion(survey_, settings_, *this, model_, std::cout);
+    const IterationTables tables(survey_);
+    RunInversion(survey_, settings_, knownRows_, *this, model_, [&](const Model& model) {
+      tables.Write(model);
+      return IterationCompleted(model);
+    });
   } catch (const RunCancelled&) {
     cancelled = true;
   } catch (const std::exception& e) {
@@ -70,8 +75,10 @@ void RunWorker::ShowError(const std::string& message) {
   emit nonFatalError(QString::fromStdString(message));
 }
 
-void RunWorker::IterationCompleted(const Model& model) {
+bool RunWorker::IterationCompleted(const Model& model) {
+  std::cout << IterationReport(model) << '\n' << std::flush;
   emit iterationCompleted(model);
+  return true;
 }
 
 }  // namespace stratovel

@@ -10,7 +10,8 @@
 //                  iteration k, out of maximum = iterations + 1;
 //   nonFatalError  the engine's error boxes (the run goes on);
 //   iterationCompleted  the model after each completed iteration (its table
-//                  is written);
+//                  is written next to the input file and its report line
+//                  printed on standard output);
 //   finished       once, at the end: an empty text on success, the error's
 //                  text on failure, or cancelled = true.
 // RequestCancel() stops the run at its next safe point (after the current
@@ -59,9 +60,10 @@ class RunWorker : public QObject, private Host {
   void SetStatusText(const std::string& text) override;
   void ShowError(const std::string& message) override;
   void Progress(int done, int total) override;
-  std::vector<KnownVelocityRow> KnownVelocityRows() override { return knownRows_; }
-  void IterationCompleted(const Model& model) override;
   bool CancelRequested() override { return cancel_; }
+
+  // The run's iteration callback.
+  bool IterationCompleted(const Model& model);
 
   Survey survey_;
   Settings settings_;

@@ -10,7 +10,7 @@ namespace {
 TEST(BatchHost, OffATerminalEveryStatusTextIsALine) {
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, false);
+    BatchHost host(messages, false);
     host.SetStatusText("Interpolating v0, iteration 2");
     host.ShowError("Chyba: PocetSpoctenych <> PocBun.");
   }
@@ -22,7 +22,7 @@ TEST(BatchHost, OnATerminalStatusTextsShareOneProgressLine) {
   // Two iterations: three steps (direct waves, iteration 1, iteration 2).
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, true);
+    BatchHost host(messages, true);
     host.SetStatusText("Interpolating v0, iteration 2");
     host.Progress(1, 3);
     host.Progress(3, 3);
@@ -40,7 +40,7 @@ TEST(BatchHost, OnATerminalStatusTextsShareOneProgressLine) {
 TEST(BatchHost, BarIsClearedForIterationLinesOnTheSameTerminal) {
   std::ostringstream messages;
   {
-    BatchHost host(messages, {}, true, true);
+    BatchHost host(messages, true, true);
     host.SetStatusText("Interpolating v0, iteration 2");
     host.Progress(1, 3);
     host.Progress(2, 3);

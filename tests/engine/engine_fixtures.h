@@ -32,18 +32,20 @@ inline Survey MakeSurvey(const std::vector<TCoord>& sources,
     TTimeRecord r;
     r.Source = a.Source;
     r.Time = a.Time;
-    r.Layer = a.Layer;
-    r.FirstRecord = static_cast<double>(k);
-    r.Receiver = static_cast<double>(firstOfReceiver.size());
+    r.LayerAsRead = a.Layer;
+    r.Layer = static_cast<std::int32_t>(std::trunc(a.Layer));
+    r.FirstRecord = static_cast<std::int32_t>(k);
+    r.Receiver = static_cast<std::int32_t>(firstOfReceiver.size());
     for (std::size_t d = 0; d < firstOfReceiver.size(); ++d) {
       const TCoord& p = arrivals[firstOfReceiver[d]].Receiver;
       if (p.X == a.Receiver.X && p.Y == a.Receiver.Y) {
         r.FirstRecord = firstOfReceiver[d];
-        r.Receiver = static_cast<double>(d);
+        r.Receiver = static_cast<std::int32_t>(d);
         break;
       }
     }
-    if (r.FirstRecord == static_cast<double>(k)) firstOfReceiver.push_back(static_cast<int>(k));
+    if (r.FirstRecord == static_cast<std::int32_t>(k))
+      firstOfReceiver.push_back(static_cast<int>(k));
     s.TimeData.push_back(r);
     s.RawTime.push_back(a.Time);
     s.ReceiverXY.push_back(a.Receiver);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "output/iteration_tables.h"
 #include "support/fake_host.h"
 #include "support/scoped_cwd.h"
 #include "support/synthetic_survey.h"
@@ -61,11 +62,25 @@ class RunWithScript : public ::testing::Test {
     fs::permissions(dir_.File("ComputeSVD.m"), fs::perms::owner_all);
   }
 
+  // Runs as the hosts do: each completed iteration's table is written next
+  // to the survey, then its report line goes to out_.
+  void Run(const Survey& survey, const Settings& settings) {
+    const IterationTables tables(survey);
+    RunInversion(survey, settings, knownRows_, host_, model_, [&](const Model& model) {
+      tables.Write(model);
+      out_ << IterationReport(model) << '\n';
+      ++iterationsCompleted_;
+      return true;
+    });
+  }
+
   TempDir dir_;
   ScopedCwd cwd_;
   FakeHost host_;
+  std::vector<KnownVelocityRow> knownRows_;
   Model model_;
   std::ostringstream out_;
+  int iterationsCompleted_ = 0;
 };
 
 TEST_F(RunWithScript, MisfitIsReportedInFileTimeUnits) {
@@ -77,7 +92,7 @@ TEST_F(RunWithScript, MisfitIsReportedInFileTimeUnits) {
   settings.IterationCount = 1;
   // At spacing 2 the survey spans one cell column... the two receivers share
   // cell 0 of a 2 x 1 grid (x scaled to 0 and 0.5).
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_EQ(out_.str(), "Iteration 1, RMS: 0.5\n");
   EXPECT_EQ(host_.statusTexts.back(), "Iteration 1, RMS: 0.5");
 }
@@ -89,7 +104,7 @@ TEST_F(RunWithScript, RegularisationIsDividedAfterEveryIteration) {
   settings.UseOctaveScript = true;
   settings.RegularizationTerm = 6;
   settings.IterationCount = 4;
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_EQ(ReadAll(dir_.File("args.log")), "6\n3\n1\n0.25\n");
 }
 
@@ -114,7 +129,7 @@ TEST_P(RunModelUpdate, AppliesTheCorrectionRules) {
   Settings settings;
   settings.UseOctaveScript = true;
   settings.IterationCount = 1;
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_DOUBLE_EQ(model_.Depth.At(0, 0, 0), c.depth0);
   EXPECT_DOUBLE_EQ(model_.DepthStd.At(0, 0, 0), c.depthStd0);
   EXPECT_DOUBLE_EQ(model_.Depth.At(0, 1, 0), c.depth1);
@@ -182,8 +197,7 @@ TEST_F(RunWithScript, ScriptThatWritesNothingEndsTheRunAndKeepsTheModel) {
   dir_.Write("VectX.csv", "1\n1\n1\n1\n1\n");  // stale, must not be read
   Settings settings;
   settings.UseOctaveScript = true;
-  EXPECT_THROW(RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_),
-               InputOutputError);
+  EXPECT_THROW(Run(Load("s.csv", kTinySurvey), settings), InputOutputError);
   EXPECT_EQ(model_.IterationNo, 0);
   EXPECT_EQ(out_.str(), "");
   EXPECT_FALSE(fs::exists(dir_.File("s_it1.csv")));
@@ -195,7 +209,7 @@ TEST_F(RunWithScript, VectXXLeftByTheScriptIsDeletedAtTheEnd) {
   Settings settings;
   settings.UseOctaveScript = true;
   settings.IterationCount = 2;
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_EQ(model_.IterationNo, 2);
   EXPECT_FALSE(fs::exists(dir_.File("VectXX.csv")));
 }
@@ -218,9 +232,9 @@ TEST_P(RunFileNaming, WritesOneTablePerIterationNextToTheInput) {
   const NamingCase& c = GetParam();
   Settings settings;
   settings.IterationCount = c.iterationCount;
-  RunInversion(Load(c.input, kTinySurvey), settings, host_, model_, out_);
+  Run(Load(c.input, kTinySurvey), settings);
   for (const char* name : c.expectedFiles) EXPECT_TRUE(fs::exists(dir_.File(name))) << name;
-  EXPECT_EQ(host_.iterationsCompleted, static_cast<int>(c.expectedFiles.size()));
+  EXPECT_EQ(iterationsCompleted_, static_cast<int>(c.expectedFiles.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +250,7 @@ TEST_F(RunBuiltin, ReportsProgressAfterTheDirectWavesAndEveryIteration) {
   // Two iterations: three steps, the last reported before its status text.
   Settings settings;
   settings.IterationCount = 2;
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_EQ(host_.progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
@@ -244,14 +258,14 @@ TEST_F(RunBuiltin, DeletesLeftoverVectXX) {
   dir_.Write("VectXX.csv", "x");
   Settings settings;
   settings.IterationCount = 1;
-  RunInversion(Load("s.csv", kTinySurvey), settings, host_, model_, out_);
+  Run(Load("s.csv", kTinySurvey), settings);
   EXPECT_FALSE(fs::exists(dir_.File("VectXX.csv")));
 }
 
 TEST_F(RunBuiltin, DirectWavesOnlyWriteTheTopLayerAsIterationOne) {
   // 0 -> 10 m in 5 ms: v0 = 2 everywhere after the fill.
   Settings settings;
-  RunInversion(Load("d.csv", "0 0 0 0\n10 0 5 1\n"), settings, host_, model_, out_);
+  Run(Load("d.csv", "0 0 0 0\n10 0 5 1\n"), settings);
   EXPECT_EQ(out_.str(), "Iteration 1, RMS: 0\n");
   const std::string table = ReadAll(dir_.File("d_it1.csv"));
   EXPECT_EQ(table.substr(0, table.find('\n')), "x\ty\tv0\t");
@@ -262,20 +276,19 @@ TEST_F(RunBuiltin, ErrorInsideARunKeepsThePreviousModel) {
   Settings settings;
   settings.IterationCount = 1;
   const Survey survey = Load("s.csv", kTinySurvey);
-  RunInversion(survey, settings, host_, model_, out_);
+  Run(survey, settings);
   const Model before = model_;
-  host_.knownRows = {{"0", "0", "abc", "2"}};
-  EXPECT_THROW(RunInversion(survey, settings, host_, model_, out_), ConversionError);
-  host_.knownRows = {{"0", "0", "0", "2"}};
-  EXPECT_THROW(RunInversion(survey, settings, host_, model_, out_), ArithmeticError);
+  knownRows_ = {{"0", "0", "abc", "2"}};
+  EXPECT_THROW(Run(survey, settings), ConversionError);
+  knownRows_ = {{"0", "0", "0", "2"}};
+  EXPECT_THROW(Run(survey, settings), ArithmeticError);
   EXPECT_EQ(model_.IterationNo, before.IterationNo);
   EXPECT_EQ(model_.Solution, before.Solution);
 }
 
 TEST_F(RunBuiltin, SurveyWithoutAnyLayerIsRefused) {
   Settings settings;
-  EXPECT_THROW(RunInversion(Load("z.csv", "0 0 0 0\n10 0 5 0.5\n"), settings, host_, model_, out_),
-               InputOutputError);
+  EXPECT_THROW(Run(Load("z.csv", "0 0 0 0\n10 0 5 0.5\n"), settings), InputOutputError);
 }
 
 TEST_F(RunBuiltin, FlatRefractorIsRecovered) {
@@ -289,7 +302,7 @@ TEST_F(RunBuiltin, FlatRefractorIsRecovered) {
   testing::WriteSyntheticSurvey(spec, dir_.File("flat.csv"));
   Settings settings;
   settings.GridSpacing = 10;
-  RunInversion(ReadTravelTimeFile(dir_.File("flat.csv")), settings, host_, model_, out_);
+  Run(ReadTravelTimeFile(dir_.File("flat.csv")), settings);
   ASSERT_EQ(model_.IterationNo, 6);
   int thicknesses = 0;
   for (int ix = 0; ix < model_.GridNX; ++ix) {

@@ -72,7 +72,7 @@ class TwoLayerSystemTest : public ::testing::Test {
     for (int ix = 0; ix < 3; ++ix)
       for (int iy = 0; iy < 3; ++iy) velocity.At(1, ix, iy) = 2.0;
     velocity.At(1, 0, 2) = 0.5;
-    host.knownRows = {
+    knownRows = {
         {"1.5", "1.5", "2.5", "2"},    // cell (1, 1): unknown 9, d = 0.4
         {"3.2", "0.5", "4", "2"},      // column 3 is past the grid (would wrap to (0, 1))
         {"-0.5", "1", "5", "2"},       // floor(-0.5) = -1 (truncation would give column 0)
@@ -83,12 +83,13 @@ class TwoLayerSystemTest : public ::testing::Test {
   RunGeometry geometry;
   Grid3 velocity;
   FakeHost host;
+  std::vector<KnownVelocityRow> knownRows;
 };
 
 TEST_F(TwoLayerSystemTest, CoefficientsAndDataMatchTheHandWorkedSystem) {
   ASSERT_EQ(geometry.GridNX, 3);
   ASSERT_EQ(geometry.GridNY, 3);
-  const SystemBuilder builder(geometry, DefaultSettings(), host.knownRows, host);
+  const SystemBuilder builder(geometry, DefaultSettings(), knownRows, host);
   SparseSystem s;
   builder.Build(velocity, s);
   EXPECT_EQ(s.UnknownCount, 14);  // 1 * (3 + 2 + 9)
@@ -111,7 +112,7 @@ TEST_F(TwoLayerSystemTest, CoefficientsAndDataMatchTheHandWorkedSystem) {
 }
 
 TEST_F(TwoLayerSystemTest, IgnoredKnownRowsAreReportedOnce) {
-  const SystemBuilder builder(geometry, DefaultSettings(), host.knownRows, host);
+  const SystemBuilder builder(geometry, DefaultSettings(), knownRows, host);
   SparseSystem s;
   builder.Build(velocity, s);
   builder.Build(velocity, s);
