@@ -254,6 +254,19 @@ TEST_F(RunBuiltin, ReportsProgressAfterTheDirectWavesAndEveryIteration) {
   EXPECT_EQ(host_.progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
+TEST_F(RunBuiltin, CallbackThatDeclinesEndsTheRunAfterThatIteration) {
+  Settings settings;
+  settings.IterationCount = 5;
+  int calls = 0;
+  RunInversion(Load("s.csv", kTinySurvey), settings, {}, host_, model_, [&](const Model& model) {
+    ++calls;
+    return model.IterationNo < 2;
+  });
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(model_.IterationNo, 2);
+  EXPECT_EQ(model_.RmsHistory.size(), 2u);
+}
+
 TEST_F(RunBuiltin, DeletesLeftoverVectXX) {
   dir_.Write("VectXX.csv", "x");
   Settings settings;
