@@ -12,6 +12,29 @@ namespace {
 
 using stratovel::testing::SyntheticSurveySpec;
 
+void WriteThreeLayerTruth(const SyntheticSurveySpec& spec, const std::string& path) {
+  std::ofstream out(path);
+  out << "# Three layers: both interfaces dipping, in different directions\n"
+      << "# Units: metres, milliseconds, km/s.\n"
+      << "# Velocities v1 = " << spec.v1 << ", v2 = " << spec.v2 << ", v3 = " << spec.v3
+      << " km/s.\n"
+      << "# Thickness of layer 1: " << spec.depth0 << " m at (" << spec.x0 << ", " << spec.y0
+      << ") + " << spec.dipX << " * (x - " << spec.x0 << ") + " << spec.dipY << " * (y - "
+      << spec.y0 << ").\n"
+      << "# Thickness of layer 2: " << spec.depth2_0 << " m at (" << spec.x0 << ", " << spec.y0
+      << ") + " << spec.dip2X << " * (x - " << spec.x0 << ") + " << spec.dip2Y << " * (y - "
+      << spec.y0 << ").\n"
+      << "# Times follow the head-wave delay-time model of the physical layer equations;"
+      << " noise: " << spec.timeNoise << " ms.\n"
+      << "# x\ty\tthickness1\tthickness2\n";
+  for (int iy = 0; iy <= 10; ++iy)
+    for (int ix = 0; ix <= 10; ++ix) {
+      const double x = spec.x0 + spec.width * ix / 10, y = spec.y0 + spec.height * iy / 10;
+      out << x << '\t' << y << '\t' << stratovel::testing::TrueDepth(spec, x, y) << '\t'
+          << stratovel::testing::TrueSecondThickness(spec, x, y) << '\n';
+    }
+}
+
 void WriteTruth(const SyntheticSurveySpec& spec, const std::string& path, const char* title) {
   std::ofstream out(path);
   out << "# " << title << "\n"
@@ -54,5 +77,18 @@ int main(int argc, char** argv) {
   WriteSyntheticSurvey(dipping, (root / "dipping" / "dipping.txt").string());
   WriteTruth(dipping, (root / "dipping" / "truth.txt").string(),
              "Refractor dipping from 4 m to 14 m");
+
+  SyntheticSurveySpec three;
+  three.v1 = 0.5;
+  three.v2 = 1.5;
+  three.v3 = 3.5;
+  three.depth0 = 3.0;
+  three.dipX = 0.03;  // 3 m deepening to 6 m eastwards
+  three.depth2_0 = 6.0;
+  three.dip2Y = 0.04;  // 6 m thickening to 10 m northwards
+  three.timeNoise = 0.05;
+  std::filesystem::create_directories(root / "three-layer");
+  WriteSyntheticSurvey(three, (root / "three-layer" / "three-layer.txt").string());
+  WriteThreeLayerTruth(three, (root / "three-layer" / "truth.txt").string());
   return 0;
 }

@@ -33,8 +33,16 @@ const char* const kBatchUsage =
     "                          DepthPrior=2  DepthUncertainty=1\n"
     "                          SvdTolerance=0.001  NumericZero=1e-9\n"
     "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
+    "                          LayerEquations=earlier\n"
     "                        Booleans take true or false, counts whole numbers,\n"
     "                        GridSpacing lies in 0.01..10000.\n"
+    "                        LayerEquations (surveys of three or more layers):\n"
+    "                          earlier   the equations of earlier versions\n"
+    "                          physical  head-wave delay times: each arrival's\n"
+    "                                    path in its refractor's slowness only,\n"
+    "                                    every delay with the refractor's\n"
+    "                                    velocity; deeper layers start from\n"
+    "                                    their apparent velocities\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
@@ -121,6 +129,13 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
     settings.SmoothVelocities = ParseBool(name, text);
   } else if (name == "UseOctaveScript") {
     settings.UseOctaveScript = ParseBool(name, text);
+  } else if (name == "LayerEquations") {
+    if (text == "earlier")
+      settings.LayerEquations = LayerEquationKind::AsInEarlierVersions;
+    else if (text == "physical")
+      settings.LayerEquations = LayerEquationKind::Physical;
+    else
+      throw UsageError("Setting LayerEquations takes earlier or physical, not \"" + text + "\"");
   } else {
     throw UsageError("Unknown setting \"" + name + "\"");
   }

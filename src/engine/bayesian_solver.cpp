@@ -43,7 +43,8 @@ struct Prior {
 };
 
 Prior BuildPrior(const SparseSystem& system, const Settings& settings, int iterationNo,
-                 const std::vector<double>& solution, const std::vector<double>& solutionStd) {
+                 const std::vector<double>& solution, const std::vector<double>& solutionStd,
+                 const std::vector<double>& layerSlownessPrior) {
   const int unknowns = system.UnknownCount;
   const int thicknesses = std::clamp(system.ThicknessCount, 0, unknowns);
   Prior prior;
@@ -55,6 +56,14 @@ Prior BuildPrior(const SparseSystem& system, const Settings& settings, int itera
     if (!std::isfinite(slowness))
       throw ArithmeticError("Overflow: the a-priori slowness 1 / VelocityPrior is not finite");
     std::fill(prior.Model.begin() + thicknesses, prior.Model.end(), slowness);
+    // A prior per velocity plane replaces the common one, block by block.
+    const int planeSize =
+        layerSlownessPrior.empty()
+            ? 0
+            : (unknowns - thicknesses) / static_cast<int>(layerSlownessPrior.size());
+    for (std::size_t j = 0; planeSize > 0 && j < layerSlownessPrior.size(); ++j)
+      std::fill_n(prior.Model.begin() + thicknesses + static_cast<std::ptrdiff_t>(j) * planeSize,
+                  planeSize, layerSlownessPrior[j]);
   }
   if (iterationNo > 0) {
     for (int p = thicknesses; p < unknowns; ++p) {
@@ -324,7 +333,8 @@ void RequireFinite(const std::vector<double>& values, const char* what) {
 
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
-                                   std::vector<double>& solutionStd) {
+                                   std::vector<double>& solutionStd,
+                                   const std::vector<double>& layerSlownessPrior) {
   const int unknowns = system.UnknownCount;
   const int equations = system.EquationCount;
   SolverStepResult stepResult;
@@ -344,7 +354,8 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                           static_cast<int>(solutionStd.size()) != unknowns))
     throw std::invalid_argument("SolveBayesianStep: previous solution has the wrong size");
 
-  const Prior prior = BuildPrior(system, settings, iterationNo, solution, solutionStd);
+  const Prior prior =
+      BuildPrior(system, settings, iterationNo, solution, solutionStd, layerSlownessPrior);
 
   const std::vector<double> predicted = system.Multiply(prior.Model);
   std::vector<double> residual(equations);

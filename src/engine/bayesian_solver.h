@@ -23,10 +23,13 @@ struct SolverStepResult {
 // solution, solutionStd: on entry the previous iteration's values (size P; read
 // only when iterationNo > 0), on exit the new ones. A negative diagonal entry
 // of C caused by rounding gives a deviation of 0.
+// layerSlownessPrior: empty, or one a-priori slowness per slowness block
+// (plane 0..nL-2) in place of 1 / VelocityPrior.
 // Throws ArithmeticError for a division by zero or an invalid operation.
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
-                                   std::vector<double>& solutionStd);
+                                   std::vector<double>& solutionStd,
+                                   const std::vector<double>& layerSlownessPrior = {});
 
 // Truncated pseudoinverse of a square matrix (row-major rows × cols) through
 // a full SVD: singular values below tol are dropped, entries of U and Vᵀ

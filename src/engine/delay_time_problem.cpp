@@ -56,6 +56,7 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.CurrentRegularization = settings.RegularizationTerm;
   model.IterationNo = 0;
   model.RmsHistory.clear();
+  model.CoverageHistory.clear();
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 
@@ -118,6 +119,39 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
       }
     }
   }
+}
+
+void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const auto unknowns = static_cast<std::size_t>(layout.UnknownCount());
+  std::vector<int> reached(unknowns, 0);
+  model.EquationsPerUnknown.assign(unknowns, 0);
+  model.RayLengthPerUnknown.assign(unknowns, 0.0);
+  for (int i = 0; i < system.ArrivalCount; ++i) {
+    const auto start = static_cast<std::size_t>(system.RowStart[static_cast<std::size_t>(i)]);
+    const auto end = static_cast<std::size_t>(system.RowStart[static_cast<std::size_t>(i) + 1]);
+    for (std::size_t e = start; e < end; ++e) {
+      const auto unknown = static_cast<std::size_t>(system.Column[e]);
+      const double value = system.Value[e];
+      ++reached[unknown];
+      if (value != 0.0) ++model.EquationsPerUnknown[unknown];
+      if (static_cast<int>(unknown) >= layout.ThicknessCount())
+        model.RayLengthPerUnknown[unknown] += value;
+    }
+  }
+  IterationCoverage coverage;
+  coverage.Thicknesses = layout.ThicknessCount();
+  coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
+  for (std::size_t p = 0; p < unknowns; ++p) {
+    const bool constrained = model.EquationsPerUnknown[p] > 0;
+    if (static_cast<int>(p) < layout.ThicknessCount()) {
+      coverage.ThicknessesReached += reached[p] > 0 ? 1 : 0;
+      coverage.ThicknessesConstrained += constrained ? 1 : 0;
+    } else {
+      coverage.SlownessesConstrained += constrained ? 1 : 0;
+    }
+  }
+  model.CoverageHistory.push_back(coverage);
 }
 
 void DelayTimeProblem::RecordFit(const SparseSystem& system, Model& model) const {

@@ -58,6 +58,11 @@ class DelayTimeProblem {
   // RejectedVelocityStd.
   void UpdateModel(const Settings& settings, Model& model) const;
 
+  // Counts what the system's arrival equations constrain into
+  // Model::EquationsPerUnknown, RayLengthPerUnknown and a new entry of
+  // CoverageHistory.
+  void RecordCoverage(const SparseSystem& system, Model& model) const;
+
   // The predicted time of every arrival (G·m back in file time units) into
   // Model::Fit.
   void RecordFit(const SparseSystem& system, Model& model) const;

@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/format_real.h"
+#include "engine/apparent_velocity.h"
 #include "engine/bayesian_solver.h"
 #include "engine/delay_time_problem.h"
 #include "engine/direct_wave.h"
@@ -63,6 +64,25 @@ void EstimateTopLayer(Model& model, const RunGeometry& geometry, const Settings&
   }
 }
 
+// The physical layer equations need a velocity in every deeper plane from the
+// start: without one every delay coefficient of the deeper layers is 0 and
+// their thicknesses stay at the prior. Each deeper layer starts from its
+// apparent velocity, which is also its a-priori slowness (one slowness for
+// layers as different as 1.5 and 3.5 km/s would pull both towards it).
+// Returns the a-priori slowness of every slowness block.
+std::vector<double> StartDeeperLayers(const Survey& survey, const Settings& settings,
+                                      Model& model) {
+  const std::vector<double> apparent = ApparentLayerVelocities(survey, settings);
+  std::vector<double> slownessPrior;
+  for (int p = 1; p < model.Velocity.Layers(); ++p) {
+    const double v = apparent[static_cast<std::size_t>(p)];
+    slownessPrior.push_back(1.0 / v);
+    for (int ix = 0; ix < model.Velocity.NX(); ++ix)
+      for (int iy = 0; iy < model.Velocity.NY(); ++iy) model.Velocity.At(p, ix, iy) = v;
+  }
+  return slownessPrior;
+}
+
 // One iteration's solution into model.Solution and model.SolutionStd; returns
 // the misfit in grid time units.
 double SolveWithScript(const SparseSystem& system, Model& model, Host& host) {
@@ -76,9 +96,10 @@ double SolveWithScript(const SparseSystem& system, Model& model, Host& host) {
   return ReadSingleValue(kMisfitFile);
 }
 
-double SolveBuiltIn(const SparseSystem& system, const Settings& settings, Model& model) {
-  const SolverStepResult step =
-      SolveBayesianStep(system, settings, model.IterationNo, model.Solution, model.SolutionStd);
+double SolveBuiltIn(const SparseSystem& system, const Settings& settings,
+                    const std::vector<double>& slownessPrior, Model& model) {
+  const SolverStepResult step = SolveBayesianStep(system, settings, model.IterationNo,
+                                                  model.Solution, model.SolutionStd, slownessPrior);
   model.SolverRoute = step.Route;
   return step.Rms;
 }
@@ -103,6 +124,9 @@ void Run(const Survey& survey, const Settings& settings,
   problem.PrepareModel(survey, settings, static_cast<int>(knownRows.size()), work);
   const int iterations = IterationsOfRun(survey, settings);
   EstimateTopLayer(work, problem.Geometry(), settings, host);
+  std::vector<double> slownessPrior;  // empty: 1 / VelocityPrior for every layer
+  if (settings.LayerEquations == LayerEquationKind::Physical)
+    slownessPrior = StartDeeperLayers(survey, settings, work);
   host.Progress(1, iterations + 1);
 
   problem.TraceRays(settings, knownRows, host);
@@ -118,8 +142,9 @@ void Run(const Survey& survey, const Settings& settings,
       problem.BuildSystem(work, system);
       guard.Check();
     }
-    const double rms =
-        script ? SolveWithScript(system, work, host) : SolveBuiltIn(system, settings, work);
+    problem.RecordCoverage(system, work);
+    const double rms = script ? SolveWithScript(system, work, host)
+                              : SolveBuiltIn(system, settings, slownessPrior, work);
     {
       FloatingPointGuard guard("the model update");
       problem.RecordFit(system, work);

@@ -35,6 +35,13 @@ double Delay(double vu, double vl) {
   return (1.0 / vu) * std::sqrt(1.0 - ratio * ratio);
 }
 
+// Head-wave delay per unit thickness of a layer of velocity v above a
+// refractor of velocity vr: sqrt(1/v² - 1/vr²), 0 unless 0 < v < vr.
+double HeadWaveDelay(double v, double vr) {
+  if (!(v > 0.0) || !(vr > v)) return 0.0;
+  return std::sqrt((1.0 / v - 1.0 / vr) * (1.0 / v + 1.0 / vr));
+}
+
 using PathEntry = std::pair<std::int32_t, double>;  // cell, length
 
 // Of adjacent entries in the same cell only the last stays.
@@ -114,10 +121,11 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       gridNX_(geometry.GridNX),
       unknowns_(LayoutFor(geometry)),
       numericZero_(settings.NumericZero),
+      physical_(settings.LayerEquations == LayerEquationKind::Physical),
       id_(NextLayoutId()),
       pairs_(geometry.SourceReceiverPairs) {
   equationCount_ = static_cast<int>(CheckedCount(
-      static_cast<std::int64_t>(geometry.ArrivalCount) + pairs_.size() + knownRows.size(),
+      static_cast<std::int64_t>(geometry.ArrivalCount) + PairEquationCount() + knownRows.size(),
       "equations"));
 
   // Arrivals and the ends of their rays.
@@ -191,17 +199,34 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
   const int planes = unknowns_.Planes();
   const int cellCount = unknowns_.Cells();
   const int nx = velocity.NX(), ny = velocity.NY();
-  std::vector<double> table(static_cast<std::size_t>(planes) * cellCount, 0.0);
-  for (int j = 0; j < planes; ++j)
-    for (int iy = 0; iy < ny; ++iy)
-      for (int ix = 0; ix < nx; ++ix) {
-        const double d = Delay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
-        if (!std::isfinite(d))
-          throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
-                                ", " + std::to_string(iy) + ").");
-        table[static_cast<std::size_t>(j) * cellCount + nx * iy + ix] = d;
-      }
+  const int refractors = physical_ ? planes : 1;
+  std::vector<double> table(
+      static_cast<std::size_t>(refractors) * static_cast<std::size_t>(planes) * cellCount, 0.0);
+  // The equations of earlier versions use the next plane's velocity whatever
+  // the refractor, so one refractor column serves them all.
+  for (int k = 0; k < refractors; ++k) {
+    for (int j = 0; j < planes; ++j) {
+      if (physical_ && j > k) break;
+      for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix) {
+          const double d = physical_
+                               ? HeadWaveDelay(velocity.At(j, ix, iy), velocity.At(k + 1, ix, iy))
+                               : Delay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
+          if (!std::isfinite(d))
+            throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
+                                  ", " + std::to_string(iy) + ").");
+          table[(static_cast<std::size_t>(k) * planes + j) * cellCount + nx * iy + ix] = d;
+        }
+    }
+  }
   return table;
+}
+
+double SystemBuilder::DelayAt(const std::vector<double>& table, int plane, int refractor,
+                              std::int32_t cell) const {
+  const int k = physical_ ? refractor : 0;
+  return table[(static_cast<std::size_t>(k) * unknowns_.Planes() + plane) * unknowns_.Cells() +
+               static_cast<std::size_t>(cell)];
 }
 
 void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
@@ -242,10 +267,20 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
     const int used = a.Layer - 1;  // planes 0..L-2
     for (int j = 0; j < used; ++j) put(unknowns_.SourceThickness(j, a.Source), 0.0);
     for (int j = 0; j < used; ++j) put(unknowns_.ReceiverThickness(j, a.Receiver), 0.0);
-    for (int j = 0; j < used; ++j)
+    // The refractor's own slowness always; with the earlier equations also
+    // every plane above it.
+    for (int j = physical_ ? used - 1 : 0; j < used; ++j)
       for (const auto& [cell, length] : path) put(unknowns_.CellSlowness(j, cell), length);
   }
   for (const TOdpRecord& pair : pairs_) {
+    if (physical_) {
+      for (int j = 0; j < planes; ++j) {
+        out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+        put(unknowns_.SourceThickness(j, pair.Source), 1.0);
+        put(unknowns_.ReceiverThickness(j, pair.Receiver), -1.0);
+      }
+      continue;
+    }
     out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
     for (int j = 0; j < planes; ++j) put(unknowns_.SourceThickness(j, pair.Source), 1.0);
     for (int j = 0; j < planes; ++j) put(unknowns_.ReceiverThickness(j, pair.Receiver), -1.0);
@@ -260,10 +295,6 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
 
 void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const {
   const std::vector<double> delay = DelayTable(velocity);
-  auto delayAt = [&](int plane, std::int32_t cell) {
-    return delay[static_cast<std::size_t>(plane) * static_cast<std::size_t>(unknowns_.Cells()) +
-                 static_cast<std::size_t>(cell)];
-  };
   const int arrivalCount = static_cast<int>(arrivals_.size());
   for (int k = 0; k < arrivalCount; ++k) {
     const Arrival& a = arrivals_[k];
@@ -275,8 +306,8 @@ void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const
     const std::int64_t start = out.RowStart[k];
     bool nonZero = out.RowStart[k + 1] - start > 2 * used;  // path lengths are never 0
     for (int j = 0; j < used; ++j) {
-      const double source = delayAt(j, a.SourceCell);
-      const double receiver = delayAt(j, a.ReceiverCell);
+      const double source = DelayAt(delay, j, used - 1, a.SourceCell);
+      const double receiver = DelayAt(delay, j, used - 1, a.ReceiverCell);
       out.Value[start + j] = source;
       out.Value[start + used + j] = receiver;
       nonZero = nonZero || source != 0.0 || receiver != 0.0;
@@ -284,8 +315,13 @@ void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const
     out.Data[k] = nonZero ? a.Time : 0.0;
   }
   int row = arrivalCount;
-  for (std::size_t u = 0; u < pairs_.size(); ++u) out.Data[row++] = 0.0;
+  for (std::int64_t u = 0; u < PairEquationCount(); ++u) out.Data[row++] = 0.0;
   for (const KnownEquation& known : known_) out.Data[row++] = known.Data;
+}
+
+std::int64_t SystemBuilder::PairEquationCount() const {
+  const auto pairs = static_cast<std::int64_t>(pairs_.size());
+  return physical_ ? pairs * unknowns_.Planes() : pairs;
 }
 
 void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {

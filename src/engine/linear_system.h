@@ -1,10 +1,10 @@
 #pragma once
-// The linearised delay-time system G·m = d of one iteration (layout in
-// sparse_system.h). Lengths, thicknesses and times are in grid units,
+// The linearised delay-time system G·m = d of one iteration (unknown layout
+// in unknown_layout.h). Lengths, thicknesses and times are in grid units,
 // slownesses and velocities in file units.
 //
 // For an arrival i of layer L (s its source, r its distinct receiver), for
-// each plane j = 0..L-2:
+// each plane j = 0..L-2, with the equations as in earlier versions:
 //   source delay   (1/vu)·sqrt(1 - (vu/vl)²) at the source cell, vu, vl the
 //                  velocities of planes j and j+1 (0 when vu == 0 or
 //                  |vl| <= |vu|; signed values);
@@ -12,7 +12,17 @@
 //   path           the length of every ray segment longer than NumericZero in
 //                  the slowness of plane j+1 of the segment's cell (a later
 //                  segment in the same cell replaces an earlier one).
-// A pair equation has +1 (source) and -1 (receiver) for every plane. A known
+// With the physical equations (a head wave along the top of plane L-1):
+//   source delay   sqrt(1/vj² - 1/vr²) at the source cell, vj, vr the
+//                  velocities of planes j and L-1 (0 unless 0 < vj < vr: a
+//                  hidden or inverted layer gives no delay);
+//   receiver delay the same at the receiver cell;
+//   path           as above, but only in the slowness of plane L-1.
+// For two layers both give the same coefficients wherever 0 < v0 < v1.
+// A source standing on a receiver gives one pair equation with +1 (source)
+// and -1 (receiver) for every plane; with the physical equations it gives one
+// such equation per plane, since a sum over the planes would let one layer
+// thicken where another thins by as much. A known
 // velocity row has 1 at the slowness of its layer in the cell
 // (floor(x/GridSpacing - GridXMin), floor(y/GridSpacing - GridYMin)); a row
 // whose cell lies outside the grid or whose layer is outside 2..LayerCount
@@ -80,7 +90,14 @@ class SystemBuilder {
     double SourceU = 0.0, SourceV = 0.0, ReceiverU = 0.0, ReceiverV = 0.0;
   };
 
+  // Delay coefficient of plane j for refractor plane k + 1 (j <= k) in every
+  // cell, at [(k * planes + j) * cells + cell]; the earlier equations need
+  // only k = 0.
   std::vector<double> DelayTable(const Grid3& velocity) const;
+  std::int64_t PairEquationCount() const;
+  // refractor: the plane index L - 2 of an arrival of layer L.
+  double DelayAt(const std::vector<double>& table, int plane, int refractor,
+                 std::int32_t cell) const;
   // Writes every equation's entries (delay coefficients as 0) into out.
   void LayOut(SparseSystem& out, Host& host) const;
   void UpdateDelays(const Grid3& velocity, SparseSystem& out) const;
@@ -89,6 +106,7 @@ class SystemBuilder {
   UnknownLayout unknowns_;
   int equationCount_ = 0;
   double numericZero_ = 0.0;
+  bool physical_ = false;
   std::uint64_t id_ = 0;
   std::vector<Arrival> arrivals_;
   std::vector<RayEnds> rays_;

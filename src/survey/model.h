@@ -53,6 +53,21 @@ struct ArrivalFit {
   bool Modelled = false;   // false when the row has no coefficient (direct waves)
 };
 
+// What the data constrained in one iteration, counted over the unknowns of
+// the delay-time problem. A thickness is reached when an arrival's equation
+// holds its delay term, constrained when that term is non-zero in at least
+// one equation (it is 0 where a layer is not slower than its refractor); a
+// slowness is constrained when a ray crosses its cell in that layer.
+struct IterationCoverage {
+  int Thicknesses = 0;             // thickness unknowns (planes x (sources + receivers))
+  int ThicknessesReached = 0;      // with a delay term in some arrival's equation
+  int ThicknessesConstrained = 0;  // with a non-zero delay coefficient
+  int Slownesses = 0;              // slowness unknowns (planes x cells)
+  int SlownessesConstrained = 0;   // crossed by at least one ray
+  // Reached but never constrained: every delay coefficient is 0 there.
+  int HiddenLayerThicknesses() const { return ThicknessesReached - ThicknessesConstrained; }
+};
+
 struct Model {
   // Geometry of the run that produced the model (file units unless noted).
   int LayerCount = 0;
@@ -71,9 +86,15 @@ struct Model {
   std::vector<double> SolutionStd;  // its standard deviations
   int KnownVelocityCount = 0;
   double CurrentRegularization = 0.0;
-  int IterationNo = 0;             // iterations completed in the last run
-  std::vector<double> RmsHistory;  // misfit after each iteration, file time units
-  std::string SolverRoute;         // factorisation the built-in solver last used
+  int IterationNo = 0;                             // iterations completed in the last run
+  std::vector<double> RmsHistory;                  // misfit after each iteration, file time units
+  std::string SolverRoute;                         // factorisation the built-in solver last used
+  std::vector<IterationCoverage> CoverageHistory;  // one per completed iteration
+  // Per unknown of the last iteration: the number of arrival equations with
+  // a non-zero coefficient on it, and for slownesses the total ray length
+  // in the cell (grid units; 0 for thicknesses).
+  std::vector<int> EquationsPerUnknown;
+  std::vector<double> RayLengthPerUnknown;
 
   // The survey geometry of the run and the fit of every arrival, for plots.
   std::vector<TCoord> Sources;    // file units, file order

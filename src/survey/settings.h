@@ -4,6 +4,18 @@
 
 namespace stratovel {
 
+// Which equations tie the refracted arrivals of three or more layers to the
+// unknowns (two-layer surveys get the same system from both).
+enum class LayerEquationKind {
+  // An arrival along layer L has path terms in the slowness of every layer
+  // 2..L and the delay of layer j uses the velocity of layer j + 1.
+  AsInEarlierVersions,
+  // Head-wave delay-time equations: the path only in the refractor's
+  // slowness, every delay with the refractor's velocity, and the deeper
+  // layers start from their apparent velocities.
+  Physical,
+};
+
 struct Settings {
   bool SmoothVelocities = false;
   int SmoothPasses = 1;
@@ -20,6 +32,7 @@ struct Settings {
   double SvdTolerance = 0.001;
   double NumericZero = 1e-9;
   double MinArrivalTime = 0.001;
+  LayerEquationKind LayerEquations = LayerEquationKind::AsInEarlierVersions;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

@@ -368,3 +368,99 @@ TEST(FlatLayerPropertyTest, EquationsReproduceRefractionTimes) {
 
 }  // namespace
 }  // namespace stratovel
+
+namespace stratovel {
+namespace {
+
+// Random sources and receivers; every pair records a head wave along layer 2
+// and one along layer 3, with thicknesses that differ from node to node:
+//   t2 = x/v2 + (h0(s) + h0(r))·c02
+//   t3 = x/v3 + (h0(s) + h0(r))·c03 + (h1(s) + h1(r))·c13,  cjk = sqrt(1/vj² - 1/vk²)
+// (velocity planes 0, 1, 2 = v1, v2, v3). With the physical equations the
+// true unknowns reproduce every time.
+TEST(ThreeLayerPhysicalTest, EquationsReproduceHeadWaveTimes) {
+  const double spacing = 2.0, v[3] = {0.5, 1.5, 3.5};
+  auto c = [&](int j, int k) { return std::sqrt(1 / (v[j] * v[j]) - 1 / (v[k] * v[k])); };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> coordinate(0.0, 40.0), thickness(1.0, 5.0);
+  std::vector<TCoord> sources, receivers;
+  for (int k = 0; k < 3; ++k) sources.push_back({coordinate(random), coordinate(random)});
+  for (int k = 0; k < 7; ++k) receivers.push_back({coordinate(random), coordinate(random)});
+  std::vector<double> h0s, h1s, h0r, h1r;  // grid units
+  for (int k = 0; k < 3; ++k) h0s.push_back(thickness(random)), h1s.push_back(thickness(random));
+  for (int k = 0; k < 7; ++k) h0r.push_back(thickness(random)), h1r.push_back(thickness(random));
+  std::vector<ArrivalInput> arrivals;
+  for (int s = 0; s < 3; ++s)
+    for (int r = 0; r < 7; ++r) {
+      const TCoord& p = receivers[static_cast<std::size_t>(r)];
+      const double x = std::hypot(p.X - sources[s].X, p.Y - sources[s].Y) / spacing;
+      const double t2 = x / v[1] + (h0s[s] + h0r[r]) * c(0, 1);
+      const double t3 = x / v[2] + (h0s[s] + h0r[r]) * c(0, 2) + (h1s[s] + h1r[r]) * c(1, 2);
+      arrivals.push_back({s, p, spacing * t2, 2.0});
+      arrivals.push_back({s, p, spacing * t3, 3.0});
+    }
+  const RunGeometry g = BuildRunGeometry(MakeSurvey(sources, arrivals), spacing);
+  Settings settings;
+  settings.LayerEquations = LayerEquationKind::Physical;
+  FakeHost host;
+  const SystemBuilder builder(g, settings, {}, host);
+  Grid3 velocity(3, g.GridNX, g.GridNY, v[0]);
+  for (int ix = 0; ix < g.GridNX; ++ix)
+    for (int iy = 0; iy < g.GridNY; ++iy) {
+      velocity.At(1, ix, iy) = v[1];
+      velocity.At(2, ix, iy) = v[2];
+    }
+  SparseSystem s;
+  builder.Build(velocity, s);
+
+  const UnknownLayout& layout = builder.Layout();
+  std::vector<double> truth(static_cast<std::size_t>(s.UnknownCount));
+  for (int k = 0; k < 3; ++k) {
+    truth[layout.SourceThickness(0, k)] = h0s[k];
+    truth[layout.SourceThickness(1, k)] = h1s[k];
+  }
+  // Every receiver position is distinct, so receiver r is distinct receiver r.
+  for (int k = 0; k < 7; ++k) {
+    truth[layout.ReceiverThickness(0, k)] = h0r[k];
+    truth[layout.ReceiverThickness(1, k)] = h1r[k];
+  }
+  for (int cell = 0; cell < layout.Cells(); ++cell) {
+    truth[layout.CellSlowness(0, cell)] = 1 / v[1];
+    truth[layout.CellSlowness(1, cell)] = 1 / v[2];
+  }
+  const std::vector<double> predicted = s.Multiply(truth);
+  for (int i = 0; i < g.ArrivalCount; ++i) {
+    RowOf(s, i);
+    EXPECT_NEAR(predicted[i], s.Data[i], 1e-9) << "arrival " << i;
+  }
+}
+
+// For two layers both formulations give the same system wherever v0 < v1
+// (and the physical one no delay where v0 >= v1, as the earlier one).
+TEST(TwoLayerFormulationsTest, GiveTheSameSystem) {
+  const std::vector<TCoord> sources = {{0.5, 0.5}, {3.5, 2.5}};
+  const std::vector<ArrivalInput> arrivals = {{0, {3.5, 0.5}, 3.0, 2.0},
+                                              {0, {1.5, 2.5}, 4.0, 2.0},
+                                              {1, {0.5, 0.5}, 5.0, 2.0},
+                                              {1, {2.5, 1.5}, 1.0, 1.0}};
+  const RunGeometry g = BuildRunGeometry(MakeSurvey(sources, arrivals), 1.0);
+  Grid3 velocity(2, g.GridNX, g.GridNY, 0.8);
+  for (int ix = 0; ix < g.GridNX; ++ix)
+    for (int iy = 0; iy < g.GridNY; ++iy) velocity.At(1, ix, iy) = 1.0 + 0.3 * ix + 0.1 * iy;
+  velocity.At(1, 0, 0) = 0.5;  // slower than the top: no delay with either
+  FakeHost host;
+  Settings earlier, physical;
+  physical.LayerEquations = LayerEquationKind::Physical;
+  SparseSystem a, b;
+  SystemBuilder(g, earlier, {}, host).Build(velocity, a);
+  SystemBuilder(g, physical, {}, host).Build(velocity, b);
+  EXPECT_EQ(a.RowStart, b.RowStart);
+  EXPECT_EQ(a.Column, b.Column);
+  ASSERT_EQ(a.Value.size(), b.Value.size());
+  for (std::size_t e = 0; e < a.Value.size(); ++e)
+    EXPECT_NEAR(a.Value[e], b.Value[e], 1e-12 * std::fabs(a.Value[e])) << "entry " << e;
+  EXPECT_EQ(a.Data, b.Data);
+}
+
+}  // namespace
+}  // namespace stratovel

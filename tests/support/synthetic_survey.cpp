@@ -28,6 +28,10 @@ double TrueDepth(const SyntheticSurveySpec& spec, double x, double y) {
   return spec.depth0 + spec.dipX * (x - spec.x0) + spec.dipY * (y - spec.y0);
 }
 
+double TrueSecondThickness(const SyntheticSurveySpec& spec, double x, double y) {
+  return spec.depth2_0 + spec.dip2X * (x - spec.x0) + spec.dip2Y * (y - spec.y0);
+}
+
 std::string SyntheticSurveyText(const SyntheticSurveySpec& spec) {
   std::mt19937 generator(spec.seed);
   std::normal_distribution<double> noise(0.0, spec.timeNoise > 0 ? spec.timeNoise : 1.0);
@@ -51,10 +55,24 @@ std::string SyntheticSurveyText(const SyntheticSurveySpec& spec) {
                                                     TrueDepth(spec, receiverX, receiverY));
           const bool refractedFirst = refracted < direct;
           double time = refractedFirst ? refracted : direct;
+          int layer = refractedFirst ? 2 : 1;
+          if (spec.v3 > 0) {
+            const double deep =
+                distance / spec.v3 +
+                std::sqrt(1 / (spec.v1 * spec.v1) - 1 / (spec.v3 * spec.v3)) *
+                    (TrueDepth(spec, sourceX, sourceY) + TrueDepth(spec, receiverX, receiverY)) +
+                std::sqrt(1 / (spec.v2 * spec.v2) - 1 / (spec.v3 * spec.v3)) *
+                    (TrueSecondThickness(spec, sourceX, sourceY) +
+                     TrueSecondThickness(spec, receiverX, receiverY));
+            if (deep < time) {
+              time = deep;
+              layer = 3;
+            }
+          }
           // A geophone at the shot point records 0 exactly: picking noise there
           // would turn into an apparent direct-wave velocity of 0.
           if (spec.timeNoise > 0 && distance > 0) time += noise(generator);
-          AppendLine(text, receiverX, receiverY, time, refractedFirst ? 2 : 1, spec.timeDecimals);
+          AppendLine(text, receiverX, receiverY, time, layer, spec.timeDecimals);
         }
       }
     }

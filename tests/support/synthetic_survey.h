@@ -1,13 +1,18 @@
 #pragma once
-// Synthetic two-layer surveys with a known model, for tests, examples and
-// benchmarks. Units: metres, milliseconds, km/s (= m/ms).
+// Synthetic two- or three-layer surveys with a known model, for tests,
+// examples and benchmarks. Units: metres, milliseconds, km/s (= m/ms).
 //
-// The refractor depth below (x, y) is depth0 + dipX·(x − x0) + dipY·(y − y0)
-// (x0, y0 the survey's lower-left corner). Arrival times follow the
-// delay-time model: a refracted arrival takes
+// The thickness of the top layer below (x, y) is
+// depth0 + dipX·(x − x0) + dipY·(y − y0) (x0, y0 the survey's lower-left
+// corner). Arrival times follow the delay-time model: a head wave along the
+// top of layer 2 takes
 //   t = |s − r| / v2 + (h(s) + h(r)) · sqrt(1/v1² − 1/v2²),
 // which is exact for a flat refractor; the direct wave takes |s − r| / v1.
-// Each receiver records whichever arrives first (layer 1 or 2).
+// With v3 > 0 a third layer lies below a second of thickness
+// h2 = depth2_0 + dip2X·(x − x0) + dip2Y·(y − y0), and its head wave takes
+//   t = |s − r| / v3 + (h(s) + h(r)) · sqrt(1/v1² − 1/v3²)
+//                    + (h2(s) + h2(r)) · sqrt(1/v2² − 1/v3²).
+// Each receiver records whichever arrives first, tagged 1, 2 or 3.
 
 #include <cstdint>
 #include <string>
@@ -25,7 +30,10 @@ struct SyntheticSurveySpec {
   double v1 = 0.8, v2 = 2.5;      // km/s
   double depth0 = 8.0;            // m at (x0, y0)
   double dipX = 0.0, dipY = 0.0;  // m of depth per m
-  double timeNoise = 0.0;         // ms, standard deviation of added noise
+  double v3 = 0.0;                // km/s; 0: two layers
+  double depth2_0 = 8.0;          // m, thickness of layer 2 at (x0, y0)
+  double dip2X = 0.0, dip2Y = 0.0;
+  double timeNoise = 0.0;  // ms, standard deviation of added noise
   std::uint32_t seed = 1;
   int timeDecimals = 4;  // decimals written for the times
 };
@@ -33,8 +41,10 @@ struct SyntheticSurveySpec {
 // The travel-time file's text.
 std::string SyntheticSurveyText(const SyntheticSurveySpec& spec);
 
-// The true refractor depth (m) at (x, y).
+// The true thickness (m) of the top layer at (x, y).
 double TrueDepth(const SyntheticSurveySpec& spec, double x, double y);
+// The true thickness (m) of the second layer at (x, y) (three layers).
+double TrueSecondThickness(const SyntheticSurveySpec& spec, double x, double y);
 
 // Writes "<path>" with the survey and returns its text.
 std::string WriteSyntheticSurvey(const SyntheticSurveySpec& spec, const std::string& path);
