@@ -70,7 +70,10 @@ Prior BuildPrior(const SparseSystem& system, const Settings& settings, int itera
       if (solution[p] == 0.0)
         throw ArithmeticError("Division by zero: the previous slowness of unknown " +
                               std::to_string(p) + " is 0");
-      if (solutionStd[p] / solution[p] < Settings::MaxRelativeStd) prior.Model[p] = solution[p];
+      // Only a positive slowness has a relative deviation: a negative one
+      // (which the run rejects as a velocity) would always pass the test.
+      if (solution[p] > 0.0 && solutionStd[p] / solution[p] < Settings::MaxRelativeStd)
+        prior.Model[p] = solution[p];
     }
   }
 

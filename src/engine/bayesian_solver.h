@@ -21,8 +21,10 @@ struct SolverStepResult {
 };
 
 // solution, solutionStd: on entry the previous iteration's values (size P; read
-// only when iterationNo > 0), on exit the new ones. A negative diagonal entry
-// of C caused by rounding gives a deviation of 0.
+// only when iterationNo > 0), on exit the new ones. From the second iteration
+// on, a previous slowness that is positive and whose deviation is below
+// MaxRelativeStd times its value is the a-priori value of that slowness. A
+// negative diagonal entry of C caused by rounding gives a deviation of 0.
 // layerSlownessPrior: empty, or one a-priori slowness per slowness block
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
 // Throws ArithmeticError for a division by zero or an invalid operation.

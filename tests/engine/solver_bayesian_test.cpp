@@ -112,7 +112,8 @@ StepOutcome DenseOracle(const SparseSystem& s, const Settings& settings, int ite
   for (int k = 0; k < p; ++k) w[k] = k < h ? settings.DepthPrior : 1.0 / settings.VelocityPrior;
   if (iterationNo > 0)
     for (int k = h; k < p; ++k)
-      if (previousStd[k] / previous[k] < Settings::MaxRelativeStd) w[k] = previous[k];
+      if (previous[k] > 0 && previousStd[k] / previous[k] < Settings::MaxRelativeStd)
+        w[k] = previous[k];
 
   Dense cm(static_cast<std::size_t>(p) * p, 0.0), cd(static_cast<std::size_t>(n) * n, 0.0);
   for (int k = 0; k < p; ++k)
@@ -297,10 +298,12 @@ TEST_P(PriorReuse, SlownessPriorFromPreviousIteration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, PriorReuse,
-    ::testing::Values(ReuseCase{"BelowLimitReused", 1, 0.4, 0.1, 0.4},       // 0.25
-                      ReuseCase{"AtLimitFallsBack", 1, 1.0, 0.3, 0.5},       // exactly 0.3
-                      ReuseCase{"AboveLimitFallsBack", 1, 0.4, 0.2, 0.5},    // 0.5
-                      ReuseCase{"NegativeRatioReused", 2, -0.5, 0.1, -0.5},  // −0.2
+    ::testing::Values(ReuseCase{"BelowLimitReused", 1, 0.4, 0.1, 0.4},     // 0.25
+                      ReuseCase{"AtLimitFallsBack", 1, 1.0, 0.3, 0.5},     // exactly 0.3
+                      ReuseCase{"AboveLimitFallsBack", 1, 0.4, 0.2, 0.5},  // 0.5
+                      // A negative slowness is no velocity: back to 1/VelocityPrior,
+                      // however small its deviation.
+                      ReuseCase{"NegativePreviousFallsBack", 2, -0.5, 0.1, 0.5},
                       ReuseCase{"FirstIterationIgnoresPrevious", 0, 0.4, 0.1, 0.5}),
     [](const auto& info) { return info.param.name; });
 
