@@ -28,9 +28,11 @@
 ## spacing of doubles at the largest singular value.
 ## The standard deviations are the square roots of the diagonal of the model
 ## covariance for unit data variance, V * diag(f.^2) * V', scaled by the
-## residual variance sum(r.^2) / dof. dof is R minus the rank (LAMBDA = 0) or
-## R minus the trace of the resolution matrix, sum(s.^2 ./ (s.^2 + LAMBDA^2))
-## (LAMBDA > 0), and at least 1.
+## residual variance sum(r.^2) / dof. dof is the number of equations that say
+## something, E, minus the rank (LAMBDA = 0) or minus the trace of the
+## resolution matrix, sum(s.^2 ./ (s.^2 + LAMBDA^2)) (LAMBDA > 0), and at
+## least 1. An equation with no coefficient and a datum of 0 (a direct-wave
+## arrival) reads 0 = 0: it leaves no residual and is not counted in E.
 
 args = argv ();
 if (numel (args) < 3)
@@ -95,6 +97,7 @@ else
   ## The divide-and-conquer driver is several times faster than the default
   ## on systems of thousands of rows and columns.
   svd_driver ("gesdd");
+  informative = nnz (any (A, 2) | b != 0);
   [Us, S, V] = svd (A, "econ");
   s = diag (S);
   clear S;
@@ -103,10 +106,10 @@ else
     kept = s > tol;
     f = zeros (size (s));
     f(kept) = 1 ./ s(kept);
-    dof = nr - nnz (kept);
+    dof = informative - nnz (kept);
   else
     f = s ./ (s .^ 2 + lambda ^ 2);
-    dof = nr - sum (s .^ 2 ./ (s .^ 2 + lambda ^ 2));
+    dof = informative - sum (s .^ 2 ./ (s .^ 2 + lambda ^ 2));
   endif
   x = V * (f .* (Us' * b));
   clear Us;

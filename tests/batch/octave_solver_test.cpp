@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -70,6 +72,70 @@ TEST(OctaveSolver, FlatRefractorIsRecoveredThroughTheScript) {
   }
   EXPECT_EQ(thicknesses, 121);
 }
+
+// The script on its own, on exchange files written by hand: one unknown x
+// and the equations a_i·x = b_i. With σ² = RSS / dof and the ridge filter
+// (λ = 0: ordinary least squares), x = Σab / (Σa² + λ²) and
+// sd(x)² = σ² · Σa² / (Σa² + λ²)², dof = E − Σa² / (Σa² + λ²), where E counts
+// the equations other than 0 = 0.
+struct ScriptCase {
+  std::string name;
+  std::vector<double> a, b;
+  std::string lambda;
+  double x, sd;
+};
+
+class ScriptOnItsOwn : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptOnItsOwn, SolvesAndScalesTheDeviationByTheResidualVariance) {
+  const ScriptCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(STRATOVEL_SOURCE_DIR "/ComputeSVD.m", dir.File("ComputeSVD.m"));
+  std::ostringstream matrix, data;
+  matrix << "1\t" << c.a.size() << "\t1\t" << c.a.size() << "\n";
+  data << c.b.size() << "\n";
+  for (std::size_t i = 0; i < c.a.size(); ++i) {
+    matrix << c.a[i] << "\t\n";
+    data << c.b[i] << "\n";
+  }
+  dir.Write("MatA.csv", matrix.str());
+  dir.Write("VectB.csv", data.str());
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && ./ComputeSVD.m MatA.csv VectB.csv " + c.lambda +
+                              " > /dev/null 2> err.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir.File("err.txt"));
+
+  std::istringstream solution(ReadAll(dir.File("VectX.csv")));
+  std::istringstream deviation(ReadAll(dir.File("VectX_std.csv")));
+  double x = NAN, index = NAN, sd = NAN;
+  solution >> x;
+  deviation >> index >> sd;
+  EXPECT_NEAR(x, c.x, 1e-12);
+  EXPECT_EQ(index, 1.0);
+  EXPECT_NEAR(sd, c.sd, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptOnItsOwn,
+    ::testing::Values(
+        // x = 4/2 = 2, residuals ±1: RSS 2, E 2 (the two 0 = 0 rows of
+        // direct waves do not count), dof 1, sd² = 2 · 2 / 4 = 1.
+        ScriptCase{
+            "EmptyEquationsAreNoDegreesOfFreedom", {1, 1, 0, 0}, {1, 3, 0, 0}, "0", 2.0, 1.0},
+        // λ = 1: x = 4/3, residuals 1/3 and -5/3: RSS 26/9, dof 2 - 2/3,
+        // σ² = 13/6, sd² = 13/6 · 2/9 = 13/27.
+        ScriptCase{
+            "DampedSolution", {1, 1, 0, 0}, {1, 3, 0, 0}, "1", 4.0 / 3, std::sqrt(13.0 / 27)},
+        // An equation with no coefficient but a datum (a known velocity that
+        // addresses no unknown) leaves its residual 5: RSS 27, E 3, dof 2,
+        // sd² = 13.5 · 2 / 4.
+        ScriptCase{"EquationWithoutCoefficientButDatumCounts",
+                   {1, 1, 0},
+                   {1, 3, 5},
+                   "0",
+                   2.0,
+                   std::sqrt(6.75)}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace stratovel
