@@ -56,6 +56,9 @@ const char* const kBatchUsage =
     "                        Quantities as in the result tables (v0, v1, std_v1, ...,\n"
     "                        d0, std_d0, ...). No data: -9999 in asc and tif,\n"
     "                        1.70141E38 (Surfer's blanking value) in xyz, NaN in vtk.\n"
+    "  --keep best           after the run, also write the table of the iteration\n"
+    "                        with the lowest RMS (the first of equal ones) as\n"
+    "                        <survey base name>_best.csv beside the iteration tables\n"
     "  --summary             only read the survey and print its summary\n"
     "  --help                show this text\n"
     "\n"
@@ -172,6 +175,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       auto& formats = options.ExportFormats;
       if (std::find(formats.begin(), formats.end(), *format) == formats.end())
         formats.push_back(*format);
+    } else if (argument == "--keep") {
+      const std::string& what = valueOf(i);
+      if (what != "best") throw UsageError("--keep takes best, not \"" + what + "\"");
+      options.KeepBest = true;
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {

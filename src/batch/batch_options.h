@@ -2,7 +2,7 @@
 // Command line of the batch tool:
 //   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--out-dir DIR] [--summary]
-//                   [--export asc|tif|xyz|vtk]...
+//                   [--export asc|tif|xyz|vtk]... [--keep best]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -27,6 +27,7 @@ struct BatchOptions {
   std::string OutputDirectory;
   Settings RunSettings;
   std::vector<ExportFormat> ExportFormats;  // each once, in the order first given
+  bool KeepBest = false;                    // also write the lowest-misfit iteration's table
   bool SummaryOnly = false;
   bool Help = false;
 };

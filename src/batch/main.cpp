@@ -10,6 +10,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
+#include "batch/best_iteration_keeper.h"
 #include "common/format_real.h"
 #include "engine/inversion_run.h"
 #include "output/iteration_tables.h"
@@ -34,8 +35,9 @@ void PrintSummary(const Survey& survey) {
             << "  sources on receivers: " << survey.SourceReceiverPairs.size() << '\n';
 }
 
-// Exports land where the result tables do: in the output directory when one
-// is given, otherwise next to the survey, named after the survey.
+// Exports and the best iteration's table land where the result tables do: in
+// the output directory when one is given, otherwise next to the survey, named
+// after the survey.
 std::string ExportBasePath(const Survey& survey, const std::string& outputDirectory) {
   if (outputDirectory.empty()) return survey.InputDirectory + survey.InputBaseName;
   return (std::filesystem::path(outputDirectory) / survey.InputBaseName).string();
@@ -65,15 +67,19 @@ int main(int argc, char** argv) {
       return 0;
     }
     BatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
+    BestIterationKeeper keeper;
     Model model;
     const IterationTables tables(survey, options.OutputDirectory);
-    RunInversion(survey, options.RunSettings, knownRows, host, model,
-                 [&tables](const Model& completed) {
-                   tables.Write(completed);
-                   std::cout << IterationReport(completed) << '\n' << std::flush;
-                   return true;
-                 });
+    RunInversion(survey, options.RunSettings, knownRows, host, model, [&](const Model& completed) {
+      tables.Write(completed);
+      if (options.KeepBest) keeper.Offer(completed);
+      std::cout << IterationReport(completed) << '\n' << std::flush;
+      return true;
+    });
     const std::string base = ExportBasePath(survey, options.OutputDirectory);
+    if (options.KeepBest && keeper.Write(base + "_best.csv"))
+      std::cerr << "Kept iteration " << keeper.Iteration() << " (RMS: " << FormatReal(keeper.Rms())
+                << ") as " << base << "_best.csv\n";
     for (const ExportFormat format : options.ExportFormats)
       for (const std::string& path : ExportModel(model, format, base))
         std::cerr << "Exported " << path << '\n';

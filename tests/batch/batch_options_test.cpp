@@ -23,9 +23,12 @@ TEST(BatchOptions, SettingsNotGivenKeepTheirExactDefaults) {
 }
 
 TEST(BatchOptions, EveryOptionIsTaken) {
-  const BatchOptions options = ParseBatchOptions(
-      {"--known", "k.txt", "s.csv", "--solver", "octave", "--out-dir", "out", "--set",
-       "SmoothVelocities=true", "--set", "GridSpacing=2.5", "--set", "VelocityUncertainty=0.1"});
+  const BatchOptions options =
+      ParseBatchOptions({"--known", "k.txt", "s.csv", "--solver", "octave", "--out-dir", "out",
+                         "--set", "SmoothVelocities=true", "--set", "GridSpacing=2.5", "--set",
+                         "VelocityUncertainty=0.1", "--keep", "best"});
+  EXPECT_FALSE(ParseBatchOptions({"s.csv"}).KeepBest);
+  EXPECT_TRUE(options.KeepBest);
   EXPECT_EQ(options.KnownPath, "k.txt");
   EXPECT_EQ(options.OutputDirectory, "out");
   EXPECT_TRUE(options.RunSettings.UseOctaveScript);
@@ -65,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"s.csv", "--solver", "matlab"},
                       std::vector<std::string>{"s.csv", "--export"},
                       std::vector<std::string>{"s.csv", "--export", "png"},
-                      std::vector<std::string>{"s.csv", "--export", "VTK"}));
+                      std::vector<std::string>{"s.csv", "--export", "VTK"},
+                      std::vector<std::string>{"s.csv", "--keep"},
+                      std::vector<std::string>{"s.csv", "--keep", "last"}));
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
   TempDir dir;

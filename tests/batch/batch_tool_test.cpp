@@ -123,12 +123,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchToolStatus,
                                            StatusCase{"bad.csv", 1},
                                            StatusCase{"s.csv --known missing.txt", 1}));
 
+// A stand-in solver script whose misfits are 0.3, 0.1, 0.2, 0.2 in
+// iterations 1 to 4 and whose thicknesses (every unknown 0.<iteration>) make
+// each iteration's table different.
+const char* kCyclingScript =
+    "#!/bin/sh\n"
+    "n=$(cat n.txt 2>/dev/null || echo 0); n=$((n+1)); echo $n > n.txt\n"
+    ": > VectX.csv; : > VectX_std.csv\n"
+    "for k in 1 2 3 4 5; do echo 0.$n >> VectX.csv; echo $k 0.01 >> VectX_std.csv; done\n"
+    "case $n in 1) echo 0.3;; 2) echo 0.1;; *) echo 0.2;; esac > rms.csv\n";
+
+TEST(BatchTool, KeepBestWritesTheTableOfTheLowestMisfitBesideTheOthers) {
+  TempDir dir;
+  dir.Write("s.csv", "0 0 0 0\n0 0 1.0 2\n1 0 2.0 2\n");
+  dir.Write("ComputeSVD.m", kCyclingScript);
+  fs::permissions(dir.File("ComputeSVD.m"), fs::perms::owner_all);
+  fs::create_directory(dir.File("out"));
+  const Outcome outcome =
+      RunBatch(dir, "s.csv --solver octave --set IterationCount=4 --keep best --out-dir out");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_NE(outcome.out.find("Iteration 2, RMS: 0.1\n"), std::string::npos) << outcome.out;
+  const std::string best = ReadAll(dir.File("out/s_best.csv"));
+  EXPECT_EQ(best, ReadAll(dir.File("out/s_it2.csv")));
+  EXPECT_NE(best, ReadAll(dir.File("out/s_it4.csv")));
+  EXPECT_NE(ReadAll(dir.File("err.txt")).find("Kept iteration 2 (RMS: 0.1)"), std::string::npos);
+
+  // Without the option no such table is written.
+  fs::remove_all(dir.File("out"));
+  fs::create_directory(dir.File("out"));
+  fs::remove(dir.File("n.txt"));
+  ASSERT_EQ(RunBatch(dir, "s.csv --solver octave --set IterationCount=4 --out-dir out").status, 0);
+  EXPECT_TRUE(fs::exists(dir.File("out/s_it4.csv")));
+  EXPECT_FALSE(fs::exists(dir.File("out/s_best.csv")));
+}
+
 TEST(BatchTool, HelpExplainsTheOptions) {
   TempDir dir;
   const Outcome outcome = RunBatch(dir, "--help");
   EXPECT_EQ(outcome.status, 0);
   for (const char* word : {"--known", "--set", "--solver", "--out-dir", "GridSpacing", "--export",
-                           "asc", "tif", "xyz", "vtk"})
+                           "asc", "tif", "xyz", "vtk", "--keep best"})
     EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
 }
 

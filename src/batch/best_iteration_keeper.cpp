@@ -1,0 +1,19 @@
+#include "batch/best_iteration_keeper.h"
+
+#include "output/result_table.h"
+
+namespace stratovel {
+
+void BestIterationKeeper::Offer(const Model& model) {
+  if (model.RmsHistory.empty()) return;
+  if (best_ && !(model.RmsHistory.back() < best_->RmsHistory.back())) return;
+  best_ = model;
+}
+
+bool BestIterationKeeper::Write(const std::string& path) const {
+  if (!best_) return false;
+  SaveResults(path, *best_);
+  return true;
+}
+
+}  // namespace stratovel
