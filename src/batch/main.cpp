@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
                  });
     const std::string base = ExportBasePath(survey, options.OutputDirectory);
     for (const ExportFormat format : options.ExportFormats)
-      for (const std::string& path : ExportModel(model, format, base))
+      for (const std::string& path :
+           ExportModel(model, format, base, {}, options.RunSettings.CoordinateSystem))
         std::cerr << "Exported " << path << '\n';
     return 0;
   } catch (const std::exception& e) {
