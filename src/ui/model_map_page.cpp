@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,8 +25,7 @@ namespace stratovel {
 namespace {
 
 constexpr double kPickPixels = 10.0;
-constexpr int kExportWidth = 1000;
-constexpr int kExportHeight = 800;
+constexpr int kMaxImageWidth = 20000;
 
 QString Number(double value) {
   return QString::number(value, 'g', 6);
@@ -84,6 +84,14 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   btSaveMap->setObjectName(QStringLiteral("btSaveMap"));
   btSaveMap->setEnabled(false);
   btSaveMap->setToolTip(QStringLiteral("Save the map as a PNG, SVG or PDF file"));
+  seImageWidth = new QSpinBox(this);
+  seImageWidth->setObjectName(QStringLiteral("seImageWidth"));
+  seImageWidth->setRange(0, kMaxImageWidth);
+  seImageWidth->setSingleStep(100);
+  seImageWidth->setSpecialValueText(QStringLiteral("as shown"));
+  seImageWidth->setSuffix(QStringLiteral(" px"));
+  seImageWidth->setToolTip(
+      QStringLiteral("Width of a saved PNG image; its height keeps the map's proportions"));
   lbTitle = new QLabel(QStringLiteral("No model yet: run an inversion."), this);
   lbTitle->setObjectName(QStringLiteral("lbMapTitle"));
   lbTitle->setWordWrap(true);
@@ -152,6 +160,8 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   top->addWidget(new QLabel(QStringLiteral("Quantity:"), this));
   top->addWidget(cbQuantity);
   top->addStretch(1);
+  top->addWidget(new QLabel(QStringLiteral("Image width:"), this));
+  top->addWidget(seImageWidth);
   top->addWidget(btSaveMap);
   auto* content = new QWidget;
   auto* page = new QVBoxLayout(content);
@@ -379,22 +389,31 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
       .arg(where, PointText(node), ValueText(MapValue(model_, quantity, ix, iy), quantity));
 }
 
-void ModelMapPage::SaveMap(const QString& path) {
+QSize ModelMapPage::MapSize() const {
+  return plot_->size();
+}
+
+// The plot is drawn at its own size so that its layout, and with it the
+// equal scales, stay as shown; a PNG of another width is the same drawing
+// scaled.
+void ModelMapPage::SaveMap(const QString& path, int width) {
   const QString suffix = QFileInfo(path).suffix().toLower();
+  const int w = plot_->width(), h = plot_->height();
   bool written = false;
   if (suffix == QStringLiteral("png")) {
-    written = plot_->savePng(path, kExportWidth, kExportHeight);
+    const double scale = width > 0 && w > 0 ? static_cast<double>(width) / w : 1.0;
+    written = plot_->savePng(path, w, h, scale);
   } else if (suffix == QStringLiteral("pdf")) {
-    written = plot_->savePdf(path, kExportWidth, kExportHeight);
+    written = plot_->savePdf(path, w, h);
   } else if (suffix == QStringLiteral("svg")) {
     QSvgGenerator generator;
     generator.setFileName(path);
-    generator.setSize(QSize(kExportWidth, kExportHeight));
-    generator.setViewBox(QRect(0, 0, kExportWidth, kExportHeight));
+    generator.setSize(QSize(w, h));
+    generator.setViewBox(QRect(0, 0, w, h));
     generator.setTitle(CurrentQuantityName());
     QCPPainter painter;
     if (painter.begin(&generator)) {
-      plot_->toPainter(&painter, kExportWidth, kExportHeight);
+      plot_->toPainter(&painter, w, h);
       written = painter.end() && QFileInfo(path).size() > 0;
     }
   } else {
@@ -426,7 +445,7 @@ void ModelMapPage::btSaveMapClick() {
   const QString path = chooseSaveFileName ? chooseSaveFileName() : QString();
   if (path.isEmpty()) return;
   try {
-    SaveMap(path);
+    SaveMap(path, seImageWidth->value());
   } catch (const std::exception& error) {
     QMessageBox::warning(this, QStringLiteral("Save map"), QString::fromStdString(error.what()));
   }

@@ -25,6 +25,7 @@ class QCPRange;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
 namespace stratovel {
 
@@ -51,10 +52,15 @@ class ModelMapPage : public QWidget {
   // quantity has no value anywhere.
   QCPRange ValueRange(bool& found) const;
 
-  // Writes the map to a file whose format follows the name's extension:
-  // ".png", ".svg" or ".pdf" (any case). Throws InputOutputError when the
-  // extension is none of these or the file cannot be written.
-  void SaveMap(const QString& path);
+  // Writes the map as it is shown, with equal scales on both axes, to a file
+  // whose format follows the name's extension: ".png", ".svg" or ".pdf" (any
+  // case). A PNG is `width` pixels wide (0: the width shown on screen) and as
+  // high as the shown map's proportions give; SVG and PDF take the size on
+  // screen. Throws InputOutputError when the extension is none of these or
+  // the file cannot be written.
+  void SaveMap(const QString& path, int width = 0);
+  // The size of the map on screen, in pixels.
+  QSize MapSize() const;
 
   // Asks for the file name of btSaveMap; returns an empty text when the user
   // cancels. Replaceable for tests; the default is a file dialog.
@@ -82,6 +88,7 @@ class ModelMapPage : public QWidget {
 
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;
+  QSpinBox* seImageWidth;
   QLabel* lbTitle;
   QLabel* lbReadout;
   EqualAspectPlot* plot_;
