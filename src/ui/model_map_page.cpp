@@ -285,9 +285,12 @@ void ModelMapPage::Redraw() {
   else
     DrawGrid(quantity);
 
-  const double h = model_.GridSpacing;
-  QCPRange x(model_.XMin, model_.XMin + model_.GridNX * h);
-  QCPRange y(model_.YMin, model_.YMin + model_.GridNY * h);
+  const NodeLattice nodes = ModelNodes(model_);
+  const double h = nodes.Spacing;
+  const double west = nodes.RasterWest(QuantityPlacement::Cell);
+  const double south = nodes.RasterSouth(QuantityPlacement::Cell);
+  QCPRange x(west, west + nodes.NX * h);
+  QCPRange y(south, south + nodes.NY * h);
   ExpandByPoints(x, y, model_.Sources);
   ExpandByPoints(x, y, model_.Receivers);
   plot_->SetExtent(x, y);
@@ -295,14 +298,16 @@ void ModelMapPage::Redraw() {
 }
 
 void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
-  const int nx = model_.GridNX, ny = model_.GridNY;
-  const double h = model_.GridSpacing;
-  // Cell centres: the value of node (ix, iy) covers the cell above and to
-  // the right of the node.
+  const NodeLattice nodes = ModelNodes(model_);
+  const int nx = nodes.NX, ny = nodes.NY;
+  // QCustomPlot places a value at the centre of its square: for a cell
+  // quantity that is the centre of the cell from node (ix, iy) to the next
+  // node (model_quantities.h).
   QCPColorMapData* data = colourMap_->data();
   data->setSize(nx, ny);
-  data->setRange(QCPRange(model_.XMin + 0.5 * h, model_.XMin + (nx - 0.5) * h),
-                 QCPRange(model_.YMin + 0.5 * h, model_.YMin + (ny - 0.5) * h));
+  data->setRange(
+      QCPRange(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1)),
+      QCPRange(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1)));
   for (int ix = 0; ix < nx; ++ix)
     for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
   colourMap_->setVisible(true);
@@ -378,13 +383,14 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
         .arg(Number(point.X), Number(point.Y), ValueText(point.Value, quantity));
   }
 
-  const double h = model_.GridSpacing;
-  const double u = std::floor((x - model_.XMin) / h);
-  const double v = std::floor((y - model_.YMin) / h);
-  if (!(u >= 0 && u < model_.GridNX && v >= 0 && v < model_.GridNY))
+  const NodeLattice nodes = ModelNodes(model_);
+  const double h = nodes.Spacing;
+  const double u = std::floor((x - nodes.RasterWest(quantity.Placement)) / h);
+  const double v = std::floor((y - nodes.RasterSouth(quantity.Placement)) / h);
+  if (!(u >= 0 && u < nodes.NX && v >= 0 && v < nodes.NY))
     return where + QStringLiteral(" | outside the grid");
   const int ix = static_cast<int>(u), iy = static_cast<int>(v);
-  const TCoord node{model_.XMin + ix * h, model_.YMin + iy * h};
+  const TCoord node{nodes.X(ix), nodes.Y(iy)};
   return QStringLiteral("%1 | cell of node %2 | %3")
       .arg(where, PointText(node), ValueText(MapValue(model_, quantity, ix, iy), quantity));
 }

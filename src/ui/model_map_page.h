@@ -4,10 +4,11 @@
 // colour scale, sources and receivers drawn over it, a readout of the value
 // under the mouse pointer and a button that saves the map as an image.
 //
-// Grid quantities are drawn as cells: the value of node (ix, iy) fills the
-// cell from (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the next node,
-// which is the area the run gives it. Thicknesses exist only under sources
-// and receivers and are drawn as coloured markers there. Cells and markers
+// Everything is drawn where model_quantities.h places it, as the exports
+// register it: velocities as cells, the value of row (ix, iy) filling the
+// cell from its node (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the
+// next node. Thicknesses exist only under sources and receivers and are
+// drawn as coloured markers there. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
 
 #include <QString>
