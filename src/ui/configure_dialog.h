@@ -10,7 +10,8 @@
 // RegularizationTerm when it loses the focus.
 //
 // "Restore defaults" puts every control back to the setting's default; like
-// any other edit it takes effect with OK.
+// any other edit it takes effect with OK, except the Octave check box, which
+// acts at once as always.
 
 #include <QDialog>
 

@@ -29,13 +29,15 @@ constexpr RealSetting kReals[] = {
     {"MinArrivalTime", &Settings::MinArrivalTime},
 };
 
+// With the ranges of their spin boxes.
 struct WholeSetting {
   const char* name;
   int Settings::*member;
+  int minimum, maximum;
 };
 constexpr WholeSetting kWholes[] = {
-    {"SmoothPasses", &Settings::SmoothPasses},
-    {"IterationCount", &Settings::IterationCount},
+    {"SmoothPasses", &Settings::SmoothPasses, 0, 10000},
+    {"IterationCount", &Settings::IterationCount, 0, 100},
 };
 
 struct BoolSetting {
@@ -75,7 +77,7 @@ Settings SessionStore::LoadSettings() const {
   for (const WholeSetting& whole : kWholes) {
     bool ok = false;
     const int value = store_->value(Key(whole.name)).toInt(&ok);
-    if (ok) settings.*whole.member = value;
+    if (ok && value >= whole.minimum && value <= whole.maximum) settings.*whole.member = value;
   }
   for (const BoolSetting& flag : kBools) {
     const QVariant value = store_->value(Key(flag.name));

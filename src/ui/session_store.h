@@ -6,7 +6,8 @@
 //
 // Loading never fails: a missing entry, or one that is not a valid value of
 // its setting (a text where a number belongs, a grid spacing outside
-// 0.01..10000, an unknown direct-wave mode), keeps the default.
+// 0.01..10000, a count outside its spin box's range, an unknown direct-wave
+// mode), keeps the default.
 
 #include <QStringList>
 #include <memory>

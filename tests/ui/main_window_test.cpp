@@ -538,6 +538,7 @@ class MainWindowTest : public QObject {
       odd.setValue(QStringLiteral("settings/VelocityPrior"), QStringLiteral("fast"));
       odd.setValue(QStringLiteral("settings/DirectWaveVelocity"), QStringLiteral("median"));
       odd.setValue(QStringLiteral("settings/MaxVelocity"), 7.5);
+      odd.setValue(QStringLiteral("settings/IterationCount"), 1000);
     }
     Session session;
     stratovel::StartSession(*session.window,
@@ -549,6 +550,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(settings.VelocityPrior, 2.0);
     QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::LastEstimate);
     QCOMPARE(settings.MaxVelocity, 7.5);
+    QCOMPARE(settings.IterationCount, 6);
     QVERIFY(!session.InvertButton()->isEnabled());
     QTRY_VERIFY(session.InvertButton()->isEnabled());
     QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
