@@ -303,13 +303,13 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   // QCustomPlot places a value at the centre of its square: for a cell
   // quantity that is the centre of the cell from node (ix, iy) to the next
   // node (model_quantities.h).
-  QCPColorMapData* data = colourMap_->data();
-  data->setSize(nx, ny);
-  data->setRange(
+  QCPColorMapData* cells = colourMap_->data();
+  cells->setSize(nx, ny);
+  cells->setRange(
       QCPRange(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1)),
       QCPRange(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1)));
   for (int ix = 0; ix < nx; ++ix)
-    for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
+    for (int iy = 0; iy < ny; ++iy) cells->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
   colourMap_->setVisible(true);
 
   SetGraphPoints(receiverGraph_, model_.Receivers);
