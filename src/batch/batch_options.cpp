@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/number_reader.h"
 #include "common/text_to_number.h"
+#include "output/coordinate_system.h"
 
 namespace stratovel {
 
@@ -33,16 +34,21 @@ const char* const kBatchUsage =
     "                          DepthPrior=2  DepthUncertainty=1\n"
     "                          SvdTolerance=0.001  NumericZero=1e-9\n"
     "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
-    "                          LayerEquations=earlier\n"
+    "                          DirectWaveVelocity=last  LayerEquations=earlier\n"
     "                        Booleans take true or false, counts whole numbers,\n"
-    "                        GridSpacing lies in 0.01..10000.\n"
+    "                        GridSpacing lies in 0.01..10000. DirectWaveVelocity\n"
+    "                        is the top layer's velocity of a cell from the direct\n"
+    "                        waves whose midpoint falls into it: last (the last\n"
+    "                        record's estimate) or all (total distance over total\n"
+    "                        time of all of them, whatever their order).\n"
     "                        LayerEquations (surveys of three or more layers):\n"
     "                          earlier   the equations of earlier versions\n"
     "                          physical  head-wave delay times: each arrival's\n"
     "                                    path in its refractor's slowness only,\n"
     "                                    every delay with the refractor's\n"
-    "                                    velocity; deeper layers start from\n"
-    "                                    their apparent velocities\n"
+    "                                    velocity, one source-on-receiver\n"
+    "                                    equation per layer; deeper layers\n"
+    "                                    start from their apparent velocities\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
@@ -50,8 +56,9 @@ const char* const kBatchUsage =
     "  --export FORMAT       after the run, also write the final model in FORMAT\n"
     "                        (repeatable; files named after the survey):\n"
     "                          asc  ESRI ASCII grids, one per quantity: <base>_v1.asc\n"
-    "                          tif  GeoTIFF, one band per quantity: <base>.tif\n"
-    "                          xyz  x y and every quantity per node: <base>.xyz\n"
+    "                          tif  GeoTIFFs, one band per quantity: velocities in\n"
+    "                               <base>_cells.tif, thicknesses in <base>_nodes.tif\n"
+    "                          xyz  the same split: <base>_cells.xyz, <base>_nodes.xyz\n"
     "                          vtk  legacy VTK structured points: <base>.vtk\n"
     "                        Quantities as in the result tables (v0, v1, std_v1, ...,\n"
     "                        d0, std_d0, ...). No data: -9999 in asc and tif,\n"
@@ -59,6 +66,14 @@ const char* const kBatchUsage =
     "  --keep best           after the run, also write the table of the iteration\n"
     "                        with the lowest RMS (the first of equal ones) as\n"
     "                        <survey base name>_best.csv beside the iteration tables\n"
+    "                        d0, std_d0, ...). A velocity fills the cell from its\n"
+    "                        row's x, y to the next node; a thickness lies at the\n"
+    "                        node x, y. No data: -9999 in asc and tif, 1.70141E38\n"
+    "                        (Surfer's blanking value) in xyz, NaN in vtk.\n"
+    "  --crs CRS             coordinate reference system of the survey's x and y,\n"
+    "                        an EPSG code (EPSG:32633 or 32633) or a WKT text;\n"
+    "                        written into the GeoTIFFs and as <base>_<quantity>.prj\n"
+    "                        beside the ESRI grids\n"
     "  --summary             only read the survey and print its summary\n"
     "  --help                show this text\n"
     "\n"
@@ -86,6 +101,16 @@ bool ParseBool(const std::string& name, const std::string& text) {
   if (text == "true") return true;
   if (text == "false") return false;
   throw UsageError("Setting " + name + " takes true or false, not \"" + text + "\"");
+}
+
+// Checked at once, so that a long run does not end in an export that fails.
+std::string ParseCoordinateSystem(const std::string& text) {
+  try {
+    CheckCoordinateSystem(text);
+  } catch (const ConversionError& error) {
+    throw UsageError(std::string("--crs: ") + error.what());
+  }
+  return text;
 }
 
 }  // namespace
@@ -139,6 +164,9 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
       settings.LayerEquations = LayerEquationKind::Physical;
     else
       throw UsageError("Setting LayerEquations takes earlier or physical, not \"" + text + "\"");
+  } else if (name == "DirectWaveVelocity") {
+    if (!DirectWaveVelocityFromName(text, settings.DirectWaveVelocity))
+      throw UsageError("Setting DirectWaveVelocity takes last or all, not \"" + text + "\"");
   } else {
     throw UsageError("Unknown setting \"" + name + "\"");
   }
@@ -179,6 +207,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       const std::string& what = valueOf(i);
       if (what != "best") throw UsageError("--keep takes best, not \"" + what + "\"");
       options.KeepBest = true;
+    } else if (argument == "--crs") {
+      options.RunSettings.CoordinateSystem = ParseCoordinateSystem(valueOf(i));
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {

@@ -3,6 +3,7 @@
 //   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--out-dir DIR] [--summary]
 //                   [--export asc|tif|xyz|vtk]... [--keep best]
+//                   [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -33,11 +34,13 @@ struct BatchOptions {
 };
 
 // Throws UsageError for an unknown option or setting, a missing value or a
-// value that is not valid for its setting.
+// value that is not valid for its setting, or a --crs that GDAL does not
+// know. --crs goes into RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // Applies NAME=VALUE to settings (names as in Settings; booleans true/false,
-// whole numbers for IterationCount and SmoothPasses). Throws UsageError.
+// whole numbers for IterationCount and SmoothPasses, last or all for
+// DirectWaveVelocity). Throws UsageError.
 void ApplySetting(Settings& settings, const std::string& assignment);
 
 // The known-velocity table: one row per non-blank line, four

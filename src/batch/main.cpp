@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
       std::cerr << "Kept iteration " << keeper.Iteration() << " (RMS: " << FormatReal(keeper.Rms())
                 << ") as " << base << "_best.csv\n";
     for (const ExportFormat format : options.ExportFormats)
-      for (const std::string& path : ExportModel(model, format, base))
+      for (const std::string& path :
+           ExportModel(model, format, base, {}, options.RunSettings.CoordinateSystem))
         std::cerr << "Exported " << path << '\n';
     return 0;
   } catch (const std::exception& e) {

@@ -141,28 +141,65 @@ void SmoothLine(Grid3& velocity, int layer, bool alongX) {
 }  // namespace
 
 void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
-                                const RunGeometry& geometry, double minArrivalTime) {
+                                const RunGeometry& geometry, double minArrivalTime,
+                                DirectWaveVelocityMode mode) {
   const int nx = velocity.NX(), ny = velocity.NY();
+  const bool pool = mode == DirectWaveVelocityMode::AllEstimates;
+  // With AllEstimates: the summed distance and time of every marked cell.
+  std::vector<double> distanceSum, timeSum;
+  if (pool) {
+    distanceSum.assign(knownCell.size(), 0.0);
+    timeSum.assign(knownCell.size(), 0.0);
+  }
   for (std::size_t k = 0; k < geometry.TimeData.size(); ++k) {
     const TTimeRecord& record = geometry.TimeData[k];
     if (!record.IsDirectWave()) continue;
     const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(record.Source)];
     const TCoord& receiver = geometry.ReceiverGrid[k];
     const double distance = PointDistance(receiver.X, receiver.Y, source.X, source.Y);
+    // A zero offset says nothing about the velocity; 0 would be no estimate.
+    if (distance == 0.0) continue;
     const double time = record.Time;
     if (std::fabs(time) < minArrivalTime) continue;
     if (time == 0.0)
       throw ArithmeticError("Division by zero: direct wave of record " + std::to_string(k + 1) +
                             " has arrival time 0.");
+    const int ix = MidpointCell(source.X + (receiver.X - source.X) / 2 - geometry.GridXMin, nx);
+    const int iy = MidpointCell(source.Y + (receiver.Y - source.Y) / 2 - geometry.GridYMin, ny);
+    const std::size_t cell = static_cast<std::size_t>(ix) * ny + iy;
+    knownCell[cell] = 1;
+    if (pool) {
+      distanceSum[cell] += distance;
+      timeSum[cell] += time;
+      continue;
+    }
     const double v = distance / time;
     if (!std::isfinite(v))
       throw ArithmeticError("Overflow: direct-wave velocity of record " + std::to_string(k + 1) +
                             ".");
-    const int ix = MidpointCell(source.X + (receiver.X - source.X) / 2 - geometry.GridXMin, nx);
-    const int iy = MidpointCell(source.Y + (receiver.Y - source.Y) / 2 - geometry.GridYMin, ny);
     velocity.At(0, ix, iy) = v;
-    knownCell[static_cast<std::size_t>(ix) * ny + iy] = 1;
   }
+  if (!pool) return;
+  for (int ix = 0; ix < nx; ++ix) {
+    for (int iy = 0; iy < ny; ++iy) {
+      const std::size_t cell = static_cast<std::size_t>(ix) * ny + iy;
+      if (distanceSum[cell] == 0.0) continue;  // no record of this call here
+      if (timeSum[cell] == 0.0)
+        throw ArithmeticError("Division by zero: the direct-wave times of cell (" +
+                              std::to_string(ix) + ", " + std::to_string(iy) + ") sum to 0.");
+      const double v = distanceSum[cell] / timeSum[cell];
+      if (!std::isfinite(v))
+        throw ArithmeticError("Overflow: direct-wave velocity of cell (" + std::to_string(ix) +
+                              ", " + std::to_string(iy) + ").");
+      velocity.At(0, ix, iy) = v;
+    }
+  }
+}
+
+void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
+                                const RunGeometry& geometry, const Settings& settings) {
+  AssignDirectWaveVelocities(velocity, knownCell, geometry, settings.MinArrivalTime,
+                             settings.DirectWaveVelocity);
 }
 
 void InterpolateVelocities2D(Grid3& velocity, int layer, double tolerance,

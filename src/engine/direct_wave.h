@@ -11,6 +11,7 @@
 
 #include "engine/grid.h"
 #include "survey/model.h"
+#include "survey/settings.h"
 
 namespace stratovel {
 
@@ -18,14 +19,24 @@ class Host;
 
 constexpr double InterpolationTolerance = 1e-9;
 
-// For every direct-wave record (layer number exactly 1) with |Time| >= minArrivalTime, in file
-// order: v = PointDistance(source, receiver) / Time is written into layer 0 at
-// the midpoint's cell (nearest integer, ties to even, clamped to the grid's
-// edge) and the cell is marked 1; the last record wins.
+// For every direct-wave record (layer number exactly 1) with |Time| >=
+// minArrivalTime and source and receiver apart, in file order: the apparent velocity distance / Time
+// belongs to the midpoint's cell (nearest integer of the grid-relative
+// midpoint, ties to even, clamped to the grid's edge). Each such cell is
+// marked 1 and its layer-0 value set by mode (see DirectWaveVelocityMode):
+// the last record's velocity, or the sum of the distances over the sum of
+// the times of all its records. A record whose source and receiver
+// coincide gives no velocity and is skipped.
 // Throws ArithmeticError for a zero time ("Division by zero ...", possible
-// only when minArrivalTime <= 0) or a velocity that overflows.
+// only when minArrivalTime <= 0, or with AllEstimates when a cell's times
+// sum to 0) or a velocity that overflows.
 void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
-                                const RunGeometry& geometry, double minArrivalTime);
+                                const RunGeometry& geometry, double minArrivalTime,
+                                DirectWaveVelocityMode mode = DirectWaveVelocityMode::LastEstimate);
+
+// The same with MinArrivalTime and DirectWaveVelocity taken from settings.
+void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
+                                const RunGeometry& geometry, const Settings& settings);
 
 // Relaxation of the unmarked cells of `layer` by in-place neighbour means,
 // at least two sweeps, until the largest change of a sweep is below

@@ -53,7 +53,7 @@ void CheckFinite(const std::vector<double>& values, const char* what) {
 void EstimateTopLayer(Model& model, const RunGeometry& geometry, const Settings& settings,
                       Host& host) {
   FloatingPointGuard guard("the direct-wave velocity estimate");
-  AssignDirectWaveVelocities(model.Velocity, model.KnownCell, geometry, settings.MinArrivalTime);
+  AssignDirectWaveVelocities(model.Velocity, model.KnownCell, geometry, settings);
   InterpolateLayerVelocities(model.Velocity, 0, InterpolationTolerance, model.KnownCell, host);
   guard.Check();
   CheckCancel(host);

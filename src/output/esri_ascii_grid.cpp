@@ -13,8 +13,11 @@ void WriteEsriAsciiGrid(const std::string& path, const Model& model,
   OutputFile file(path);
   file.Write("ncols " + std::to_string(nodes.NX) + "\n");
   file.Write("nrows " + std::to_string(nodes.NY) + "\n");
-  file.Write("xllcenter " + FormatReal(nodes.XMin) + "\n");
-  file.Write("yllcenter " + FormatReal(nodes.YMin) + "\n");
+  // Both forms name node (0, 0): as the corner of the first cell, or as the
+  // centre of the first node's pixel.
+  const char* corner = quantity.Placement == QuantityPlacement::Cell ? "corner " : "center ";
+  file.Write(std::string("xll") + corner + FormatReal(nodes.XMin) + "\n");
+  file.Write(std::string("yll") + corner + FormatReal(nodes.YMin) + "\n");
   file.Write("cellsize " + FormatReal(nodes.Spacing) + "\n");
   file.Write("NODATA_value " + FormatReal(kEsriAsciiNoData) + "\n");
   std::string line;

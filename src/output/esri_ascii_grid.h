@@ -1,10 +1,12 @@
 #pragma once
-// ESRI ASCII grid of one model quantity: the header ncols, nrows, xllcenter,
-// yllcenter, cellsize and NODATA_value, then nrows lines of ncols values,
-// the first line the northern edge (largest y), each line west to east.
-// The grid nodes are the sample points, so xllcenter/yllcenter is the node
-// (0, 0) and cellsize the grid spacing (file units). Numbers by FormatReal,
-// separated by one space, lines ended by LF.
+// ESRI ASCII grid of one model quantity: the header ncols, nrows, the
+// south-west corner, cellsize and NODATA_value, then nrows lines of ncols
+// values, the first line the northern edge (largest y), each line west to
+// east. Registered by the quantity's placement (model_quantities.h): a cell
+// quantity gives xllcorner/yllcorner, the node (0, 0) being the corner of
+// the first cell; a node quantity gives xllcenter/yllcenter, the node (0, 0)
+// being the centre of the first pixel. cellsize is the grid spacing (file
+// units). Numbers by FormatReal, separated by one space, lines ended by LF.
 // Throws InputOutputError naming the file when it cannot be written.
 
 #include <string>

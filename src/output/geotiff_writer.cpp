@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,16 @@ bool WriteBand(GDALDatasetH dataset, int bandNumber, const Model& model,
 }  // namespace
 
 void WriteGeoTiff(const std::string& path, const Model& model,
-                  const std::vector<ModelQuantity>& quantities) {
+                  const std::vector<ModelQuantity>& quantities, const std::string& wkt) {
   const NodeLattice nodes = ModelNodes(model);
   const int bands = static_cast<int>(quantities.size());
   QuietGdalErrors errors;
   if (nodes.Empty() || bands == 0)
     throw InputOutputError("No model values to write: \"" + path + "\"");
+  const QuantityPlacement placement = quantities.front().Placement;
+  for (const ModelQuantity& quantity : quantities)
+    if (quantity.Placement != placement)
+      throw std::invalid_argument("Cell and node quantities cannot share a GeoTIFF");
   GDALDriverH driver = GeoTiffDriver();
   if (!driver) throw InputOutputError("GDAL has no GeoTIFF driver: \"" + path + "\"");
 
@@ -83,8 +88,10 @@ void WriteGeoTiff(const std::string& path, const Model& model,
   GDALDatasetH handle = static_cast<GDALDatasetH>(dataset.get());
 
   const double s = nodes.Spacing;
-  double transform[6] = {nodes.XMin - s / 2, s, 0.0, nodes.Y(nodes.NY - 1) + s / 2, 0.0, -s};
+  double transform[6] = {nodes.RasterWest(placement),  s,   0.0,
+                         nodes.RasterNorth(placement), 0.0, -s};
   if (GDALSetGeoTransform(handle, transform) != CE_None) errors.Throw(path);
+  if (!wkt.empty() && GDALSetProjection(handle, wkt.c_str()) != CE_None) errors.Throw(path);
 
   std::vector<double> pixels(static_cast<std::size_t>(nodes.NX) * nodes.NY);
   for (int b = 0; b < bands; ++b)

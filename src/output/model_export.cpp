@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "common/errors.h"
+#include "output/coordinate_system.h"
 #include "output/esri_ascii_grid.h"
 #include "output/geotiff_writer.h"
 #include "output/model_quantities.h"
+#include "output/output_file.h"
 #include "output/vtk_structured_points.h"
 #include "output/xyz_table.h"
 
@@ -55,26 +58,51 @@ const char* ExportFormatName(ExportFormat format) {
 
 std::vector<std::string> ExportModel(const Model& model, ExportFormat format,
                                      const std::string& basePath,
-                                     const std::vector<std::string>& quantityNames) {
+                                     const std::vector<std::string>& quantityNames,
+                                     const std::string& coordinateSystem) {
   const std::vector<ModelQuantity> quantities = ChosenQuantities(model, quantityNames);
   if (quantities.empty() || ModelNodes(model).Empty())
     throw InputOutputError("The model is empty, nothing to export: \"" + basePath + "\"");
 
   std::vector<std::string> written;
+  // The rasters of one placement each, cells first.
+  auto byPlacement = [&](const char* extension, auto write) {
+    for (const auto& [placement, suffix] : {std::pair{QuantityPlacement::Cell, "_cells"},
+                                            std::pair{QuantityPlacement::Node, "_nodes"}}) {
+      std::vector<ModelQuantity> part;
+      for (const ModelQuantity& quantity : quantities)
+        if (quantity.Placement == placement) part.push_back(quantity);
+      if (part.empty()) continue;
+      written.push_back(basePath + suffix + extension);
+      write(written.back(), part);
+    }
+  };
   switch (format) {
-    case ExportFormat::EsriAsciiGrid:
+    case ExportFormat::EsriAsciiGrid: {
+      const std::string prj = CoordinateSystemEsriWkt(coordinateSystem);
       for (const ModelQuantity& quantity : quantities) {
-        written.push_back(basePath + "_" + quantity.Name + ".asc");
+        const std::string base = basePath + "_" + quantity.Name;
+        written.push_back(base + ".asc");
         WriteEsriAsciiGrid(written.back(), model, quantity);
+        if (prj.empty()) continue;
+        written.push_back(base + ".prj");
+        OutputFile file(written.back());
+        file.Write(prj);
+        file.Close();
       }
       break;
-    case ExportFormat::GeoTiff:
-      written.push_back(basePath + ".tif");
-      WriteGeoTiff(written.back(), model, quantities);
+    }
+    case ExportFormat::GeoTiff: {
+      const std::string wkt = CoordinateSystemWkt(coordinateSystem);
+      byPlacement(".tif", [&](const std::string& path, const std::vector<ModelQuantity>& part) {
+        WriteGeoTiff(path, model, part, wkt);
+      });
       break;
+    }
     case ExportFormat::XyzTable:
-      written.push_back(basePath + ".xyz");
-      WriteXyzTable(written.back(), model, quantities);
+      byPlacement(".xyz", [&](const std::string& path, const std::vector<ModelQuantity>& part) {
+        WriteXyzTable(path, model, part);
+      });
       break;
     case ExportFormat::Vtk:
       written.push_back(basePath + ".vtk");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace stratovel {
 namespace {
@@ -40,7 +41,11 @@ std::optional<double> Thickness(const Model& model, int boundary, int ix, int iy
 }
 
 ModelQuantity Make(QuantityKind kind, int layer, const char* prefix, QuantityUnit unit) {
-  return ModelQuantity{kind, layer, prefix + std::to_string(layer), unit};
+  const bool atNode = kind == QuantityKind::Thickness || kind == QuantityKind::ThicknessStd;
+  std::string name = prefix;
+  name += std::to_string(layer);
+  return ModelQuantity{kind, atNode ? QuantityPlacement::Node : QuantityPlacement::Cell, layer,
+                       std::move(name), unit};
 }
 
 }  // namespace

@@ -14,6 +14,23 @@
 //  - any quantity: the stored number is not finite, or the node lies outside
 //    the grids the model holds.
 // The top layer has no std_v0. Nothing here throws.
+//
+// Where a value lies on the ground. Row (ix, iy) of the result table has
+// x = XMin + ix * s, y = YMin + iy * s (s = GridSpacing): node (ix, iy), the
+// lower-left corner of cell (ix, iy), the square from (x, y) to (x + s, y + s)
+// into which the run puts every ray segment and every point whose position
+// truncates to (ix, iy).
+//  - Cell quantities, v<k> and std_v<k>: the velocity of that whole cell.
+//    The top layer's direct-wave estimate of a cell comes from midpoints
+//    rounded to the nearest node, but the run uses it as the cell's velocity
+//    like every other layer's.
+//  - Node quantities, d<k> and std_d<k>: the thickness under the source or
+//    receiver that the run places in the cell, that is at the node itself
+//    when sources and receivers stand on nodes (the usual layout).
+// Every map and export registers them so: a cell quantity's pixel is the
+// cell, from the node to the next node; a node quantity's pixel is centred
+// on the node, half a cell to the south-west of the cell's pixel. Both
+// rasters have NX x NY pixels and the same spacing.
 
 #include <optional>
 #include <string>
@@ -27,8 +44,11 @@ enum class QuantityKind { Velocity, VelocityStd, Thickness, ThicknessStd };
 
 enum class QuantityUnit { FileVelocity, FileDistance };
 
+enum class QuantityPlacement { Cell, Node };
+
 struct ModelQuantity {
   QuantityKind Kind = QuantityKind::Velocity;
+  QuantityPlacement Placement = QuantityPlacement::Cell;
   int Layer = 0;     // layer k of v<k>/std_v<k>, boundary k of d<k>/std_d<k>
   std::string Name;  // as in the result table's header
   QuantityUnit Unit = QuantityUnit::FileVelocity;
@@ -54,6 +74,24 @@ struct NodeLattice {
   double X(int ix) const { return XMin + ix * Spacing; }
   double Y(int iy) const { return YMin + iy * Spacing; }
   bool Empty() const { return NX <= 0 || NY <= 0; }
+
+  // Where the value of row (ix, iy) lies: the centre of its pixel.
+  double ValueX(QuantityPlacement placement, int ix) const {
+    return placement == QuantityPlacement::Cell ? X(ix) + Spacing / 2 : X(ix);
+  }
+  double ValueY(QuantityPlacement placement, int iy) const {
+    return placement == QuantityPlacement::Cell ? Y(iy) + Spacing / 2 : Y(iy);
+  }
+  // The outer corners of the NX x NY pixels of a placement.
+  double RasterWest(QuantityPlacement placement) const {
+    return ValueX(placement, 0) - Spacing / 2;
+  }
+  double RasterSouth(QuantityPlacement placement) const {
+    return ValueY(placement, 0) - Spacing / 2;
+  }
+  double RasterNorth(QuantityPlacement placement) const {
+    return ValueY(placement, NY - 1) + Spacing / 2;
+  }
 };
 
 NodeLattice ModelNodes(const Model& model);

@@ -1,12 +1,16 @@
 #pragma once
-// XYZ table of the model for Surfer and spreadsheets: a header line
-// "x y v0 v1 std_v1 ... d0 std_d0 ..." with the given quantities, then one
-// line per grid node (ix outer, iy inner, as in the result table) holding the
-// node's x and y and every quantity, separated by one space, ended by LF.
+// XYZ table of model quantities of one placement (model_quantities.h) for
+// Surfer and spreadsheets: a header line "x y v0 v1 std_v1 ..." with the
+// given quantities, then one line per grid node (ix outer, iy inner, as in
+// the result table) holding the point where the values lie and every
+// quantity, separated by one space, ended by LF. That point is the cell's
+// centre for cell quantities and the node for node quantities, so that
+// gridding the table at the grid spacing reproduces the GeoTIFF's pixels.
 // Coordinates, velocities and thicknesses in file units; numbers by
 // FormatReal. A node without a value of a quantity carries Surfer's blanking
 // value kXyzBlank, written "1.70141E38".
-// Throws InputOutputError naming the file when it cannot be written.
+// Throws InputOutputError naming the file when it cannot be written, and
+// std::invalid_argument when the quantities' placements differ.
 
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 // Run settings with their start-up defaults. Only the configuration dialog
 // (or the batch tool's --set) changes them.
 
+#include <string>
+
 namespace stratovel {
 
 // Which equations tie the refracted arrivals of three or more layers to the
@@ -15,6 +17,13 @@ enum class LayerEquationKind {
   // layers start from their apparent velocities.
   Physical,
 };
+
+// How the top layer's velocity of a cell is taken from the direct waves
+// whose source-receiver midpoint falls into it:
+//  - LastEstimate: distance / time of the last such record in file order;
+//  - AllEstimates: total distance / total time of all of them, which does not
+//    depend on the order of the records.
+enum class DirectWaveVelocityMode { LastEstimate, AllEstimates };
 
 struct Settings {
   bool SmoothVelocities = false;
@@ -33,6 +42,11 @@ struct Settings {
   double NumericZero = 1e-9;
   double MinArrivalTime = 0.001;
   LayerEquationKind LayerEquations = LayerEquationKind::AsInEarlierVersions;
+  DirectWaveVelocityMode DirectWaveVelocity = DirectWaveVelocityMode::LastEstimate;
+  // Coordinate reference system of the survey's x and y, as the user gave
+  // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.
+  // Written into exported GIS files.
+  std::string CoordinateSystem;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;
@@ -43,5 +57,11 @@ struct Settings {
 // The value a single-precision decimal spin box holds for v:
 // SinglePrecision(0.1) == 0.10000000149011612.
 double SinglePrecision(double v);
+
+// "last estimate" / "all estimates", the names the window shows; and the
+// mode for such a name (also the short forms "last" and "all"), false when
+// the text is none of them.
+const char* DirectWaveVelocityName(DirectWaveVelocityMode mode);
+bool DirectWaveVelocityFromName(const std::string& name, DirectWaveVelocityMode& mode);
 
 }  // namespace stratovel

@@ -1,6 +1,7 @@
 #include "ui/configure_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFrame>
@@ -167,6 +168,7 @@ TfrmConfigure::TfrmConfigure(Settings& settings, QWidget* parent)
   setTabOrder(seNrOfPass, seScale);
   setTabOrder(seScale, seNrOfIt);
   setTabOrder(seNrOfIt, cbUseOctaveScript);
+  setTabOrder(cbUseOctaveScript, cbDirectWaveVel);
   setTabOrder(seVelPrior, seVelUncert);
   setTabOrder(seVelUncert, seMinVel);
   setTabOrder(seMinVel, seMaxVel);
@@ -195,6 +197,14 @@ void TfrmConfigure::BuildButtons() {
   btCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   btCancel->setAutoDefault(false);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  // Between OK and Cancel.
+  btDefaults = new QPushButton(QStringLiteral("Restore defaults"), Panel1);
+  btDefaults->setObjectName(QStringLiteral("btDefaults"));
+  btDefaults->setGeometry(148, 6, 121, 30);
+  btDefaults->setAutoDefault(false);
+  btDefaults->setToolTip(QStringLiteral("Put every field back to its default value"));
+  connect(btDefaults, &QPushButton::clicked, this, &TfrmConfigure::btDefaultsClick);
 }
 
 void TfrmConfigure::BuildConfigurePage() {
@@ -238,6 +248,22 @@ void TfrmConfigure::BuildConfigurePage() {
   cbUseOctaveScript->setObjectName(QStringLiteral("cbUseOctaveScript"));
   cbUseOctaveScript->setGeometry(22, 137, CheckBoxWidth(cbUseOctaveScript), 23);
   connect(cbUseOctaveScript, &QCheckBox::toggled, this, &TfrmConfigure::cbUseOctaveScriptChange);
+
+  AddLabel(TabSheet1, QStringLiteral("lbDirectWaveVel"),
+           QStringLiteral("Direct-wave velocity per cell:"), 22, 181);
+  cbDirectWaveVel = new QComboBox(TabSheet1);
+  cbDirectWaveVel->setObjectName(QStringLiteral("cbDirectWaveVel"));
+  for (const DirectWaveVelocityMode mode :
+       {DirectWaveVelocityMode::LastEstimate, DirectWaveVelocityMode::AllEstimates})
+    cbDirectWaveVel->addItem(QString::fromLatin1(DirectWaveVelocityName(mode)),
+                             static_cast<int>(mode));
+  cbDirectWaveVel->setGeometry(200, 175, 130, kSpinHeight);
+  cbDirectWaveVel->setToolTip(
+      Lines({QStringLiteral("The velocity of the uppermost layer in a cell, from the direct waves"),
+             QStringLiteral("whose source-receiver midpoint falls into it:"),
+             QStringLiteral("last estimate: distance / time of the last such record in the file;"),
+             QStringLiteral("all estimates: total distance / total time of all of them,"),
+             QStringLiteral("which does not depend on the order of the records.")}));
 
   eRegClen = AddTextField(TabSheet1, QStringLiteral("eRegClen"), QStringLiteral("0"));
   eRegClen->setGeometry(174, 233, 80, kSpinHeight);
@@ -301,9 +327,10 @@ void TfrmConfigure::BuildInversionPage() {
       QStringLiteral("Units depends on the units of the input file you've enterd.");
   const QString metresAndMilliseconds =
       QStringLiteral("If the input file's units are meters an miliseconds then this");
-  seVelPrior->setToolTip(Lines(
-      {QStringLiteral("The estimate of velocities (a guess). "), velocityUnits,
-       metresAndMilliseconds, QStringLiteral("estimate is supposed to be in meters per second.")}));
+  seVelPrior->setToolTip(
+      Lines({QStringLiteral("The estimate of velocities (a guess). "), velocityUnits,
+             metresAndMilliseconds,
+             QStringLiteral("estimate is supposed to be in kilometers per second (km/s).")}));
   seVelUncert->setToolTip(QStringLiteral("Use the same units as in the Velocity estimate field."));
   seMinVel->setToolTip(Lines(
       {QStringLiteral("Velocities smaller than this one will be ignored during the inversion."),
@@ -324,22 +351,28 @@ void TfrmConfigure::BuildInversionPage() {
 }
 
 void TfrmConfigure::CopySettingsIn() {
-  seNrOfPass->setValue(settings_.SmoothPasses);
-  seNrOfIt->setValue(settings_.IterationCount);
-  seScale->setValue(settings_.GridSpacing);
-  eRegClen->setText(FormatSetting(settings_.RegularizationTerm));
-  seVelPrior->setValue(settings_.VelocityPrior);
-  seVelUncert->setValue(settings_.VelocityUncertainty);
-  seMinVel->setValue(settings_.MinVelocity);
-  seMaxVel->setValue(settings_.MaxVelocity);
-  seDepthPrior->setValue(settings_.DepthPrior);
-  seDepthUncert->setValue(settings_.DepthUncertainty);
-  eTol->setText(FormatSetting(settings_.SvdTolerance));
-  eNumZero->setText(FormatSetting(settings_.NumericZero));
-  eMinTime->setText(FormatSetting(settings_.MinArrivalTime));
+  CopySettingsIn(settings_);
+}
+
+void TfrmConfigure::CopySettingsIn(const Settings& settings) {
+  seNrOfPass->setValue(settings.SmoothPasses);
+  seNrOfIt->setValue(settings.IterationCount);
+  seScale->setValue(settings.GridSpacing);
+  eRegClen->setText(FormatSetting(settings.RegularizationTerm));
+  seVelPrior->setValue(settings.VelocityPrior);
+  seVelUncert->setValue(settings.VelocityUncertainty);
+  seMinVel->setValue(settings.MinVelocity);
+  seMaxVel->setValue(settings.MaxVelocity);
+  seDepthPrior->setValue(settings.DepthPrior);
+  seDepthUncert->setValue(settings.DepthUncertainty);
+  eTol->setText(FormatSetting(settings.SvdTolerance));
+  eNumZero->setText(FormatSetting(settings.NumericZero));
+  eMinTime->setText(FormatSetting(settings.MinArrivalTime));
+  cbDirectWaveVel->setCurrentIndex(
+      cbDirectWaveVel->findData(static_cast<int>(settings.DirectWaveVelocity)));
 
   // The Octave check box shows the real setting, and the page follows it.
-  const bool useOctave = settings_.UseOctaveScript;
+  const bool useOctave = settings.UseOctaveScript;
   cbUseOctaveScript->setChecked(useOctave);
   cbUseOctaveScriptChange(useOctave);
 }
@@ -368,6 +401,8 @@ void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
                dialogs);
 
   settings_.SmoothVelocities = cbSmoothVel->isChecked();
+  settings_.DirectWaveVelocity =
+      static_cast<DirectWaveVelocityMode>(cbDirectWaveVel->currentData().toInt());
 }
 
 void TfrmConfigure::showEvent(QShowEvent* event) {
@@ -413,6 +448,13 @@ void TfrmConfigure::FormResize() {
 
 void TfrmConfigure::btOKClick() {
   accept();
+}
+
+void TfrmConfigure::btDefaultsClick() {
+  const Settings defaults;
+  CopySettingsIn(defaults);
+  cbSmoothVel->setChecked(defaults.SmoothVelocities);
+  seNrOfPass->setEnabled(defaults.SmoothVelocities);
 }
 
 }  // namespace stratovel

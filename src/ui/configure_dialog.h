@@ -8,12 +8,17 @@
 // once, even when the dialog is later cancelled: "Use Octave Script" sets
 // UseOctaveScript when toggled, and the hidden regularisation field sets
 // RegularizationTerm when it loses the focus.
+//
+// "Restore defaults" puts every control back to the setting's default; like
+// any other edit it takes effect with OK, except the Octave check box, which
+// acts at once as always.
 
 #include <QDialog>
 
 #include "survey/settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
@@ -35,6 +40,8 @@ class TfrmConfigure : public QDialog {
   explicit TfrmConfigure(Settings& settings, QWidget* parent = nullptr);
 
   void CopySettingsIn();
+  // Fills the controls from the given settings instead.
+  void CopySettingsIn(const Settings& settings);
 
   // A text field that is not a number shows its message through
   // dialogs.ShowErrorAbort and leaves its setting unchanged; the other
@@ -57,6 +64,7 @@ class TfrmConfigure : public QDialog {
   void eRegClenExit();
   void FormResize();
   void btOKClick();
+  void btDefaultsClick();
 
   Settings& settings_;
 
@@ -67,6 +75,7 @@ class TfrmConfigure : public QDialog {
   QFrame* Panel1;
   QPushButton* btOK;
   QPushButton* btCancel;
+  QPushButton* btDefaults;
 
   QCheckBox* cbSmoothVel;
   QSpinBox* seNrOfPass;
@@ -76,6 +85,7 @@ class TfrmConfigure : public QDialog {
   QCheckBox* cbUseOctaveScript;
   QLineEdit* eRegClen;
   QLabel* lbRegClen;
+  QComboBox* cbDirectWaveVel;
 
   QDoubleSpinBox* seVelPrior;
   QDoubleSpinBox* seVelUncert;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace stratovel {
@@ -24,7 +26,7 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
     const char* format;
   };
   static const Filter kFilters[] = {
-      {"GeoTIFF, one band per quantity (*.tif)", "tif"},
+      {"GeoTIFFs, one band per quantity (*.tif)", "tif"},
       {"ESRI ASCII grids, one file per quantity (*.asc)", "asc"},
       {"XYZ table for Surfer and spreadsheets (*.xyz)", "xyz"},
       {"VTK structured points for ParaView (*.vtk)", "vtk"},
@@ -40,6 +42,17 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
     if (selected == QString::fromLatin1(filter.text))
       return ExportChoice{name, QString::fromLatin1(filter.format)};
   return ExportChoice{name, QStringLiteral("tif")};
+}
+
+std::optional<QString> QtDialogs::ExportCoordinateSystem(const QString& current) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(
+      parent_, QStringLiteral("Export model"),
+      QStringLiteral("Coordinate reference system of the survey's x and y:\n"
+                     "an EPSG code such as EPSG:32633, or a WKT text; empty for none."),
+      QLineEdit::Normal, current, &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
 void QtDialogs::ShowErrorAbort(const QString& text) {

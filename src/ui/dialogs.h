@@ -43,6 +43,11 @@ class Dialogs {
   };
   virtual std::optional<ExportChoice> ExportFileName() { return std::nullopt; }
 
+  // The coordinate reference system written into a GIS export (an EPSG code
+  // or WKT, empty for none), offered with the current one; nothing when
+  // cancelled.
+  virtual std::optional<QString> ExportCoordinateSystem(const QString& current) { return current; }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -59,6 +64,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
   std::optional<ExportChoice> ExportFileName() override;
+  std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

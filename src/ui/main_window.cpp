@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 
 #include "common/errors.h"
 #include "engine/inversion_run.h"
+#include "output/coordinate_system.h"
 #include "output/model_export.h"
 #include "output/result_table.h"
 #include "survey/travel_time_reader.h"
@@ -35,6 +37,7 @@
 #include "ui/fit_page.h"
 #include "ui/model_map_page.h"
 #include "ui/run_worker.h"
+#include "ui/session_store.h"
 
 namespace stratovel {
 
@@ -122,6 +125,9 @@ void TfrmMain::BuildMenus() {
 
   miFile = AddMenu(bar, QStringLiteral("miFile"), QStringLiteral("&File"));
   miOpen = AddItem(miFile, QStringLiteral("miOpen"), QStringLiteral("&Open"));
+  miRecent = miFile->addMenu(QStringLiteral("Open &Recent"));
+  miRecent->setObjectName(QStringLiteral("miRecent"));
+  miRecent->setEnabled(false);
   miSave = AddItem(miFile, QStringLiteral("miSave"), QStringLiteral("&Save"));
   miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
   MenuItem1 = miFile->addSeparator();
@@ -270,6 +276,7 @@ void TfrmMain::UpdateCommands() {
   miRun->setEnabled(surveyLoaded_ && !running_);
   miSave->setEnabled(resultAvailable_ && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
+  miRecent->setEnabled(!miRecent->isEmpty() && !running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -290,28 +297,78 @@ void TfrmMain::miOpenClick() {
   if (running_) return;
   const std::optional<QString> path = dialogs_->OpenFileName();
   if (!path) return;
+  OpenFile(*path);
+}
+
+bool TfrmMain::OpenFile(const QString& path) {
+  if (running_) return false;
+  bool read = false;
   RunCommand([&] {
     Survey loaded;
     {
       BusyCursor busy;
-      loaded = ReadTravelTimeFile(LocalPath(*path));
+      loaded = ReadTravelTimeFile(LocalPath(path));
     }
     survey_ = std::move(loaded);
     surveyLoaded_ = true;
-    setWindowTitle(QStringLiteral("Stratovel - ") + *path);
+    setWindowTitle(QStringLiteral("Stratovel - ") + path);
     SetStatusText("File read successfully.");
     UpdateCommands();
+    read = true;
+  });
+  if (read && session_) {
+    session_->AddRecentFile(QFileInfo(path).absoluteFilePath());
+    session_->Sync();
+    FillRecentMenu();
+  }
+  return read;
+}
+
+// A name typed without an extension gets ".csv", the format written.
+void TfrmMain::miSaveClick() {
+  if (running_ || !resultAvailable_) return;
+  const std::optional<QString> chosen = dialogs_->SaveFileName();
+  if (!chosen) return;
+  QString path = *chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  RunCommand([&] {
+    BusyCursor busy;
+    SaveResults(LocalPath(path), model_);
   });
 }
 
-void TfrmMain::miSaveClick() {
-  if (running_ || !resultAvailable_) return;
-  const std::optional<QString> path = dialogs_->SaveFileName();
-  if (!path) return;
-  RunCommand([&] {
-    BusyCursor busy;
-    SaveResults(LocalPath(*path), model_);
-  });
+void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
+  session_ = std::move(store);
+  if (!session_) return;
+  settings_ = session_->LoadSettings();
+  SgKnownVel->clearContents();
+  const std::vector<KnownVelocityRow> rows = session_->LoadKnownVelocities();
+  for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < SgKnownVel->rowCount(); ++i) {
+    const int row = static_cast<int>(i);
+    const std::string* texts[] = {&rows[i].X, &rows[i].Y, &rows[i].Velocity, &rows[i].Layer};
+    for (int column = 0; column < kDataColumns; ++column)
+      SgKnownVel->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
+  }
+  FillRecentMenu();
+}
+
+void TfrmMain::FillRecentMenu() {
+  miRecent->clear();
+  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString path = files[i];
+    QAction* action = miRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+    action->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
+    connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+  }
+  miRecent->setEnabled(!files.isEmpty() && !running_);
+}
+
+void TfrmMain::SaveSession() {
+  if (!session_) return;
+  session_->SaveSettings(settings_);
+  session_->SaveKnownVelocities(KnownVelocityRows());
+  session_->Sync();
 }
 
 // Writes the current model for GIS, Surfer or ParaView; the chosen name's
@@ -326,8 +383,17 @@ void TfrmMain::miExportClick() {
     QString base = choice->path;
     const QString extension = QLatin1Char('.') + choice->format;
     if (base.endsWith(extension, Qt::CaseInsensitive)) base.chop(extension.size());
+    if (*format == ExportFormat::GeoTiff || *format == ExportFormat::EsriAsciiGrid) {
+      const std::optional<QString> crs =
+          dialogs_->ExportCoordinateSystem(FromStd(settings_.CoordinateSystem));
+      if (!crs) return;
+      CheckCoordinateSystem(crs->toStdString());
+      settings_.CoordinateSystem = crs->trimmed().toStdString();
+      SaveSession();
+    }
     BusyCursor busy;
-    const std::vector<std::string> written = ExportModel(model_, *format, LocalPath(base));
+    const std::vector<std::string> written =
+        ExportModel(model_, *format, LocalPath(base), {}, settings_.CoordinateSystem);
     SetStatusText("Exported " + std::to_string(written.size()) + " file(s): " + written.front() +
                   (written.size() > 1 ? " ..." : ""));
   });
@@ -398,6 +464,7 @@ void TfrmMain::miConfigureClick() {
     TfrmConfigure dialog(settings_, this);
     dialog.CopySettingsIn();
     if (dialogs_->ExecModal(dialog)) dialog.CopySettingsOut(*dialogs_);
+    SaveSession();
   });
 }
 
@@ -415,6 +482,7 @@ void TfrmMain::miExitClick() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (quitConfirmed_ && !running_) {
     quitConfirmed_ = false;
+    SaveSession();
     event->accept();
     return;
   }
@@ -431,6 +499,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveSession();
   event->accept();
 }
 

@@ -36,6 +36,7 @@ namespace stratovel {
 
 class BusyCursor;
 class FitPage;
+class SessionStore;
 class RunWorker;
 class ModelMapPage;
 
@@ -63,6 +64,15 @@ class TfrmMain : public QMainWindow {
   // Shows the model of a completed iteration and enables Save.
   virtual void IterationCompleted(const Model& model);
 
+  // Keeps settings, known velocities and recent files in store from now on:
+  // takes the settings, the known-velocity table and the recent files from
+  // it at once, and writes them back when they change and when the window
+  // closes.
+  void AttachSession(std::unique_ptr<SessionStore> store);
+  // Loads a travel-time file as File > Open does (errors are shown); true
+  // when it was read.
+  bool OpenFile(const QString& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +93,9 @@ class TfrmMain : public QMainWindow {
   void miAboutClick();
   void miExitClick();
 
+  void FillRecentMenu();
+  void SaveSession();
+
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
 
@@ -98,6 +111,7 @@ class TfrmMain : public QMainWindow {
 
   QMenu* miFile;
   QAction* miOpen;
+  QMenu* miRecent;
   QAction* miSave;
   QAction* miExport;
   QAction* MenuItem1;
@@ -124,6 +138,7 @@ class TfrmMain : public QMainWindow {
   QPushButton* btCancelRun_;
   RunWorker* worker_ = nullptr;
   std::unique_ptr<BusyCursor> runCursor_;
+  std::unique_ptr<SessionStore> session_;
 };
 
 }  // namespace stratovel

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,8 +25,7 @@ namespace stratovel {
 namespace {
 
 constexpr double kPickPixels = 10.0;
-constexpr int kExportWidth = 1000;
-constexpr int kExportHeight = 800;
+constexpr int kMaxImageWidth = 20000;
 
 QString Number(double value) {
   return QString::number(value, 'g', 6);
@@ -84,6 +84,14 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   btSaveMap->setObjectName(QStringLiteral("btSaveMap"));
   btSaveMap->setEnabled(false);
   btSaveMap->setToolTip(QStringLiteral("Save the map as a PNG, SVG or PDF file"));
+  seImageWidth = new QSpinBox(this);
+  seImageWidth->setObjectName(QStringLiteral("seImageWidth"));
+  seImageWidth->setRange(0, kMaxImageWidth);
+  seImageWidth->setSingleStep(100);
+  seImageWidth->setSpecialValueText(QStringLiteral("as shown"));
+  seImageWidth->setSuffix(QStringLiteral(" px"));
+  seImageWidth->setToolTip(
+      QStringLiteral("Width of a saved PNG image; its height keeps the map's proportions"));
   lbTitle = new QLabel(QStringLiteral("No model yet: run an inversion."), this);
   lbTitle->setObjectName(QStringLiteral("lbMapTitle"));
   lbTitle->setWordWrap(true);
@@ -152,6 +160,8 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   top->addWidget(new QLabel(QStringLiteral("Quantity:"), this));
   top->addWidget(cbQuantity);
   top->addStretch(1);
+  top->addWidget(new QLabel(QStringLiteral("Image width:"), this));
+  top->addWidget(seImageWidth);
   top->addWidget(btSaveMap);
   auto* content = new QWidget;
   auto* page = new QVBoxLayout(content);
@@ -275,9 +285,12 @@ void ModelMapPage::Redraw() {
   else
     DrawGrid(quantity);
 
-  const double h = model_.GridSpacing;
-  QCPRange x(model_.XMin, model_.XMin + model_.GridNX * h);
-  QCPRange y(model_.YMin, model_.YMin + model_.GridNY * h);
+  const NodeLattice nodes = ModelNodes(model_);
+  const double h = nodes.Spacing;
+  const double west = nodes.RasterWest(QuantityPlacement::Cell);
+  const double south = nodes.RasterSouth(QuantityPlacement::Cell);
+  QCPRange x(west, west + nodes.NX * h);
+  QCPRange y(south, south + nodes.NY * h);
   ExpandByPoints(x, y, model_.Sources);
   ExpandByPoints(x, y, model_.Receivers);
   plot_->SetExtent(x, y);
@@ -285,16 +298,18 @@ void ModelMapPage::Redraw() {
 }
 
 void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
-  const int nx = model_.GridNX, ny = model_.GridNY;
-  const double h = model_.GridSpacing;
-  // Cell centres: the value of node (ix, iy) covers the cell above and to
-  // the right of the node.
-  QCPColorMapData* data = colourMap_->data();
-  data->setSize(nx, ny);
-  data->setRange(QCPRange(model_.XMin + 0.5 * h, model_.XMin + (nx - 0.5) * h),
-                 QCPRange(model_.YMin + 0.5 * h, model_.YMin + (ny - 0.5) * h));
+  const NodeLattice nodes = ModelNodes(model_);
+  const int nx = nodes.NX, ny = nodes.NY;
+  // QCustomPlot places a value at the centre of its square: for a cell
+  // quantity that is the centre of the cell from node (ix, iy) to the next
+  // node (model_quantities.h).
+  QCPColorMapData* cells = colourMap_->data();
+  cells->setSize(nx, ny);
+  cells->setRange(
+      QCPRange(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1)),
+      QCPRange(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1)));
   for (int ix = 0; ix < nx; ++ix)
-    for (int iy = 0; iy < ny; ++iy) data->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
+    for (int iy = 0; iy < ny; ++iy) cells->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
   colourMap_->setVisible(true);
 
   SetGraphPoints(receiverGraph_, model_.Receivers);
@@ -368,33 +383,43 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
         .arg(Number(point.X), Number(point.Y), ValueText(point.Value, quantity));
   }
 
-  const double h = model_.GridSpacing;
-  const double u = std::floor((x - model_.XMin) / h);
-  const double v = std::floor((y - model_.YMin) / h);
-  if (!(u >= 0 && u < model_.GridNX && v >= 0 && v < model_.GridNY))
+  const NodeLattice nodes = ModelNodes(model_);
+  const double h = nodes.Spacing;
+  const double u = std::floor((x - nodes.RasterWest(quantity.Placement)) / h);
+  const double v = std::floor((y - nodes.RasterSouth(quantity.Placement)) / h);
+  if (!(u >= 0 && u < nodes.NX && v >= 0 && v < nodes.NY))
     return where + QStringLiteral(" | outside the grid");
   const int ix = static_cast<int>(u), iy = static_cast<int>(v);
-  const TCoord node{model_.XMin + ix * h, model_.YMin + iy * h};
+  const TCoord node{nodes.X(ix), nodes.Y(iy)};
   return QStringLiteral("%1 | cell of node %2 | %3")
       .arg(where, PointText(node), ValueText(MapValue(model_, quantity, ix, iy), quantity));
 }
 
-void ModelMapPage::SaveMap(const QString& path) {
+QSize ModelMapPage::MapSize() const {
+  return plot_->size();
+}
+
+// The plot is drawn at its own size so that its layout, and with it the
+// equal scales, stay as shown; a PNG of another width is the same drawing
+// scaled.
+void ModelMapPage::SaveMap(const QString& path, int width) {
   const QString suffix = QFileInfo(path).suffix().toLower();
+  const int w = plot_->width(), h = plot_->height();
   bool written = false;
   if (suffix == QStringLiteral("png")) {
-    written = plot_->savePng(path, kExportWidth, kExportHeight);
+    const double scale = width > 0 && w > 0 ? static_cast<double>(width) / w : 1.0;
+    written = plot_->savePng(path, w, h, scale);
   } else if (suffix == QStringLiteral("pdf")) {
-    written = plot_->savePdf(path, kExportWidth, kExportHeight);
+    written = plot_->savePdf(path, w, h);
   } else if (suffix == QStringLiteral("svg")) {
     QSvgGenerator generator;
     generator.setFileName(path);
-    generator.setSize(QSize(kExportWidth, kExportHeight));
-    generator.setViewBox(QRect(0, 0, kExportWidth, kExportHeight));
+    generator.setSize(QSize(w, h));
+    generator.setViewBox(QRect(0, 0, w, h));
     generator.setTitle(CurrentQuantityName());
     QCPPainter painter;
     if (painter.begin(&generator)) {
-      plot_->toPainter(&painter, kExportWidth, kExportHeight);
+      plot_->toPainter(&painter, w, h);
       written = painter.end() && QFileInfo(path).size() > 0;
     }
   } else {
@@ -426,7 +451,7 @@ void ModelMapPage::btSaveMapClick() {
   const QString path = chooseSaveFileName ? chooseSaveFileName() : QString();
   if (path.isEmpty()) return;
   try {
-    SaveMap(path);
+    SaveMap(path, seImageWidth->value());
   } catch (const std::exception& error) {
     QMessageBox::warning(this, QStringLiteral("Save map"), QString::fromStdString(error.what()));
   }

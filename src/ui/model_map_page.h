@@ -4,10 +4,11 @@
 // colour scale, sources and receivers drawn over it, a readout of the value
 // under the mouse pointer and a button that saves the map as an image.
 //
-// Grid quantities are drawn as cells: the value of node (ix, iy) fills the
-// cell from (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the next node,
-// which is the area the run gives it. Thicknesses exist only under sources
-// and receivers and are drawn as coloured markers there. Cells and markers
+// Everything is drawn where model_quantities.h places it, as the exports
+// register it: velocities as cells, the value of row (ix, iy) filling the
+// cell from its node (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the
+// next node. Thicknesses exist only under sources and receivers and are
+// drawn as coloured markers there. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
 
 #include <QString>
@@ -25,6 +26,7 @@ class QCPRange;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 
 namespace stratovel {
 
@@ -51,10 +53,15 @@ class ModelMapPage : public QWidget {
   // quantity has no value anywhere.
   QCPRange ValueRange(bool& found) const;
 
-  // Writes the map to a file whose format follows the name's extension:
-  // ".png", ".svg" or ".pdf" (any case). Throws InputOutputError when the
-  // extension is none of these or the file cannot be written.
-  void SaveMap(const QString& path);
+  // Writes the map as it is shown, with equal scales on both axes, to a file
+  // whose format follows the name's extension: ".png", ".svg" or ".pdf" (any
+  // case). A PNG is `width` pixels wide (0: the width shown on screen) and as
+  // high as the shown map's proportions give; SVG and PDF take the size on
+  // screen. Throws InputOutputError when the extension is none of these or
+  // the file cannot be written.
+  void SaveMap(const QString& path, int width = 0);
+  // The size of the map on screen, in pixels.
+  QSize MapSize() const;
 
   // Asks for the file name of btSaveMap; returns an empty text when the user
   // cancels. Replaceable for tests; the default is a file dialog.
@@ -82,6 +89,7 @@ class ModelMapPage : public QWidget {
 
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;
+  QSpinBox* seImageWidth;
   QLabel* lbTitle;
   QLabel* lbReadout;
   EqualAspectPlot* plot_;

@@ -70,7 +70,35 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"s.csv", "--export", "png"},
                       std::vector<std::string>{"s.csv", "--export", "VTK"},
                       std::vector<std::string>{"s.csv", "--keep"},
-                      std::vector<std::string>{"s.csv", "--keep", "last"}));
+                      std::vector<std::string>{"s.csv", "--keep", "last"},
+                      std::vector<std::string>{"s.csv", "--set", "DirectWaveVelocity=mean"},
+                      std::vector<std::string>{"s.csv", "--set", "LayerEquations=new"},
+                      std::vector<std::string>{"s.csv", "--crs"},
+                      std::vector<std::string>{"s.csv", "--crs", "EPSG:999999"},
+                      std::vector<std::string>{"s.csv", "--crs", "Mercator please"}));
+
+TEST(BatchOptions, DirectWaveVelocityAndCoordinateSystem) {
+  EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.DirectWaveVelocity,
+            DirectWaveVelocityMode::LastEstimate);
+  const BatchOptions options =
+      ParseBatchOptions({"s.csv", "--set", "DirectWaveVelocity=all", "--crs", "EPSG:4326"});
+  EXPECT_EQ(options.RunSettings.DirectWaveVelocity, DirectWaveVelocityMode::AllEstimates);
+  EXPECT_EQ(options.RunSettings.CoordinateSystem, "EPSG:4326");
+  EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", "DirectWaveVelocity=last"})
+                .RunSettings.DirectWaveVelocity,
+            DirectWaveVelocityMode::LastEstimate);
+}
+
+TEST(BatchOptions, LayerEquations) {
+  EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.LayerEquations,
+            LayerEquationKind::AsInEarlierVersions);
+  EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", "LayerEquations=physical"})
+                .RunSettings.LayerEquations,
+            LayerEquationKind::Physical);
+  EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", "LayerEquations=earlier"})
+                .RunSettings.LayerEquations,
+            LayerEquationKind::AsInEarlierVersions);
+}
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
   TempDir dir;

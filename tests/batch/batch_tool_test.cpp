@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_batch.h"
@@ -52,9 +54,11 @@ std::vector<std::vector<std::string>> SplitLines(const std::string& text, char s
   return rows;
 }
 
-// The XYZ export must hold the last iteration's table: the same nodes in the
+// The XYZ exports must hold the last iteration's table: the same rows in the
 // same order and the same number texts, with Surfer's blanking value where
-// the table has -1 (a d column, its std_d beside it) and the rest equal.
+// the table has -1 (a d column, its std_d beside it). Velocities lie at the
+// centre of the row's cell (x and y + 12.5 at spacing 25), thicknesses at
+// the node; a --crs goes beside every ESRI grid.
 TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
   TempDir dir;
   testing::SyntheticSurveySpec spec;
@@ -64,38 +68,103 @@ TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
   fs::create_directory(dir.File("out"));
   const Outcome outcome = RunBatch(dir,
                                    "s.csv --set GridSpacing=25 --set IterationCount=2 --out-dir "
-                                   "out --export asc --export tif --export xyz --export vtk");
+                                   "out --export asc --export tif --export xyz --export vtk "
+                                   "--crs EPSG:32633");
   ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
-  for (const char* name : {"s.tif", "s.xyz", "s.vtk", "s_v0.asc", "s_v1.asc", "s_std_v1.asc",
-                           "s_d0.asc", "s_std_d0.asc"}) {
+  for (const char* name :
+       {"s_cells.tif", "s_nodes.tif", "s_cells.xyz", "s_nodes.xyz", "s.vtk", "s_v0.asc", "s_v1.asc",
+        "s_std_v1.asc", "s_d0.asc", "s_std_d0.asc", "s_v1.prj", "s_d0.prj"}) {
     EXPECT_GT(fs::file_size(dir.File(std::string("out/") + name)), 0u) << name;
     EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   }
   EXPECT_EQ(ReadAll(dir.File("out/s.vtk")).rfind("# vtk DataFile Version", 0), 0u);
 
   const auto table = SplitLines(ReadAll(dir.File("out/s_it2.csv")), '\t');
-  const auto xyz = SplitLines(ReadAll(dir.File("out/s.xyz")), ' ');
-  ASSERT_EQ(xyz.size(), table.size());
   ASSERT_GT(table.size(), 1u);
-  EXPECT_EQ(xyz[0], table[0]);
   int blanks = 0;
-  for (std::size_t row = 1; row < table.size(); ++row) {
-    ASSERT_EQ(xyz[row].size(), table[row].size()) << row;
-    for (std::size_t col = 0; col < table[row].size(); ++col) {
-      const std::string& name = table[0][col];
-      const bool noThickness = (name == "d0" && table[row][col] == "-1") ||
-                               (name == "std_d0" && table[row][col - 1] == "-1");
-      const bool noVelocity = name[0] == 'v' && table[row][col] == "-1";
-      if (noThickness || noVelocity) {
-        EXPECT_EQ(xyz[row][col], "1.70141E38") << name << " row " << row;
-        ++blanks;
-      } else {
-        EXPECT_EQ(xyz[row][col], table[row][col]) << name << " row " << row;
+  for (const auto& [file, shift] :
+       {std::pair{"out/s_cells.xyz", 12.5}, std::pair{"out/s_nodes.xyz", 0.0}}) {
+    const auto xyz = SplitLines(ReadAll(dir.File(file)), ' ');
+    ASSERT_EQ(xyz.size(), table.size()) << file;
+    ASSERT_GE(xyz[0].size(), 3u) << file;
+    EXPECT_EQ(xyz[0][0], "x");
+    EXPECT_EQ(xyz[0][1], "y");
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      ASSERT_EQ(xyz[row].size(), xyz[0].size()) << file << " row " << row;
+      for (int axis = 0; axis < 2; ++axis)
+        EXPECT_NEAR(std::stod(xyz[row][axis]), std::stod(table[row][axis]) + shift, 1e-9)
+            << file << " row " << row;
+      for (std::size_t col = 2; col < xyz[0].size(); ++col) {
+        const std::string& name = xyz[0][col];
+        const auto at = std::find(table[0].begin(), table[0].end(), name);
+        ASSERT_NE(at, table[0].end()) << name;
+        const std::size_t t = static_cast<std::size_t>(at - table[0].begin());
+        EXPECT_EQ(name[0] == 'v' || name.rfind("std_v", 0) == 0, shift != 0.0) << name;
+        const bool noThickness = (name == "d0" && table[row][t] == "-1") ||
+                                 (name == "std_d0" && table[row][t - 1] == "-1");
+        const bool noVelocity = name[0] == 'v' && table[row][t] == "-1";
+        if (noThickness || noVelocity) {
+          EXPECT_EQ(xyz[row][col], "1.70141E38") << name << " row " << row;
+          ++blanks;
+        } else {
+          EXPECT_EQ(xyz[row][col], table[row][t]) << name << " row " << row;
+        }
       }
     }
   }
   EXPECT_GT(blanks, 0);  // nodes without source or receiver have no thickness
+}
+
+// The same picks with the shots, and the arrivals of each shot, in reverse
+// order (a source line ends in 0, its arrivals follow it).
+std::string Reversed(const std::string& survey) {
+  std::vector<std::vector<std::string>> shots;
+  std::istringstream lines(survey);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string x, y, t, layer;
+    words >> x >> y >> t >> layer;
+    if (layer.empty()) continue;
+    if (std::stod(layer) == 0.0)
+      shots.push_back({line});
+    else
+      shots.back().insert(shots.back().begin() + 1, line);
+  }
+  std::string text;
+  for (auto shot = shots.rbegin(); shot != shots.rend(); ++shot)
+    for (const std::string& line : *shot) text += line + "\n";
+  return text;
+}
+
+// With noisy picks the direct waves of a cell disagree. Pooling all of them
+// gives the same top-layer velocity whatever the order of the records; the
+// last estimate depends on it.
+TEST(BatchTool, ReversedRecordsGiveTheSameTopLayerWithAllEstimates) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 3;
+  spec.receiversX = spec.receiversY = 6;
+  spec.timeNoise = 0.5;
+  const std::string text = testing::WriteSyntheticSurvey(spec, dir.File("f.csv"));
+  dir.Write("r.csv", Reversed(text));
+  auto topLayer = [&](const char* survey, const char* mode) {
+    const Outcome outcome = RunBatch(dir, std::string(survey) +
+                                              ".csv --set GridSpacing=20 --set IterationCount=1 "
+                                              "--set DirectWaveVelocity=" +
+                                              mode);
+    EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+    std::vector<double> v0;
+    const auto table = SplitLines(ReadAll(dir.File(std::string(survey) + "_it1.csv")), '\t');
+    for (std::size_t row = 1; row < table.size(); ++row) v0.push_back(std::stod(table[row][2]));
+    return v0;
+  };
+  const std::vector<double> forward = topLayer("f", "all"), backward = topLayer("r", "all");
+  ASSERT_EQ(forward.size(), backward.size());
+  ASSERT_FALSE(forward.empty());
+  for (std::size_t i = 0; i < forward.size(); ++i)
+    EXPECT_NEAR(forward[i], backward[i], 1e-9 * std::fabs(forward[i])) << "row " << i + 1;
+  EXPECT_NE(topLayer("f", "last"), topLayer("r", "last"));
 }
 
 struct StatusCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,71 @@ TEST(AssignDirectWaveTest, ZeroTimeWithoutMinimumIsADivisionByZero) {
     FAIL() << "no error";
   } catch (const ArithmeticError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Division by zero", 0), 0u) << e.what();
+  }
+}
+
+// Sums of distance and time per cell: records 1 and 2 (midpoints 2.0 and
+// 2.2, cell 2) pool to (4 + 4.4) / (2 + 1.1); record 3 (midpoint 4) alone
+// gives 8 / 4.
+TEST(AssignDirectWaveTest, AllEstimatesTakeTotalDistanceOverTotalTime) {
+  const RunGeometry g = BuildRunGeometry(
+      MakeSurvey({{0, 0}}, {{0, {4, 0}, 2.0, 1.0}, {0, {4.4, 0}, 1.1, 1.0}, {0, {8, 0}, 4.0, 1.0}}),
+      1.0);
+  Layer0 m(g);
+  AssignDirectWaveVelocities(m.velocity, m.known, g, 0.001, DirectWaveVelocityMode::AllEstimates);
+  EXPECT_NEAR(m.velocity.At(0, 2, 0), 8.4 / 3.1, 1e-12);
+  EXPECT_NEAR(m.velocity.At(0, 4, 0), 2.0, 1e-12);
+  EXPECT_EQ(m.KnownCount(), 2);
+}
+
+// Three shots along a line into receivers every 1 unit; velocities differ
+// from record to record, several records share a cell. With the records in
+// reverse order the pooled estimate is the same in every cell (up to the
+// rounding of the sums), while the last estimate changes.
+TEST(AssignDirectWaveTest, ReversedRecordsChangeNothingWithAllEstimates) {
+  std::vector<ArrivalInput> records;
+  const std::vector<TCoord> sources = {{0, 0}, {5, 0}, {10, 1}};
+  for (int s = 0; s < 3; ++s)
+    for (int r = 0; r <= 10; ++r) {
+      const double d = std::hypot(r - sources[s].X, 0.5 - sources[s].Y);
+      records.push_back({s, {static_cast<double>(r), 0.5}, d / (1.0 + 0.1 * r + 0.05 * s), 1.0});
+    }
+  std::vector<ArrivalInput> reversed(records.rbegin(), records.rend());
+  const RunGeometry forward = BuildRunGeometry(MakeSurvey(sources, records), 1.0);
+  const RunGeometry backward = BuildRunGeometry(MakeSurvey(sources, reversed), 1.0);
+  int lastDiffers = 0;
+  for (const DirectWaveVelocityMode mode :
+       {DirectWaveVelocityMode::AllEstimates, DirectWaveVelocityMode::LastEstimate}) {
+    Layer0 a(forward), b(backward);
+    AssignDirectWaveVelocities(a.velocity, a.known, forward, 0.001, mode);
+    AssignDirectWaveVelocities(b.velocity, b.known, backward, 0.001, mode);
+    ASSERT_EQ(a.known, b.known);
+    for (int ix = 0; ix < forward.GridNX; ++ix)
+      for (int iy = 0; iy < forward.GridNY; ++iy) {
+        const double va = a.velocity.At(0, ix, iy), vb = b.velocity.At(0, ix, iy);
+        if (mode == DirectWaveVelocityMode::AllEstimates)
+          EXPECT_NEAR(va, vb, 1e-12 * std::fabs(va)) << ix << ", " << iy;
+        else if (std::fabs(va - vb) > 1e-6)
+          ++lastDiffers;
+      }
+  }
+  EXPECT_GT(lastDiffers, 0);  // the fixture does tell the two orders apart
+}
+
+// A receiver on the source's own position has no offset and gives no
+// velocity, in either mode; the other record still sets its cell.
+TEST(AssignDirectWaveTest, ZeroOffsetGivesNoVelocity) {
+  for (const DirectWaveVelocityMode mode :
+       {DirectWaveVelocityMode::LastEstimate, DirectWaveVelocityMode::AllEstimates}) {
+    const RunGeometry g = BuildRunGeometry(
+        MakeSurvey({{2, 0}}, {{0, {6, 0}, 2.0, 1.0}, {0, {2, 0}, 0.5, 1.0}, {0, {0, 0}, 1.0, 1.0}}),
+        1.0);
+    Layer0 m(g);
+    AssignDirectWaveVelocities(m.velocity, m.known, g, 0.001, mode);
+    EXPECT_EQ(m.Known(2, 0), 0) << DirectWaveVelocityName(mode);  // the zero-offset cell
+    EXPECT_EQ(m.velocity.At(0, 2, 0), -1.0) << DirectWaveVelocityName(mode);
+    EXPECT_DOUBLE_EQ(m.velocity.At(0, 4, 0), 2.0) << DirectWaveVelocityName(mode);
+    EXPECT_DOUBLE_EQ(m.velocity.At(0, 1, 0), 2.0) << DirectWaveVelocityName(mode);
   }
 }
 

@@ -1,11 +1,14 @@
-// Every export format read back, by GDAL for the rasters and by parsing for
-// the XYZ table and the VTK file, must give the model's values at the nodes'
-// coordinates and no value where the model has none.
+// Every export format read back, by GDAL for the rasters and the XYZ tables
+// and by parsing for the VTK file, must give the model's values where they
+// lie on the ground (velocities at the centre of their cell, which reaches
+// from the row's node to the next node; thicknesses at the node) and no
+// value where the model has none.
 
 #include "output/model_export.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 
 #include <bit>
 #include <cmath>
@@ -89,15 +92,23 @@ struct Sample {
 };
 using Samples = std::vector<Sample>;
 
-// Every quantity at every node exactly once, at the node's coordinates.
+bool AtNodes(const std::string& name) {
+  return name == "d0" || name == "std_d0";
+}
+
+// Every quantity of every row exactly once, where its value lies: a cell
+// quantity of row (ix, iy) at the cell's centre (10 + 2.5 ix + 1.25,
+// -5 + 2.5 iy + 1.25), a node quantity at the node (10 + 2.5 ix,
+// -5 + 2.5 iy).
 void ExpectModelValues(const Samples& samples) {
   std::map<std::pair<std::string, int>, int> seen;
   for (const Sample& s : samples) {
-    const int ix = static_cast<int>(std::lround((s.x - 10) / 2.5));
-    const int iy = static_cast<int>(std::lround((s.y + 5) / 2.5));
+    const double shift = AtNodes(s.name) ? 0.0 : 1.25;
+    const int ix = static_cast<int>(std::lround((s.x - 10 - shift) / 2.5));
+    const int iy = static_cast<int>(std::lround((s.y + 5 - shift) / 2.5));
     ASSERT_TRUE(ix >= 0 && ix < 3 && iy >= 0 && iy < 2) << s.name << " at " << s.x << ", " << s.y;
-    EXPECT_NEAR(s.x, 10 + 2.5 * ix, kTolerance);
-    EXPECT_NEAR(s.y, -5 + 2.5 * iy, kTolerance);
+    EXPECT_NEAR(s.x, 10 + 2.5 * ix + shift, kTolerance) << s.name;
+    EXPECT_NEAR(s.y, -5 + 2.5 * iy + shift, kTolerance) << s.name;
     const std::optional<double> expected = Expected(s.name, ix, iy);
     ASSERT_EQ(s.value.has_value(), expected.has_value()) << s.name << " at " << ix << ", " << iy;
     if (expected) {
@@ -174,10 +185,12 @@ Samples ReadXyz(const std::string& path) {
   return samples;
 }
 
-// Legacy VTK structured points of type BINARY: text lines, then a field of
-// arrays, each a line "<name> 1 <NX*NY> double", NX * NY big-endian doubles
-// and a line feed.
-Samples ReadVtk(const std::string& path) {
+// Legacy VTK structured points of type BINARY: text lines, then sections
+// "CELL_DATA n" or "POINT_DATA n", each a field of arrays, an array being a
+// line "<name> 1 <n> double", n big-endian doubles and a line feed. Cell
+// values lie at the cells' centres, point values at the points; points past
+// the table's rows must hold no value and are left out.
+void ReadVtkInto(const std::string& path, Samples& samples) {
   const std::string bytes = ReadAll(path);
   std::size_t at = 0;
   auto nextLine = [&] {
@@ -205,34 +218,48 @@ Samples ReadVtk(const std::string& path) {
   spacing >> word >> sx >> sy >> sz;
   EXPECT_EQ(word, "SPACING");
   EXPECT_EQ(nz, 1);
-  const std::size_t count = static_cast<std::size_t>(nx) * ny;
-  EXPECT_EQ(nextLine(), "POINT_DATA " + std::to_string(count));
-  const std::vector<std::string> field = Words(nextLine());
-  EXPECT_EQ(field.size(), 3u);
-  EXPECT_EQ(field[0], "FIELD");
-  const int arrays = field.size() == 3u ? std::atoi(field[2].c_str()) : 0;
 
-  Samples samples;
-  for (int a = 0; a < arrays; ++a) {
-    const std::vector<std::string> array = Words(nextLine());
-    EXPECT_EQ(array.size(), 4u);
-    if (array.size() != 4u) break;
-    EXPECT_EQ(array[1], "1");
-    EXPECT_EQ(array[2], std::to_string(count));
-    EXPECT_EQ(array[3], "double");
-    EXPECT_LE(at + 8 * count + 1, bytes.size());
-    if (at + 8 * count + 1 > bytes.size()) break;
-    for (std::size_t p = 0; p < count; ++p) {
-      std::uint64_t bits = 0;
-      for (int b = 0; b < 8; ++b) bits = (bits << 8) | static_cast<unsigned char>(bytes[at++]);
-      const double v = std::bit_cast<double>(bits);
-      samples.push_back({array[0], ox + static_cast<double>(p % nx) * sx,
-                         oy + static_cast<double>(p / nx) * sy,
-                         std::isnan(v) ? std::nullopt : std::optional(v)});
+  while (at < bytes.size()) {
+    const std::vector<std::string> section = Words(nextLine());
+    ASSERT_EQ(section.size(), 2u);
+    const bool cells = section[0] == "CELL_DATA";
+    EXPECT_TRUE(cells || section[0] == "POINT_DATA") << section[0];
+    const int columns = cells ? nx - 1 : nx;
+    const std::size_t count = static_cast<std::size_t>(columns) * (cells ? ny - 1 : ny);
+    EXPECT_EQ(section[1], std::to_string(count));
+    const std::vector<std::string> field = Words(nextLine());
+    ASSERT_EQ(field.size(), 3u);
+    EXPECT_EQ(field[0], "FIELD");
+    const int arrays = std::atoi(field[2].c_str());
+    for (int a = 0; a < arrays; ++a) {
+      const std::vector<std::string> array = Words(nextLine());
+      ASSERT_EQ(array.size(), 4u);
+      EXPECT_EQ(array[1], "1");
+      EXPECT_EQ(array[2], std::to_string(count));
+      EXPECT_EQ(array[3], "double");
+      ASSERT_LE(at + 8 * count + 1, bytes.size());
+      for (std::size_t p = 0; p < count; ++p) {
+        std::uint64_t bits = 0;
+        for (int b = 0; b < 8; ++b) bits = (bits << 8) | static_cast<unsigned char>(bytes[at++]);
+        const double v = std::bit_cast<double>(bits);
+        const int i = static_cast<int>(p % static_cast<std::size_t>(columns));
+        const int j = static_cast<int>(p / static_cast<std::size_t>(columns));
+        if (!cells && (i == nx - 1 || j == ny - 1)) {
+          EXPECT_TRUE(std::isnan(v)) << array[0] << " at point " << i << ", " << j;
+          continue;
+        }
+        const double offset = cells ? 0.5 : 0.0;
+        samples.push_back({array[0], ox + (i + offset) * sx, oy + (j + offset) * sy,
+                           std::isnan(v) ? std::nullopt : std::optional(v)});
+      }
+      EXPECT_EQ(bytes[at++], '\n');
     }
-    EXPECT_EQ(bytes[at++], '\n');
   }
-  EXPECT_EQ(at, bytes.size());
+}
+
+Samples ReadVtk(const std::string& path) {
+  Samples samples;
+  ReadVtkInto(path, samples);
   return samples;
 }
 
@@ -247,7 +274,7 @@ void PrintTo(const FormatCase& c, std::ostream* out) {
 
 class ExportReadBack : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(ExportReadBack, GivesTheModelValuesAtTheNodeCoordinates) {
+TEST_P(ExportReadBack, GivesTheModelValuesWhereTheyLie) {
   TempDir dir;
   const FormatCase& c = GetParam();
   const std::optional<ExportFormat> format = ExportFormatFromName(c.name);
@@ -279,42 +306,136 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{"asc",
                                  {"site_v0.asc", "site_v1.asc", "site_std_v1.asc", "site_d0.asc",
                                   "site_std_d0.asc"}},
-                      FormatCase{"tif", {"site.tif"}}, FormatCase{"xyz", {"site.xyz"}},
+                      FormatCase{"tif", {"site_cells.tif", "site_nodes.tif"}},
+                      FormatCase{"xyz", {"site_cells.xyz", "site_nodes.xyz"}},
                       FormatCase{"vtk", {"site.vtk"}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // The northern row (y = -2.5) comes first: v0 there is 11, 12 and none.
+// A velocity grid names the corner of its first cell, a thickness grid the
+// centre of its first node's pixel: both are the node (10, -5).
 TEST(EsriAsciiGrid, HeaderAndRowsFromNorthToSouth) {
   TempDir dir;
-  ExportModel(AsymmetricModel(), ExportFormat::EsriAsciiGrid, dir.File("site"), {"v0"});
+  ExportModel(AsymmetricModel(), ExportFormat::EsriAsciiGrid, dir.File("site"), {"v0", "d0"});
   EXPECT_EQ(ReadAll(dir.File("site_v0.asc")),
-            "ncols 3\nnrows 2\nxllcenter 10\nyllcenter -5\ncellsize 2.5\n"
+            "ncols 3\nnrows 2\nxllcorner 10\nyllcorner -5\ncellsize 2.5\n"
             "NODATA_value -9999\n11 12 -9999\n1 2 3\n");
+  EXPECT_EQ(ReadAll(dir.File("site_d0.asc")),
+            "ncols 3\nnrows 2\nxllcenter 10\nyllcenter -5\ncellsize 2.5\n"
+            "NODATA_value -9999\n8.75 11.25 13.75\n1.25 -9999 6.25\n");
 }
 
-// Pixels centred on the nodes: the top-left corner lies half a spacing
-// west of x = 10 and north of y = -2.5.
-TEST(GeoTiff, NodeCentredGeotransformBandNamesAndNoCrs) {
+// The top-left corner of the cells' raster is the north-west corner of the
+// northern row of cells, (10, -5 + 2 * 2.5); the nodes' raster lies half a
+// spacing to the west and south of it.
+TEST(GeoTiff, GeotransformsBandNamesAndNoCrs) {
   TempDir dir;
   ExportModel(AsymmetricModel(), ExportFormat::GeoTiff, dir.File("site"));
   GDALAllRegister();
-  GDALDatasetH dataset = GDALOpen(dir.File("site.tif").c_str(), GA_ReadOnly);
-  ASSERT_NE(dataset, nullptr);
-  double gt[6];
-  ASSERT_EQ(GDALGetGeoTransform(dataset, gt), CE_None);
-  const double expected[6] = {8.75, 2.5, 0, -1.25, 0, -2.5};
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(gt[i], expected[i], kTolerance) << i;
-  EXPECT_EQ(GDALGetRasterXSize(dataset), 3);
-  EXPECT_EQ(GDALGetRasterYSize(dataset), 2);
-  ASSERT_EQ(GDALGetRasterCount(dataset), 5);
-  for (int b = 0; b < 5; ++b) {
-    GDALRasterBandH band = GDALGetRasterBand(dataset, b + 1);
-    EXPECT_EQ(GDALGetDescription(band), kNames[b]);
-    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float64);
-    EXPECT_EQ(GDALGetRasterNoDataValue(band, nullptr), -9999.0);
+  struct File {
+    const char* name;
+    double west, north;
+    std::vector<std::string> bands;
+  };
+  for (const File& f : {File{"site_cells.tif", 10, 0, {"v0", "v1", "std_v1"}},
+                        File{"site_nodes.tif", 8.75, -1.25, {"d0", "std_d0"}}}) {
+    GDALDatasetH dataset = GDALOpen(dir.File(f.name).c_str(), GA_ReadOnly);
+    ASSERT_NE(dataset, nullptr) << f.name;
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(dataset, gt), CE_None);
+    const double expected[6] = {f.west, 2.5, 0, f.north, 0, -2.5};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(gt[i], expected[i], kTolerance) << f.name << i;
+    EXPECT_EQ(GDALGetRasterXSize(dataset), 3);
+    EXPECT_EQ(GDALGetRasterYSize(dataset), 2);
+    ASSERT_EQ(GDALGetRasterCount(dataset), static_cast<int>(f.bands.size()));
+    for (int b = 0; b < GDALGetRasterCount(dataset); ++b) {
+      GDALRasterBandH band = GDALGetRasterBand(dataset, b + 1);
+      EXPECT_EQ(GDALGetDescription(band), f.bands[static_cast<std::size_t>(b)]);
+      EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float64);
+      EXPECT_EQ(GDALGetRasterNoDataValue(band, nullptr), -9999.0);
+    }
+    EXPECT_STREQ(GDALGetProjectionRef(dataset), "");
+    GDALClose(dataset);
   }
-  EXPECT_STREQ(GDALGetProjectionRef(dataset), "");
+}
+
+// The value GDAL finds at a world position of a raster (nothing outside).
+std::optional<double> ValueAt(const std::string& path, double x, double y) {
+  GDALAllRegister();
+  GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (!dataset) return std::nullopt;
+  double gt[6], inverse[6];
+  std::optional<double> value;
+  if (GDALGetGeoTransform(dataset, gt) == CE_None && GDALInvGeoTransform(gt, inverse)) {
+    const int column = static_cast<int>(std::floor(inverse[0] + x * inverse[1] + y * inverse[2]));
+    const int row = static_cast<int>(std::floor(inverse[3] + x * inverse[4] + y * inverse[5]));
+    double pixel = 0;
+    if (column >= 0 && column < GDALGetRasterXSize(dataset) && row >= 0 &&
+        row < GDALGetRasterYSize(dataset) &&
+        GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, column, row, 1, 1, &pixel, 1, 1,
+                     GDT_Float64, 0, 0) == CE_None)
+      value = pixel;
+  }
   GDALClose(dataset);
+  return value;
+}
+
+// What a GIS user does: ask each layer for the value at a place on the
+// ground. Inside cell (1, 0), at (13.5, -4), every velocity layer gives v1 of
+// that cell, 2.125; at the node (15, -2.5), which holds d0 = 2.5 * 5.5,
+// every thickness layer gives it, and so does a point a little off the
+// node. The XYZ tables are gridded by GDAL's own XYZ reader.
+TEST(ModelExport, GisLayersAgreeOnAKnownCellAndAKnownNode) {
+  TempDir dir;
+  const Model model = AsymmetricModel();
+  ExportModel(model, ExportFormat::EsriAsciiGrid, dir.File("a"), {"v1", "d0"});
+  ExportModel(model, ExportFormat::GeoTiff, dir.File("t"), {"v1", "d0"});
+  ExportModel(model, ExportFormat::XyzTable, dir.File("x"), {"v1", "d0"});
+  for (const char* file : {"a_v1.asc", "t_cells.tif", "x_cells.xyz"}) {
+    EXPECT_EQ(ValueAt(dir.File(file), 13.5, -4.0), std::optional(2.125)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 12.6, -4.9), std::optional(2.125)) << file;
+  }
+  for (const char* file : {"a_d0.asc", "t_nodes.tif", "x_nodes.xyz"}) {
+    EXPECT_EQ(ValueAt(dir.File(file), 15.0, -2.5), std::optional(13.75)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 14.0, -1.5), std::optional(13.75)) << file;
+  }
+}
+
+TEST(ModelExport, CoordinateSystemGoesIntoTheGeoTiffAndBesideEsriGrids) {
+  TempDir dir;
+  const Model model = AsymmetricModel();
+  EXPECT_EQ(ExportModel(model, ExportFormat::EsriAsciiGrid, dir.File("s"), {"v1"}, "EPSG:32633"),
+            (std::vector<std::string>{dir.File("s_v1.asc"), dir.File("s_v1.prj")}));
+  EXPECT_NE(ReadAll(dir.File("s_v1.prj")).find("UTM_Zone_33N"), std::string::npos);
+  ExportModel(model, ExportFormat::GeoTiff, dir.File("s"), {"v1"}, "32633");
+  GDALAllRegister();
+  OGRSpatialReferenceH utm33 = OSRNewSpatialReference(nullptr);
+  ASSERT_EQ(OSRImportFromEPSG(utm33, 32633), OGRERR_NONE);
+  for (const char* file : {"s_cells.tif", "s_v1.asc"}) {
+    GDALDatasetH dataset = GDALOpen(dir.File(file).c_str(), GA_ReadOnly);
+    ASSERT_NE(dataset, nullptr) << file;
+    OGRSpatialReferenceH reference = OSRNewSpatialReference(GDALGetProjectionRef(dataset));
+    ASSERT_NE(reference, nullptr) << file;
+    EXPECT_TRUE(OSRIsSame(reference, utm33)) << file << ": " << GDALGetProjectionRef(dataset);
+    OSRDestroySpatialReference(reference);
+    GDALClose(dataset);
+  }
+  OSRDestroySpatialReference(utm33);
+}
+
+TEST(ModelExport, UnknownCoordinateSystemIsRefusedBeforeWriting) {
+  TempDir dir;
+  for (const char* crs : {"EPSG:999999", "not a system", "/etc/passwd"}) {
+    for (const ExportFormat format : {ExportFormat::EsriAsciiGrid, ExportFormat::GeoTiff}) {
+      try {
+        ExportModel(AsymmetricModel(), format, dir.File("s"), {}, crs);
+        ADD_FAILURE() << crs << " was taken";
+      } catch (const ConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find(crs), std::string::npos) << e.what();
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(ModelExport, ChosenQuantitiesInTheGivenOrder) {
@@ -323,8 +444,9 @@ TEST(ModelExport, ChosenQuantitiesInTheGivenOrder) {
   EXPECT_EQ(ExportModel(model, ExportFormat::EsriAsciiGrid, dir.File("s"), {"d0", "v1"}),
             (std::vector<std::string>{dir.File("s_d0.asc"), dir.File("s_v1.asc")}));
   EXPECT_FALSE(std::filesystem::exists(dir.File("s_v0.asc")));
-  ExportModel(model, ExportFormat::XyzTable, dir.File("s"), {"std_d0"});
-  EXPECT_EQ(ReadAll(dir.File("s.xyz")).substr(0, 13), "x y std_d0\n10");
+  EXPECT_EQ(ExportModel(model, ExportFormat::XyzTable, dir.File("s"), {"std_d0"}),
+            (std::vector<std::string>{dir.File("s_nodes.xyz")}));
+  EXPECT_EQ(ReadAll(dir.File("s_nodes.xyz")).substr(0, 13), "x y std_d0\n10");
   EXPECT_THROW(ExportModel(model, ExportFormat::Vtk, dir.File("s"), {"std_v0"}),
                std::invalid_argument);
 }

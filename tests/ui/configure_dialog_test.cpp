@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFrame>
@@ -309,6 +310,56 @@ class ConfigureDialogTest : public QObject {
       return false;
     });
     QVERIFY(Near(session.settings().RegularizationTerm, 2.5, kExact));
+  }
+
+  // "Restore defaults" puts the controls back to the defaults; OK takes
+  // them, the direct-wave mode included.
+  void restoreDefaults() {
+    Session session;
+    Settings& settings = session.settings();
+    settings.IterationCount = 12;
+    settings.GridSpacing = 5;
+    settings.SmoothVelocities = true;
+    settings.MinArrivalTime = 0.5;
+    settings.DirectWaveVelocity = stratovel::DirectWaveVelocityMode::AllEstimates;
+    session.Inspect([](QDialog& dialog) {
+      auto* mode = Child<QComboBox>(dialog, "cbDirectWaveVel");
+      QCOMPARE(mode->currentText(), QStringLiteral("all estimates"));
+      QCOMPARE(Child<QSpinBox>(dialog, "seNrOfIt")->value(), 12);
+    });
+    QString modeShown;
+    bool smoothShown = true, passesEnabled = true;
+    session.Configure([&](QDialog& dialog) {
+      Child<QPushButton>(dialog, "btDefaults")->click();
+      modeShown = Child<QComboBox>(dialog, "cbDirectWaveVel")->currentText();
+      smoothShown = Child<QCheckBox>(dialog, "cbSmoothVel")->isChecked();
+      passesEnabled = Child<QSpinBox>(dialog, "seNrOfPass")->isEnabled();
+      return true;
+    });
+    QCOMPARE(modeShown, QStringLiteral("last estimate"));
+    QVERIFY(!smoothShown);
+    QVERIFY(!passesEnabled);
+    QCOMPARE(settings.IterationCount, 6);
+    QCOMPARE(settings.GridSpacing, 1.0);
+    QVERIFY(!settings.SmoothVelocities);
+    QCOMPARE(settings.MinArrivalTime, 0.001);
+    QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::LastEstimate);
+
+    session.Configure([](QDialog& dialog) {
+      Child<QComboBox>(dialog, "cbDirectWaveVel")->setCurrentIndex(1);
+      return true;
+    });
+    QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::AllEstimates);
+  }
+
+  // Metres and milliseconds give km/s, and the tooltip says so.
+  void velocityEstimateTooltipUnit() {
+    Session session;
+    session.Inspect([](QDialog& dialog) {
+      const QString tip = Child<QDoubleSpinBox>(dialog, "seVelPrior")->toolTip();
+      QVERIFY(tip.contains(QStringLiteral("km/s")));
+      QVERIFY(!tip.contains(QStringLiteral("in meters per second")));
+    });
   }
 
   void resizing() {

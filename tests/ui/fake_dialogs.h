@@ -30,6 +30,10 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> OpenFileName() override { return openName; }
   std::optional<QString> SaveFileName() override { return saveName; }
   std::optional<ExportChoice> ExportFileName() override { return exportChoice; }
+  // Answers with exportCrs when set, else keeps the current system.
+  std::optional<QString> ExportCoordinateSystem(const QString& current) override {
+    return exportCrs ? exportCrs : std::optional<QString>(current);
+  }
   bool ExecModal(QDialog& dialog) override {
     dialog.show();
     const bool accepted = onModal ? onModal(dialog) : false;
@@ -41,6 +45,7 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> openName;
   std::optional<QString> saveName;
   std::optional<ExportChoice> exportChoice;
+  std::optional<QString> exportCrs;
   bool quitAnswer = false;
   int quitQuestions = 0;
   std::function<bool(QDialog&)> onModal;

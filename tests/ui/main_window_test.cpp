@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 #include "fake_dialogs.h"
 #include "survey_fixture.h"
 #include "ui/about_box.h"
+#include "ui/session_store.h"
+#include "ui/startup.h"
 
 using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
@@ -258,6 +262,17 @@ class MainWindowTest : public QObject {
     QVERIFY(session.dialogs->messages.empty());
     QCOMPARE(ReadFile(saved), ReadFile(lastIteration));
 
+    // A name typed without an extension gets ".csv"; one with an extension
+    // is kept.
+    session.dialogs->saveName = dir_->filePath(QStringLiteral("model"));
+    session.Action("miSave")->trigger();
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("model.csv"))), ReadFile(lastIteration));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("model"))));
+    session.dialogs->saveName = dir_->filePath(QStringLiteral("model.txt"));
+    session.Action("miSave")->trigger();
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("model.txt"))), ReadFile(lastIteration));
+    QVERIFY(session.dialogs->messages.empty());
+
     // A save that cannot be written reports the error; the window goes on.
     session.dialogs->saveName = dir_->filePath(QStringLiteral("no/such/dir/out.csv"));
     session.Action("miSave")->trigger();
@@ -402,10 +417,10 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("written");
     QTest::newRow("GeoTIFF") << "model.tif"
                              << "tif"
-                             << "model.tif";
+                             << "model_cells.tif";
     QTest::newRow("XYZ without extension") << "model"
                                            << "xyz"
-                                           << "model.xyz";
+                                           << "model_nodes.xyz";
     QTest::newRow("VTK") << "model.vtk"
                          << "vtk"
                          << "model.vtk";
@@ -433,6 +448,113 @@ class MainWindowTest : public QObject {
                                                           : session.dialogs->messages[0].text));
     QVERIFY(QFile::exists(dir_->filePath(written)));
     QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Exported ")));
+  }
+
+  // The reference system given for a GeoTIFF export is written into it and
+  // kept as a setting; one that GDAL does not know is reported and nothing
+  // is written.
+  void exportCoordinateSystem() {
+    Session session;
+    session.Open(surveyPath_);
+    session.window->CurrentSettings().IterationCount = 1;
+    session.Action("miRun")->trigger();
+    session.window->WaitForRun();
+
+    session.dialogs->exportChoice =
+        stratovel::Dialogs::ExportChoice{dir_->filePath(QStringLiteral("bad.tif")), "tif"};
+    session.dialogs->exportCrs = QStringLiteral("EPSG:999999");
+    session.Action("miExport")->trigger();
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QVERIFY(session.dialogs->messages[0].text.contains(QStringLiteral("EPSG:999999")));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("bad_cells.tif"))));
+    QCOMPARE(session.window->CurrentSettings().CoordinateSystem, std::string());
+
+    session.dialogs->exportChoice =
+        stratovel::Dialogs::ExportChoice{dir_->filePath(QStringLiteral("utm.asc")), "asc"};
+    session.dialogs->exportCrs = QStringLiteral(" EPSG:32633 ");
+    session.Action("miExport")->trigger();
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(session.window->CurrentSettings().CoordinateSystem, std::string("EPSG:32633"));
+    QVERIFY(ReadFile(dir_->filePath(QStringLiteral("utm_v1.prj"))).contains("UTM_Zone_33N"));
+  }
+
+  // Settings, known velocities and recent files come back in the next
+  // session, from a store of the test's own.
+  void sessionPersists() {
+    const QString ini = dir_->filePath(QStringLiteral("session.ini"));
+    auto store = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    {
+      Session first;
+      first.window->AttachSession(store());
+      first.Open(surveyPath_);
+      stratovel::Settings& settings = first.window->CurrentSettings();
+      settings.GridSpacing = 2.5;
+      settings.VelocityUncertainty = 0.1 + 1e-12;
+      settings.IterationCount = 9;
+      settings.SmoothVelocities = true;
+      settings.DirectWaveVelocity = stratovel::DirectWaveVelocityMode::AllEstimates;
+      settings.CoordinateSystem = "EPSG:25833";
+      first.SetCell(0, 0, QStringLiteral("10"));
+      first.SetCell(0, 1, QStringLiteral("20"));
+      first.SetCell(0, 2, QStringLiteral("1,5"));
+      first.SetCell(0, 3, QStringLiteral("2"));
+      first.dialogs->quitAnswer = true;
+      QVERIFY(first.window->close());
+    }
+    Session second;
+    second.window->AttachSession(store());
+    const stratovel::Settings& settings = second.window->CurrentSettings();
+    QCOMPARE(settings.GridSpacing, 2.5);
+    QCOMPARE(settings.VelocityUncertainty, 0.1 + 1e-12);
+    QCOMPARE(settings.IterationCount, 9);
+    QVERIFY(settings.SmoothVelocities);
+    QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::AllEstimates);
+    QCOMPARE(settings.CoordinateSystem, std::string("EPSG:25833"));
+    QCOMPARE(settings.MinArrivalTime, stratovel::Settings{}.MinArrivalTime);
+    const std::vector<stratovel::KnownVelocityRow> rows = second.window->KnownVelocityRows();
+    QCOMPARE(rows.size(), std::size_t{1});
+    QCOMPARE(rows[0].Velocity, std::string("1,5"));  // kept as typed
+    QCOMPARE(rows[0].Layer, std::string("2"));
+
+    QAction* recent = second.Action("miRecent1");
+    QVERIFY(recent);
+    QVERIFY(recent->text().endsWith(QFileInfo(surveyPath_).absoluteFilePath()));
+    recent->trigger();
+    QCOMPARE(second.window->windowTitle(),
+             QStringLiteral("Stratovel - ") + QFileInfo(surveyPath_).absoluteFilePath());
+    QVERIFY(second.InvertButton()->isEnabled());
+  }
+
+  // A store with values that are not valid settings gives the defaults for
+  // them; a file named on the command line opens once the event loop runs.
+  void startWithStoreAndCommandLine() {
+    const QString ini = dir_->filePath(QStringLiteral("odd.ini"));
+    {
+      QSettings odd(ini, QSettings::IniFormat);
+      odd.setValue(QStringLiteral("settings/GridSpacing"), 0);
+      odd.setValue(QStringLiteral("settings/VelocityPrior"), QStringLiteral("fast"));
+      odd.setValue(QStringLiteral("settings/DirectWaveVelocity"), QStringLiteral("median"));
+      odd.setValue(QStringLiteral("settings/MaxVelocity"), 7.5);
+      odd.setValue(QStringLiteral("settings/IterationCount"), 1000);
+    }
+    Session session;
+    stratovel::StartSession(*session.window,
+                            std::make_unique<stratovel::SessionStore>(
+                                std::make_unique<QSettings>(ini, QSettings::IniFormat)),
+                            {surveyPath_});
+    const stratovel::Settings& settings = session.window->CurrentSettings();
+    QCOMPARE(settings.GridSpacing, 1.0);
+    QCOMPARE(settings.VelocityPrior, 2.0);
+    QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::LastEstimate);
+    QCOMPARE(settings.MaxVelocity, 7.5);
+    QCOMPARE(settings.IterationCount, 6);
+    QVERIFY(!session.InvertButton()->isEnabled());
+    QTRY_VERIFY(session.InvertButton()->isEnabled());
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
+    QVERIFY(session.dialogs->messages.empty());
   }
 
   void quitConfirmation_data() {

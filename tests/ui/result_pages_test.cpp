@@ -407,7 +407,13 @@ class ResultPagesTest : public QObject {
     const QByteArray content = file.readAll();
     QVERIFY(content.startsWith(start));
     if (fileName.endsWith(QStringLiteral(".png"))) {
-      QCOMPARE(QImage(path).size(), QSize(1000, 800));
+      // As large as the map on screen, or a chosen width with the same
+      // proportions (the drawing scaled, so its scales stay equal).
+      const QSize shown = modelPage_->MapSize();
+      QCOMPARE(QImage(path).size(), shown);
+      const QString wide = dir_.filePath(QStringLiteral("wide.png"));
+      modelPage_->SaveMap(wide, 2 * shown.width());
+      QCOMPARE(QImage(wide).size(), 2 * shown);
     }
     if (fileName.endsWith(QStringLiteral(".SVG"))) QVERIFY(content.contains("<svg"));
   }

@@ -1,0 +1,153 @@
+#include "ui/session_store.h"
+
+#include <QSettings>
+#include <QVariant>
+#include <cmath>
+
+namespace stratovel {
+namespace {
+
+const QString kSettingsGroup = QStringLiteral("settings");
+const QString kKnownVelocities = QStringLiteral("knownVelocities");
+const QString kRecentFiles = QStringLiteral("recentFiles");
+
+struct RealSetting {
+  const char* name;
+  double Settings::*member;
+};
+constexpr RealSetting kReals[] = {
+    {"GridSpacing", &Settings::GridSpacing},
+    {"RegularizationTerm", &Settings::RegularizationTerm},
+    {"VelocityPrior", &Settings::VelocityPrior},
+    {"VelocityUncertainty", &Settings::VelocityUncertainty},
+    {"MinVelocity", &Settings::MinVelocity},
+    {"MaxVelocity", &Settings::MaxVelocity},
+    {"DepthPrior", &Settings::DepthPrior},
+    {"DepthUncertainty", &Settings::DepthUncertainty},
+    {"SvdTolerance", &Settings::SvdTolerance},
+    {"NumericZero", &Settings::NumericZero},
+    {"MinArrivalTime", &Settings::MinArrivalTime},
+};
+
+// With the ranges of their spin boxes.
+struct WholeSetting {
+  const char* name;
+  int Settings::*member;
+  int minimum, maximum;
+};
+constexpr WholeSetting kWholes[] = {
+    {"SmoothPasses", &Settings::SmoothPasses, 0, 10000},
+    {"IterationCount", &Settings::IterationCount, 0, 100},
+};
+
+struct BoolSetting {
+  const char* name;
+  bool Settings::*member;
+};
+constexpr BoolSetting kBools[] = {
+    {"SmoothVelocities", &Settings::SmoothVelocities},
+    {"UseOctaveScript", &Settings::UseOctaveScript},
+};
+
+QString Key(const char* name) {
+  return QString::fromLatin1(name);
+}
+
+}  // namespace
+
+SessionStore::SessionStore(std::unique_ptr<QSettings> store) : store_(std::move(store)) {}
+
+SessionStore::~SessionStore() = default;
+
+std::unique_ptr<SessionStore> SessionStore::ForUser() {
+  return std::make_unique<SessionStore>(
+      std::make_unique<QSettings>(QStringLiteral("Stratovel"), QStringLiteral("Stratovel")));
+}
+
+Settings SessionStore::LoadSettings() const {
+  Settings settings;
+  store_->beginGroup(kSettingsGroup);
+  for (const RealSetting& real : kReals) {
+    bool ok = false;
+    const double value = store_->value(Key(real.name)).toDouble(&ok);
+    if (ok && std::isfinite(value)) settings.*real.member = value;
+  }
+  if (!(settings.GridSpacing >= 0.01 && settings.GridSpacing <= 10000))
+    settings.GridSpacing = Settings{}.GridSpacing;
+  for (const WholeSetting& whole : kWholes) {
+    bool ok = false;
+    const int value = store_->value(Key(whole.name)).toInt(&ok);
+    if (ok && value >= whole.minimum && value <= whole.maximum) settings.*whole.member = value;
+  }
+  for (const BoolSetting& flag : kBools) {
+    const QVariant value = store_->value(Key(flag.name));
+    if (value.isValid()) settings.*flag.member = value.toBool();
+  }
+  DirectWaveVelocityFromName(
+      store_->value(QStringLiteral("DirectWaveVelocity")).toString().toStdString(),
+      settings.DirectWaveVelocity);
+  settings.CoordinateSystem =
+      store_->value(QStringLiteral("CoordinateSystem")).toString().toStdString();
+  store_->endGroup();
+  return settings;
+}
+
+void SessionStore::SaveSettings(const Settings& settings) {
+  store_->beginGroup(kSettingsGroup);
+  for (const RealSetting& real : kReals) store_->setValue(Key(real.name), settings.*real.member);
+  for (const WholeSetting& whole : kWholes)
+    store_->setValue(Key(whole.name), settings.*whole.member);
+  for (const BoolSetting& flag : kBools) store_->setValue(Key(flag.name), settings.*flag.member);
+  store_->setValue(QStringLiteral("DirectWaveVelocity"),
+                   QString::fromLatin1(DirectWaveVelocityName(settings.DirectWaveVelocity)));
+  store_->setValue(QStringLiteral("CoordinateSystem"),
+                   QString::fromStdString(settings.CoordinateSystem));
+  store_->endGroup();
+}
+
+std::vector<KnownVelocityRow> SessionStore::LoadKnownVelocities() const {
+  std::vector<KnownVelocityRow> rows;
+  const int count = store_->beginReadArray(kKnownVelocities);
+  for (int i = 0; i < count; ++i) {
+    store_->setArrayIndex(i);
+    auto text = [&](const char* key) { return store_->value(Key(key)).toString().toStdString(); };
+    rows.push_back({text("x"), text("y"), text("velocity"), text("layer")});
+  }
+  store_->endArray();
+  return rows;
+}
+
+void SessionStore::SaveKnownVelocities(const std::vector<KnownVelocityRow>& rows) {
+  store_->remove(kKnownVelocities);
+  store_->beginWriteArray(kKnownVelocities, static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    store_->setArrayIndex(static_cast<int>(i));
+    store_->setValue(QStringLiteral("x"), QString::fromStdString(rows[i].X));
+    store_->setValue(QStringLiteral("y"), QString::fromStdString(rows[i].Y));
+    store_->setValue(QStringLiteral("velocity"), QString::fromStdString(rows[i].Velocity));
+    store_->setValue(QStringLiteral("layer"), QString::fromStdString(rows[i].Layer));
+  }
+  store_->endArray();
+}
+
+QStringList SessionStore::RecentFiles() const {
+  QStringList files = store_->value(kRecentFiles).toStringList();
+  files.removeAll(QString());
+  files.removeDuplicates();
+  while (files.size() > kMaxRecentFiles) files.removeLast();
+  return files;
+}
+
+void SessionStore::AddRecentFile(const QString& path) {
+  QStringList files = RecentFiles();
+  files.removeAll(path);
+  files.prepend(path);
+  while (files.size() > kMaxRecentFiles) files.removeLast();
+  store_->setValue(kRecentFiles, files);
+}
+
+void SessionStore::Sync() {
+  store_->sync();
+}
+
+}  // namespace stratovel

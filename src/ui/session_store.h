@@ -1,0 +1,53 @@
+#pragma once
+// What the window keeps from one session to the next, in a QSettings store:
+// the run settings, the known-velocity table and the recently opened files.
+// The program uses the user's store (ForUser); tests hand in a store of
+// their own, so that they never touch the user's.
+//
+// Loading never fails: a missing entry, or one that is not a valid value of
+// its setting (a text where a number belongs, a grid spacing outside
+// 0.01..10000, a count outside its spin box's range, an unknown direct-wave
+// mode), keeps the default.
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "engine/host.h"
+#include "survey/settings.h"
+
+class QSettings;
+
+namespace stratovel {
+
+class SessionStore {
+ public:
+  static constexpr int kMaxRecentFiles = 8;
+
+  explicit SessionStore(std::unique_ptr<QSettings> store);
+  ~SessionStore();
+  SessionStore(const SessionStore&) = delete;
+  SessionStore& operator=(const SessionStore&) = delete;
+
+  // The store of the user running the program (organisation and application
+  // "Stratovel").
+  static std::unique_ptr<SessionStore> ForUser();
+
+  Settings LoadSettings() const;
+  void SaveSettings(const Settings& settings);
+
+  std::vector<KnownVelocityRow> LoadKnownVelocities() const;
+  void SaveKnownVelocities(const std::vector<KnownVelocityRow>& rows);
+
+  // Most recent first, each path once, at most kMaxRecentFiles.
+  QStringList RecentFiles() const;
+  void AddRecentFile(const QString& path);
+
+  // Writes what is pending to the store's file.
+  void Sync();
+
+ private:
+  std::unique_ptr<QSettings> store_;
+};
+
+}  // namespace stratovel
