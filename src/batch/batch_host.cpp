@@ -46,6 +46,11 @@ void BatchHost::SetStatusText(const std::string& text) {
   DrawProgressLine();
 }
 
+void BatchHost::Note(const std::string& text) {
+  EndProgressLine();
+  messages_ << text << '\n';
+}
+
 void BatchHost::ShowError(const std::string& message) {
   EndProgressLine();
   messages_ << "Error: " << message << '\n';

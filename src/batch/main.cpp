@@ -10,9 +10,9 @@
 
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
-#include "batch/best_iteration_keeper.h"
 #include "common/format_real.h"
 #include "engine/inversion_run.h"
+#include "output/best_iteration_keeper.h"
 #include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "survey/model.h"
@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
       tables.Write(completed);
       if (options.KeepBest) keeper.Offer(completed);
       std::cout << IterationReport(completed) << '\n' << std::flush;
+      host.Note("Iteration " + std::to_string(completed.IterationNo) + ": " +
+                CoverageReport(completed));
       return true;
     });
     const std::string base = ExportBasePath(survey, options.OutputDirectory);

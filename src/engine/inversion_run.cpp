@@ -175,6 +175,19 @@ std::string IterationReport(const Model& model) {
   return "Iteration " + std::to_string(model.IterationNo) + ", RMS: " + FormatReal(misfit);
 }
 
+std::string CoverageReport(const Model& model) {
+  if (model.CoverageHistory.empty()) return "Constrained: nothing to solve";
+  const IterationCoverage& c = model.CoverageHistory.back();
+  std::string text = "Constrained: " + std::to_string(c.ThicknessesConstrained) + " of " +
+                     std::to_string(c.Thicknesses) + " thicknesses, " +
+                     std::to_string(c.SlownessesConstrained) + " of " +
+                     std::to_string(c.Slownesses) + " cells";
+  if (c.HiddenLayerThicknesses() > 0)
+    text += "; " + std::to_string(c.HiddenLayerThicknesses()) +
+            " thicknesses without delay (a layer not slower than its refractor)";
+  return text;
+}
+
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
                   const IterationCallback& onIteration) {

@@ -42,6 +42,11 @@ int IterationsOfRun(const Survey& survey, const Settings& settings);
 // standard output.
 std::string IterationReport(const Model& model);
 
+// What the model's last iteration constrained, e.g. "Constrained: 118 of 121
+// thicknesses, 100 of 121 cells", followed where it applies by
+// "; 3 thicknesses without delay (a layer not slower than its refractor)".
+std::string CoverageReport(const Model& model);
+
 // knownRows: the leading filled rows of the known-velocity table.
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,

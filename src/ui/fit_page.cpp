@@ -90,6 +90,28 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   history->setPen(QPen(QColor(0x0072b2), 1.5));
   history->setScatterStyle(
       QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), QColor(0x0072b2), 6));
+  // What each iteration constrained, as shares of the unknowns: a share that
+  // falls while the RMS stays flat means results taken from the prior.
+  rmsPlot_->yAxis2->setVisible(true);
+  rmsPlot_->yAxis2->setLabel(QStringLiteral("constrained [%]"));
+  rmsPlot_->yAxis2->setRange(0.0, 105.0);
+  const struct {
+    const char* name;
+    QColor colour;
+    QCPScatterStyle::ScatterShape shape;
+  } kShares[] = {{"constrainedThicknesses", QColor(0xd55e00), QCPScatterStyle::ssSquare},
+                 {"constrainedCells", QColor(0x009e73), QCPScatterStyle::ssTriangle}};
+  for (const auto& share : kShares) {
+    QCPGraph* graph = rmsPlot_->addGraph(rmsPlot_->xAxis, rmsPlot_->yAxis2);
+    graph->setObjectName(QString::fromLatin1(share.name));
+    graph->setPen(QPen(share.colour, 1.0, Qt::DashLine));
+    graph->setScatterStyle(QCPScatterStyle(share.shape, share.colour, share.colour, 5));
+  }
+  rmsPlot_->graph(1)->setName(QStringLiteral("thicknesses constrained"));
+  rmsPlot_->graph(2)->setName(QStringLiteral("cells crossed"));
+  rmsPlot_->legend->setVisible(true);
+  rmsPlot_->legend->setFont(QFont(font().family(), 7));
+  rmsPlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 
   fitPlot_ = new QCustomPlot(this);
   fitPlot_->setObjectName(QStringLiteral("fitPlot"));
@@ -315,6 +337,17 @@ void FitPage::DrawHistory() {
     }
   }
   history->setData(iteration, rms, true);
+  QVector<double> shareIteration, thicknesses, cells;
+  if (haveModel_) {
+    for (std::size_t i = 0; i < model_.CoverageHistory.size(); ++i) {
+      const IterationCoverage& c = model_.CoverageHistory[i];
+      shareIteration << static_cast<double>(i + 1);
+      thicknesses << (c.Thicknesses > 0 ? 100.0 * c.ThicknessesConstrained / c.Thicknesses : 0.0);
+      cells << (c.Slownesses > 0 ? 100.0 * c.SlownessesConstrained / c.Slownesses : 0.0);
+    }
+  }
+  rmsPlot_->graph(1)->setData(shareIteration, thicknesses, true);
+  rmsPlot_->graph(2)->setData(shareIteration, cells, true);
   const double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
   rmsPlot_->xAxis->setRange(0.5, std::max<double>(iteration.size(), 1) + 0.5);
   rmsPlot_->yAxis->setRange(0.0, largest > 0 ? 1.1 * largest : 1.0);

@@ -25,6 +25,7 @@
 #include <iostream>
 
 #include "common/errors.h"
+#include "common/format_real.h"
 #include "engine/inversion_run.h"
 #include "output/coordinate_system.h"
 #include "output/model_export.h"
@@ -129,6 +130,8 @@ void TfrmMain::BuildMenus() {
   miRecent->setObjectName(QStringLiteral("miRecent"));
   miRecent->setEnabled(false);
   miSave = AddItem(miFile, QStringLiteral("miSave"), QStringLiteral("&Save"));
+  miSaveBest =
+      AddItem(miFile, QStringLiteral("miSaveBest"), QStringLiteral("Save &best iteration..."));
   miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
   MenuItem1 = miFile->addSeparator();
   MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
@@ -145,6 +148,7 @@ void TfrmMain::BuildMenus() {
 
   connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
   connect(miSave, &QAction::triggered, this, &TfrmMain::miSaveClick);
+  connect(miSaveBest, &QAction::triggered, this, &TfrmMain::miSaveBestClick);
   connect(miExport, &QAction::triggered, this, &TfrmMain::miExportClick);
   connect(miExit, &QAction::triggered, this, &TfrmMain::miExitClick);
   connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
@@ -275,6 +279,7 @@ void TfrmMain::UpdateCommands() {
   btRunInversion->setEnabled(surveyLoaded_ && !running_);
   miRun->setEnabled(surveyLoaded_ && !running_);
   miSave->setEnabled(resultAvailable_ && !running_);
+  miSaveBest->setEnabled(bestIteration_.HasIteration() && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
 }
@@ -324,16 +329,29 @@ bool TfrmMain::OpenFile(const QString& path) {
   return read;
 }
 
-// A name typed without an extension gets ".csv", the format written.
 void TfrmMain::miSaveClick() {
   if (running_ || !resultAvailable_) return;
+  SaveModelAs(model_);
+}
+
+// The iteration of the last run with the lowest RMS, which need not be the
+// last one when the misfit does not fall steadily.
+void TfrmMain::miSaveBestClick() {
+  if (running_ || !bestIteration_.HasIteration()) return;
+  SaveModelAs(*bestIteration_.Best());
+  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) +
+                " (RMS: " + FormatReal(bestIteration_.Rms()) + ")");
+}
+
+// A name typed without an extension gets ".csv", the format written.
+void TfrmMain::SaveModelAs(const Model& model) {
   const std::optional<QString> chosen = dialogs_->SaveFileName();
   if (!chosen) return;
   QString path = *chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   RunCommand([&] {
     BusyCursor busy;
-    SaveResults(LocalPath(path), model_);
+    SaveResults(LocalPath(path), model);
   });
 }
 
@@ -401,6 +419,7 @@ void TfrmMain::miExportClick() {
 
 void TfrmMain::btRunInversionClick() {
   if (running_ || !surveyLoaded_) return;
+  bestIteration_ = BestIterationKeeper{};
   worker_ = new RunWorker(survey_, settings_, KnownVelocityRows(), model_, this);
   connect(worker_, &RunWorker::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
@@ -425,6 +444,7 @@ void TfrmMain::btRunInversionClick() {
 
 void TfrmMain::OnRunIteration(const Model& model) {
   model_ = model;
+  bestIteration_.Offer(model_);
   IterationCompleted(model_);
 }
 

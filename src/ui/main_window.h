@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "output/best_iteration_keeper.h"
 #include "survey/model.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
@@ -87,6 +88,8 @@ class TfrmMain : public QMainWindow {
 
   void miOpenClick();
   void miSaveClick();
+  void miSaveBestClick();
+  void SaveModelAs(const Model& model);
   void miExportClick();
   void btRunInversionClick();
   void miConfigureClick();
@@ -103,6 +106,7 @@ class TfrmMain : public QMainWindow {
   Survey survey_;
   Settings settings_;
   Model model_;
+  BestIterationKeeper bestIteration_;  // of the last run
 
   bool surveyLoaded_ = false;
   bool resultAvailable_ = false;
@@ -113,6 +117,7 @@ class TfrmMain : public QMainWindow {
   QAction* miOpen;
   QMenu* miRecent;
   QAction* miSave;
+  QAction* miSaveBest;
   QAction* miExport;
   QAction* MenuItem1;
   QAction* miExit;

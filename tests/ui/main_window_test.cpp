@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "fake_dialogs.h"
@@ -279,6 +280,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
     QVERIFY(!session.dialogs->messages[0].abortBox);
     QVERIFY(session.Action("miSave")->isEnabled());
+  }
+
+  // File > Save best iteration writes the table of the iteration with the
+  // lowest RMS (the first of equal ones), which the run wrote as _itN.csv.
+  void saveBestIteration() {
+    Session session;
+    session.Open(surveyPath_);
+    QVERIFY(!session.Action("miSaveBest")->isEnabled());
+    session.window->CurrentSettings().IterationCount = 4;
+    QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+    session.window->WaitForRun();
+    QVERIFY(session.Action("miSaveBest")->isEnabled());
+    const std::vector<double>& history = session.window->CurrentModel().RmsHistory;
+    QCOMPARE(history.size(), std::size_t{4});
+    const auto best = std::min_element(history.begin(), history.end()) - history.begin() + 1;
+    session.dialogs->saveName = dir_->filePath(QStringLiteral("best"));
+    session.Action("miSaveBest")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(ReadFile(dir_->filePath(QStringLiteral("best.csv"))),
+             ReadFile(dir_->filePath(QStringLiteral("line1_it%1.csv").arg(best))));
   }
 
   // A known velocity that is not a number ends the run with its message;

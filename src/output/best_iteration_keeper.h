@@ -22,6 +22,8 @@ class BestIterationKeeper {
   // The kept iteration's number (from 1) and misfit; 0 when none is kept.
   int Iteration() const { return best_ ? best_->IterationNo : 0; }
   double Rms() const { return best_ ? best_->RmsHistory.back() : 0.0; }
+  // The kept iteration's model, or nullptr.
+  const Model* Best() const { return best_ ? &*best_ : nullptr; }
 
   // Writes the kept iteration's result table to path; false (and nothing
   // written) when no iteration is kept. Throws InputOutputError naming the

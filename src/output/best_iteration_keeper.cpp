@@ -1,4 +1,4 @@
-#include "batch/best_iteration_keeper.h"
+#include "output/best_iteration_keeper.h"
 
 #include "output/result_table.h"
 

@@ -1,4 +1,4 @@
-#include "batch/best_iteration_keeper.h"
+#include "output/best_iteration_keeper.h"
 
 #include <gtest/gtest.h>
 
