@@ -169,6 +169,7 @@ TfrmConfigure::TfrmConfigure(Settings& settings, QWidget* parent)
   setTabOrder(seScale, seNrOfIt);
   setTabOrder(seNrOfIt, cbUseOctaveScript);
   setTabOrder(cbUseOctaveScript, cbDirectWaveVel);
+  setTabOrder(cbDirectWaveVel, cbLayerEquations);
   setTabOrder(seVelPrior, seVelUncert);
   setTabOrder(seVelUncert, seMinVel);
   setTabOrder(seMinVel, seMaxVel);
@@ -264,6 +265,22 @@ void TfrmConfigure::BuildConfigurePage() {
              QStringLiteral("last estimate: distance / time of the last such record in the file;"),
              QStringLiteral("all estimates: total distance / total time of all of them,"),
              QStringLiteral("which does not depend on the order of the records.")}));
+
+  AddLabel(TabSheet1, QStringLiteral("lbLayerEquations"), QStringLiteral("Layer equations:"), 22,
+           209);
+  cbLayerEquations = new QComboBox(TabSheet1);
+  cbLayerEquations->setObjectName(QStringLiteral("cbLayerEquations"));
+  cbLayerEquations->addItem(QStringLiteral("as in earlier versions"),
+                            static_cast<int>(LayerEquationKind::AsInEarlierVersions));
+  cbLayerEquations->addItem(QStringLiteral("physical"),
+                            static_cast<int>(LayerEquationKind::Physical));
+  cbLayerEquations->setGeometry(200, 203, 160, kSpinHeight);
+  cbLayerEquations->setToolTip(
+      Lines({QStringLiteral("How arrivals of three or more layers enter the equations:"),
+             QStringLiteral("as in earlier versions: the results of earlier versions;"),
+             QStringLiteral("physical: head-wave delay times (each arrival's path in its"),
+             QStringLiteral("refractor only, every delay with the refractor's velocity),"),
+             QStringLiteral("deeper layers started from their apparent velocities.")}));
 
   eRegClen = AddTextField(TabSheet1, QStringLiteral("eRegClen"), QStringLiteral("0"));
   eRegClen->setGeometry(174, 233, 80, kSpinHeight);
@@ -370,6 +387,8 @@ void TfrmConfigure::CopySettingsIn(const Settings& settings) {
   eMinTime->setText(FormatSetting(settings.MinArrivalTime));
   cbDirectWaveVel->setCurrentIndex(
       cbDirectWaveVel->findData(static_cast<int>(settings.DirectWaveVelocity)));
+  cbLayerEquations->setCurrentIndex(
+      cbLayerEquations->findData(static_cast<int>(settings.LayerEquations)));
 
   // The Octave check box shows the real setting, and the page follows it.
   const bool useOctave = settings.UseOctaveScript;
@@ -403,6 +422,8 @@ void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
   settings_.SmoothVelocities = cbSmoothVel->isChecked();
   settings_.DirectWaveVelocity =
       static_cast<DirectWaveVelocityMode>(cbDirectWaveVel->currentData().toInt());
+  settings_.LayerEquations =
+      static_cast<LayerEquationKind>(cbLayerEquations->currentData().toInt());
 }
 
 void TfrmConfigure::showEvent(QShowEvent* event) {

@@ -86,6 +86,7 @@ class TfrmConfigure : public QDialog {
   QLineEdit* eRegClen;
   QLabel* lbRegClen;
   QComboBox* cbDirectWaveVel;
+  QComboBox* cbLayerEquations;
 
   QDoubleSpinBox* seVelPrior;
   QDoubleSpinBox* seVelUncert;

@@ -86,6 +86,8 @@ Settings SessionStore::LoadSettings() const {
   DirectWaveVelocityFromName(
       store_->value(QStringLiteral("DirectWaveVelocity")).toString().toStdString(),
       settings.DirectWaveVelocity);
+  if (store_->value(QStringLiteral("LayerEquations")).toString() == QStringLiteral("physical"))
+    settings.LayerEquations = LayerEquationKind::Physical;
   settings.CoordinateSystem =
       store_->value(QStringLiteral("CoordinateSystem")).toString().toStdString();
   store_->endGroup();
@@ -100,6 +102,10 @@ void SessionStore::SaveSettings(const Settings& settings) {
   for (const BoolSetting& flag : kBools) store_->setValue(Key(flag.name), settings.*flag.member);
   store_->setValue(QStringLiteral("DirectWaveVelocity"),
                    QString::fromLatin1(DirectWaveVelocityName(settings.DirectWaveVelocity)));
+  store_->setValue(QStringLiteral("LayerEquations"),
+                   settings.LayerEquations == LayerEquationKind::Physical
+                       ? QStringLiteral("physical")
+                       : QStringLiteral("earlier"));
   store_->setValue(QStringLiteral("CoordinateSystem"),
                    QString::fromStdString(settings.CoordinateSystem));
   store_->endGroup();

@@ -352,6 +352,29 @@ class ConfigureDialogTest : public QObject {
     QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::AllEstimates);
   }
 
+  // The layer equations are shown as set, taken on OK, and put back by
+  // "Restore defaults".
+  void layerEquations() {
+    Session session;
+    Settings& settings = session.settings();
+    settings.LayerEquations = stratovel::LayerEquationKind::Physical;
+    session.Inspect([](QDialog& dialog) {
+      QCOMPARE(Child<QComboBox>(dialog, "cbLayerEquations")->currentText(),
+               QStringLiteral("physical"));
+    });
+    session.Configure([](QDialog& dialog) {
+      Child<QComboBox>(dialog, "cbLayerEquations")->setCurrentIndex(0);
+      return true;
+    });
+    QVERIFY(settings.LayerEquations == stratovel::LayerEquationKind::AsInEarlierVersions);
+    settings.LayerEquations = stratovel::LayerEquationKind::Physical;
+    session.Configure([](QDialog& dialog) {
+      Child<QPushButton>(dialog, "btDefaults")->click();
+      return true;
+    });
+    QVERIFY(settings.LayerEquations == stratovel::LayerEquationKind::AsInEarlierVersions);
+  }
+
   // Metres and milliseconds give km/s, and the tooltip says so.
   void velocityEstimateTooltipUnit() {
     Session session;
