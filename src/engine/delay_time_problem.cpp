@@ -154,6 +154,14 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
   model.CoverageHistory.push_back(coverage);
 }
 
+void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
+  if (model.CoverageHistory.empty()) return;
+  int notNegative = 0;
+  for (int p = 0; p < Layout().ThicknessCount(); ++p)
+    if (model.Solution[static_cast<std::size_t>(p)] >= 0) ++notNegative;
+  model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
+}
+
 void DelayTimeProblem::RecordFit(const SparseSystem& system, Model& model) const {
   if (Layout().UnknownCount() == 0) return;
   const std::vector<double> predicted = system.Multiply(model.Solution);

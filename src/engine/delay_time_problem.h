@@ -63,6 +63,10 @@ class DelayTimeProblem {
   // CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
+  // Counts the solved thicknesses that are not negative into the last entry
+  // of CoverageHistory.
+  void RecordSolvedThicknesses(Model& model) const;
+
   // The predicted time of every arrival (G·m back in file time units) into
   // Model::Fit.
   void RecordFit(const SparseSystem& system, Model& model) const;

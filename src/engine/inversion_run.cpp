@@ -148,6 +148,7 @@ void Run(const Survey& survey, const Settings& settings,
     {
       FloatingPointGuard guard("the model update");
       problem.RecordFit(system, work);
+      problem.RecordSolvedThicknesses(work);
       problem.UpdateModel(settings, work);
       guard.Check();
     }
@@ -178,10 +179,11 @@ std::string IterationReport(const Model& model) {
 std::string CoverageReport(const Model& model) {
   if (model.CoverageHistory.empty()) return "Constrained: nothing to solve";
   const IterationCoverage& c = model.CoverageHistory.back();
-  std::string text = "Constrained: " + std::to_string(c.ThicknessesConstrained) + " of " +
-                     std::to_string(c.Thicknesses) + " thicknesses, " +
-                     std::to_string(c.SlownessesConstrained) + " of " +
-                     std::to_string(c.Slownesses) + " cells";
+  std::string text = "Thicknesses: " + std::to_string(c.ThicknessesConstrained) + " of " +
+                     std::to_string(c.Thicknesses) + " constrained, " +
+                     std::to_string(c.ThicknessesNotNegative) +
+                     " not negative; cells: " + std::to_string(c.SlownessesConstrained) + " of " +
+                     std::to_string(c.Slownesses) + " crossed by rays";
   if (c.HiddenLayerThicknesses() > 0)
     text += "; " + std::to_string(c.HiddenLayerThicknesses()) +
             " thicknesses without delay (a layer not slower than its refractor)";

@@ -42,9 +42,10 @@ int IterationsOfRun(const Survey& survey, const Settings& settings);
 // standard output.
 std::string IterationReport(const Model& model);
 
-// What the model's last iteration constrained, e.g. "Constrained: 118 of 121
-// thicknesses, 100 of 121 cells", followed where it applies by
-// "; 3 thicknesses without delay (a layer not slower than its refractor)".
+// What the model's last iteration constrained, e.g. "Thicknesses: 118 of 121
+// constrained, 115 not negative; cells: 100 of 121 crossed by rays", followed
+// where it applies by "; 3 thicknesses without delay (a layer not slower than
+// its refractor)".
 std::string CoverageReport(const Model& model);
 
 // knownRows: the leading filled rows of the known-velocity table.

@@ -62,6 +62,7 @@ struct IterationCoverage {
   int Thicknesses = 0;             // thickness unknowns (planes x (sources + receivers))
   int ThicknessesReached = 0;      // with a delay term in some arrival's equation
   int ThicknessesConstrained = 0;  // with a non-zero delay coefficient
+  int ThicknessesNotNegative = 0;  // solved as 0 or more (a negative one is written as -1)
   int Slownesses = 0;              // slowness unknowns (planes x cells)
   int SlownessesConstrained = 0;   // crossed by at least one ray
   // Reached but never constrained: every delay coefficient is 0 there.

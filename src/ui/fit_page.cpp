@@ -100,6 +100,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
     QColor colour;
     QCPScatterStyle::ScatterShape shape;
   } kShares[] = {{"constrainedThicknesses", QColor(0xd55e00), QCPScatterStyle::ssSquare},
+                 {"notNegativeThicknesses", QColor(0xcc79a7), QCPScatterStyle::ssDiamond},
                  {"constrainedCells", QColor(0x009e73), QCPScatterStyle::ssTriangle}};
   for (const auto& share : kShares) {
     QCPGraph* graph = rmsPlot_->addGraph(rmsPlot_->xAxis, rmsPlot_->yAxis2);
@@ -108,7 +109,8 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
     graph->setScatterStyle(QCPScatterStyle(share.shape, share.colour, share.colour, 5));
   }
   rmsPlot_->graph(1)->setName(QStringLiteral("thicknesses constrained"));
-  rmsPlot_->graph(2)->setName(QStringLiteral("cells crossed"));
+  rmsPlot_->graph(2)->setName(QStringLiteral("thicknesses not negative"));
+  rmsPlot_->graph(3)->setName(QStringLiteral("cells crossed"));
   rmsPlot_->legend->setVisible(true);
   rmsPlot_->legend->setFont(QFont(font().family(), 7));
   rmsPlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
@@ -337,17 +339,19 @@ void FitPage::DrawHistory() {
     }
   }
   history->setData(iteration, rms, true);
-  QVector<double> shareIteration, thicknesses, cells;
+  QVector<double> shareIteration, thicknesses, notNegative, cells;
   if (haveModel_) {
     for (std::size_t i = 0; i < model_.CoverageHistory.size(); ++i) {
       const IterationCoverage& c = model_.CoverageHistory[i];
       shareIteration << static_cast<double>(i + 1);
       thicknesses << (c.Thicknesses > 0 ? 100.0 * c.ThicknessesConstrained / c.Thicknesses : 0.0);
+      notNegative << (c.Thicknesses > 0 ? 100.0 * c.ThicknessesNotNegative / c.Thicknesses : 0.0);
       cells << (c.Slownesses > 0 ? 100.0 * c.SlownessesConstrained / c.Slownesses : 0.0);
     }
   }
   rmsPlot_->graph(1)->setData(shareIteration, thicknesses, true);
-  rmsPlot_->graph(2)->setData(shareIteration, cells, true);
+  rmsPlot_->graph(2)->setData(shareIteration, notNegative, true);
+  rmsPlot_->graph(3)->setData(shareIteration, cells, true);
   const double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
   rmsPlot_->xAxis->setRange(0.5, std::max<double>(iteration.size(), 1) + 0.5);
   rmsPlot_->yAxis->setRange(0.0, largest > 0 ? 1.1 * largest : 1.0);
