@@ -75,6 +75,13 @@ const char* const kBatchUsage =
     "                        written into the GeoTIFFs and as <base>_<quantity>.prj\n"
     "                        beside the ESRI grids\n"
     "  --summary             only read the survey and print its summary\n"
+    "  --time-unit s|ms      time unit of a .sgt survey (pyGIMLi's unified data\n"
+    "                        format, read by its extension): s (default) or ms\n"
+    "  --assign-layers N     number the layers of every pick anew: per shot and\n"
+    "                        side (azimuth sector), times against offset are fitted\n"
+    "                        by N straight segments (N = 2 or 3)\n"
+    "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
+    "                        a .sgt file by its extension, else a travel-time file\n"
     "  --help                show this text\n"
     "\n"
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
@@ -209,6 +216,21 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       options.KeepBest = true;
     } else if (argument == "--crs") {
       options.RunSettings.CoordinateSystem = ParseCoordinateSystem(valueOf(i));
+    } else if (argument == "--time-unit") {
+      const std::string& unit = valueOf(i);
+      if (unit == "s")
+        options.SgtTimeUnit = TimeUnit::Seconds;
+      else if (unit == "ms")
+        options.SgtTimeUnit = TimeUnit::Milliseconds;
+      else
+        throw UsageError("--time-unit takes s or ms, not \"" + unit + "\"");
+    } else if (argument == "--assign-layers") {
+      const std::string& count = valueOf(i);
+      if (count != "2" && count != "3")
+        throw UsageError("--assign-layers takes 2 or 3, not \"" + count + "\"");
+      options.AssignLayerCount = count[0] - '0';
+    } else if (argument == "--write-picks") {
+      options.WritePicksPath = valueOf(i);
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {

@@ -2,8 +2,8 @@
 // Command line of the batch tool:
 //   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--out-dir DIR] [--summary]
-//                   [--export asc|tif|xyz|vtk]... [--keep best]
 //                   [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
+//                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -13,6 +13,7 @@
 #include "engine/host.h"
 #include "output/model_export.h"
 #include "survey/settings.h"
+#include "survey/sgt_file.h"
 
 namespace stratovel {
 
@@ -31,6 +32,9 @@ struct BatchOptions {
   bool KeepBest = false;                    // also write the lowest-misfit iteration's table
   bool SummaryOnly = false;
   bool Help = false;
+  TimeUnit SgtTimeUnit = TimeUnit::Seconds;  // time unit of a .sgt survey
+  int AssignLayerCount = 0;                  // 0: keep the survey's layers
+  std::string WritePicksPath;                // write the picks here and stop
 };
 
 // Throws UsageError for an unknown option or setting, a missing value or a

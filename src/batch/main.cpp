@@ -10,6 +10,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
+#include "batch/batch_picks.h"
 #include "common/format_real.h"
 #include "engine/inversion_run.h"
 #include "output/best_iteration_keeper.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   try {
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
-    const Survey survey = ReadTravelTimeFile(options.SurveyPath);
+    Survey survey = LoadBatchSurvey(options);
+    if (PreparePicks(survey, options, std::cerr)) return 0;
     if (options.SummaryOnly) {
       PrintSummary(survey);
       return 0;

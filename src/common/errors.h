@@ -15,6 +15,29 @@ class InputOutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file whose content breaks its format, found at a known place: the
+// message names the file, the line and column (both 1-based) and the
+// offending text, e.g.
+//   Invalid input in "site.sgt", line 12, column 9: "1.5,2" is not a number
+// An empty text means that something is missing there.
+class FileFormatError : public InputOutputError {
+ public:
+  FileFormatError(const std::string& path, long line, long column, const std::string& text,
+                  const std::string& problem)
+      : InputOutputError("Invalid input in \"" + path + "\", line " + std::to_string(line) +
+                         ", column " + std::to_string(column) + ": " +
+                         (text.empty() ? problem : "\"" + text + "\" " + problem)),
+        line_(line),
+        column_(column) {}
+
+  long Line() const { return line_; }
+  long Column() const { return column_; }
+
+ private:
+  long line_;
+  long column_;
+};
+
 // A text typed by the user is not a number.
 class ConversionError : public std::runtime_error {
  public:

@@ -1,5 +1,6 @@
 #include "common/format_real.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,12 @@ std::string FormatReal(double value) {
   if (text.size() > keep) text.resize(keep);
   RemoveTrailingZerosAndPoint(text);
   return text;
+}
+
+std::string ShortestReal(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace stratovel

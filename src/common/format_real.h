@@ -17,4 +17,9 @@ namespace stratovel {
 
 std::string FormatReal(double value);
 
+// The shortest decimal text that reads back as exactly the same double
+// ("4.55", "-0", "1e+20"), for files the program reads again (saved picks).
+// value must be finite.
+std::string ShortestReal(double value);
+
 }  // namespace stratovel

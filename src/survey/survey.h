@@ -53,7 +53,13 @@ struct Survey {
   std::string InputBaseName;   // the rest without its last "." and what follows
   std::string InputPath;       // full path as opened
 
+  // Ground elevations where the file gives them (.sgt); both empty otherwise.
+  // The inversion is plan-view and does not use them.
+  std::vector<double> SourceZ;    // one per source
+  std::vector<double> ReceiverZ;  // one per arrival record, beside ReceiverXY
+
   bool Empty() const { return ArrivalCount == 0; }
+  bool HasElevations() const { return !SourceZ.empty(); }
 };
 
 }  // namespace stratovel

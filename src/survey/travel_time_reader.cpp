@@ -194,6 +194,11 @@ TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoo
 Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
   Survey survey;
   ReadRecords(text, path, survey);
+  DeriveSurveyGeometry(survey, path);
+  return survey;
+}
+
+void DeriveSurveyGeometry(Survey& survey, const std::string& path) {
   if (survey.TimeData.empty()) throw InputOutputError("No arrival line in file \"" + path + "\"");
   survey.SourceCount = static_cast<int>(survey.SourceXY.size());
   survey.ArrivalCount = static_cast<int>(survey.TimeData.size());
@@ -226,7 +231,6 @@ Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
 
   survey.InputPath = path;
   SplitInputPath(path, survey.InputDirectory, survey.InputBaseName);
-  return survey;
 }
 
 Survey ReadTravelTimeFile(const std::string& path) {

@@ -34,6 +34,16 @@ Survey ReadTravelTimeFile(const std::string& path);
 // Parses the file's text; path is used for messages and the name parts.
 Survey ParseTravelTimeText(const std::string& text, const std::string& path);
 
+// Everything a load derives from the records alone: from SourceXY,
+// ReceiverXY and each record's Source, Time and Layer (as a travel-time file
+// gives them, records grouped by source in file order) it sets the counts,
+// the extents, LayerCount, each record's FirstRecord and Receiver, the pair
+// list and the name parts of path. Any other reader of surveys passes its
+// records through here, so that the survey is the one the equivalent
+// travel-time file gives. Throws InputOutputError for no arrival record or a
+// layer number beyond the integer range.
+void DeriveSurveyGeometry(Survey& survey, const std::string& path);
+
 // Splits a path into the directory (up to and including the last "/") and the
 // base name (the rest without its last "." and what follows).
 void SplitInputPath(const std::string& path, std::string& directory, std::string& baseName);
