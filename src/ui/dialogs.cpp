@@ -12,6 +12,9 @@ namespace {
 
 const QString kFileFilter = QStringLiteral("CSV file (*.csv);;All files (*)");
 const QString kCsvFilter = QStringLiteral("CSV file (*.csv)");
+const QString kOpenFilter =
+    QStringLiteral("CSV file (*.csv);;pyGIMLi unified data (*.sgt);;All files (*)");
+const QString kSgtFilter = QStringLiteral("pyGIMLi unified data (*.sgt)");
 
 std::optional<QString> NonEmpty(const QString& name) {
   if (name.isEmpty()) return std::nullopt;
@@ -88,7 +91,28 @@ bool QtDialogs::ConfirmCancelRunAndQuit() {
 std::optional<QString> QtDialogs::OpenFileName() {
   QString selected = kCsvFilter;
   return NonEmpty(QFileDialog::getOpenFileName(parent_, QStringLiteral("Open existing file"),
-                                               QString(), kFileFilter, &selected));
+                                               QString(), kOpenFilter, &selected));
+}
+
+std::optional<QString> QtDialogs::SavePicksFileName() {
+  QString selected = kCsvFilter;
+  QString name = QFileDialog::getSaveFileName(
+      parent_, QStringLiteral("Save picks"), QString(),
+      kCsvFilter + QStringLiteral(";;") + kSgtFilter + QStringLiteral(";;All files (*)"),
+      &selected);
+  if (name.isEmpty()) return std::nullopt;
+  if (selected == kSgtFilter && !name.endsWith(QStringLiteral(".sgt"), Qt::CaseInsensitive))
+    name += QStringLiteral(".sgt");
+  return name;
+}
+
+bool QtDialogs::ConfirmOverwriteOpenedFile(const QString& path) {
+  QMessageBox box(
+      QMessageBox::Warning, QStringLiteral("Save picks"),
+      QStringLiteral("Replace the survey file \"%1\" that the picks were opened from?").arg(path),
+      QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
 }
 
 std::optional<QString> QtDialogs::SaveFileName() {

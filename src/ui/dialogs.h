@@ -48,6 +48,14 @@ class Dialogs {
   // cancelled.
   virtual std::optional<QString> ExportCoordinateSystem(const QString& current) { return current; }
 
+  // The file for File > Save picks: a travel-time file, or .sgt by its
+  // extension; nothing when cancelled.
+  virtual std::optional<QString> SavePicksFileName() { return std::nullopt; }
+
+  // Asked before the picks are written over the file the survey was opened
+  // from; true only when the user agrees.
+  virtual bool ConfirmOverwriteOpenedFile(const QString& /*path*/) { return false; }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -65,6 +73,8 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SaveFileName() override;
   std::optional<ExportChoice> ExportFileName() override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
+  std::optional<QString> SavePicksFileName() override;
+  bool ConfirmOverwriteOpenedFile(const QString& path) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

@@ -30,6 +30,7 @@
 #include "output/coordinate_system.h"
 #include "output/model_export.h"
 #include "output/result_table.h"
+#include "survey/sgt_file.h"
 #include "survey/travel_time_reader.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
@@ -37,6 +38,7 @@
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
 #include "ui/model_map_page.h"
+#include "ui/picks_page.h"
 #include "ui/run_worker.h"
 #include "ui/session_store.h"
 
@@ -105,6 +107,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
   BuildMenus();
   BuildPanels();
+  BuildPicksPage();
   frmMainCreate();
   UpdateCommands();
 
@@ -282,6 +285,8 @@ void TfrmMain::UpdateCommands() {
   miSaveBest->setEnabled(bestIteration_.HasIteration() && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
+  miSavePicks->setEnabled(surveyLoaded_ && !running_);
+  miAssignLayers->setEnabled(surveyLoaded_ && !running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -312,10 +317,13 @@ bool TfrmMain::OpenFile(const QString& path) {
     Survey loaded;
     {
       BusyCursor busy;
-      loaded = ReadTravelTimeFile(LocalPath(path));
+      const std::string local = LocalPath(path);
+      loaded = IsSgtPath(local) ? ReadSgtFile(local) : ReadTravelTimeFile(local);
     }
     survey_ = std::move(loaded);
     surveyLoaded_ = true;
+    openedPath_ = path;
+    tsPicks->SetSurvey(survey_);
     setWindowTitle(QStringLiteral("Stratovel - ") + path);
     SetStatusText("File read successfully.");
     UpdateCommands();
@@ -419,6 +427,14 @@ void TfrmMain::miExportClick() {
 
 void TfrmMain::btRunInversionClick() {
   if (running_ || !surveyLoaded_) return;
+  // A run takes the picks as edited on the "Picks" page.
+  bool failed = true;
+  RunCommand([&] {
+    survey_ = tsPicks->EditedSurvey();
+    failed = false;
+  });
+  if (failed) return;
+  tsPicks->MarkRun();
   bestIteration_ = BestIterationKeeper{};
   worker_ = new RunWorker(survey_, settings_, KnownVelocityRows(), model_, this);
   connect(worker_, &RunWorker::statusText, this,
@@ -551,8 +567,50 @@ std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
 void TfrmMain::IterationCompleted(const Model& model) {
   tsModel->ShowModel(model);
   tsFit->ShowModel(model);
+  tsPicks->ShowModel(model);
+  OnResultsStale(tsPicks->ResultsStale());
   resultAvailable_ = true;
   UpdateCommands();
+}
+
+// The "Picks" page with its two commands, File > Save picks and
+// Inversion > Assign layers.
+void TfrmMain::BuildPicksPage() {
+  tsPicks = new PicksPage(*dialogs_);
+  tsPicks->setObjectName(QStringLiteral("tsPicks"));
+  pcKnown->insertTab(pcKnown->indexOf(tsModel), tsPicks, QStringLiteral("Picks"));
+  pcKnown->setCurrentWidget(tsKnownVel);
+  miSavePicks = new QAction(QStringLiteral("Save picks"), this);
+  miSavePicks->setObjectName(QStringLiteral("miSavePicks"));
+  miFile->insertAction(MenuItem1, miSavePicks);
+  miAssignLayers =
+      AddItem(miInversion, QStringLiteral("miAssignLayers"), QStringLiteral("Assign &layers..."));
+  connect(miSavePicks, &QAction::triggered, tsPicks, &PicksPage::SavePicksCommand);
+  connect(miAssignLayers, &QAction::triggered, this, [this] {
+    pcKnown->setCurrentWidget(tsPicks);
+    tsPicks->AssignLayersCommand();
+  });
+  connect(tsPicks, &PicksPage::editCountChanged, this, &TfrmMain::UpdateCaption);
+  connect(tsPicks, &PicksPage::statusText, this,
+          [this](const QString& text) { SetStatusText(text.toStdString()); });
+  connect(tsPicks, &PicksPage::resultsStaleChanged, this, &TfrmMain::OnResultsStale);
+}
+
+void TfrmMain::UpdateCaption() {
+  if (!surveyLoaded_) return;
+  const int edits = tsPicks->EditCount();
+  QString caption = QStringLiteral("Stratovel - ") + openedPath_;
+  if (edits > 0)
+    caption += QStringLiteral(" (%1 unsaved edit%2)").arg(edits).arg(edits == 1 ? "" : "s");
+  setWindowTitle(caption);
+}
+
+// The result pages say when they show a run of picks that have been edited
+// since.
+void TfrmMain::OnResultsStale(bool stale) {
+  const QString mark = stale && resultAvailable_ ? QStringLiteral(" (stale)") : QString();
+  pcKnown->setTabText(pcKnown->indexOf(tsModel), QStringLiteral("Model") + mark);
+  pcKnown->setTabText(pcKnown->indexOf(tsFit), QStringLiteral("Fit") + mark);
 }
 
 }  // namespace stratovel

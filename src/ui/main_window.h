@@ -38,6 +38,7 @@ namespace stratovel {
 class BusyCursor;
 class FitPage;
 class SessionStore;
+class PicksPage;
 class RunWorker;
 class ModelMapPage;
 
@@ -98,6 +99,9 @@ class TfrmMain : public QMainWindow {
 
   void FillRecentMenu();
   void SaveSession();
+  void BuildPicksPage();
+  void UpdateCaption();
+  void OnResultsStale(bool stale);
 
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
@@ -138,6 +142,10 @@ class TfrmMain : public QMainWindow {
   QTableWidget* sgKnownDepths;
   ModelMapPage* tsModel;
   FitPage* tsFit;
+  PicksPage* tsPicks;
+  QAction* miSavePicks;
+  QAction* miAssignLayers;
+  QString openedPath_;
   QLabel* statusLabel_;
   QProgressBar* runProgress_;
   QPushButton* btCancelRun_;

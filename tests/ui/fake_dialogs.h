@@ -34,6 +34,11 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> ExportCoordinateSystem(const QString& current) override {
     return exportCrs ? exportCrs : std::optional<QString>(current);
   }
+  std::optional<QString> SavePicksFileName() override { return savePicksName; }
+  bool ConfirmOverwriteOpenedFile(const QString&) override {
+    ++overwriteQuestions;
+    return overwriteAnswer;
+  }
   bool ExecModal(QDialog& dialog) override {
     dialog.show();
     const bool accepted = onModal ? onModal(dialog) : false;
@@ -46,6 +51,9 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> saveName;
   std::optional<ExportChoice> exportChoice;
   std::optional<QString> exportCrs;
+  std::optional<QString> savePicksName;
+  bool overwriteAnswer = false;
+  int overwriteQuestions = 0;
   bool quitAnswer = false;
   int quitQuestions = 0;
   std::function<bool(QDialog&)> onModal;

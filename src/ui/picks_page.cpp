@@ -1,0 +1,874 @@
+#include "ui/picks_page.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <unordered_set>
+
+#include "common/errors.h"
+#include "survey/sgt_file.h"
+#include "survey/travel_time_writer.h"
+#include "ui/colour_maps.h"
+#include "ui/dialogs.h"
+#include "ui/equal_aspect_plot.h"
+
+namespace stratovel {
+namespace {
+
+QString Number(double value) {
+  return QString::number(value, 'g', 6);
+}
+
+QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style) {
+  QCPGraph* graph = plot->addGraph();
+  graph->setName(name);
+  graph->setObjectName(name);
+  graph->setLineStyle(QCPGraph::lsNone);
+  graph->setScatterStyle(style);
+  graph->setAdaptiveSampling(false);
+  return graph;
+}
+
+// Keeps the first point of every screen cell (cell pixels wide) among the
+// points inside the visible ranges; when there are few points, keeps all.
+class Decimator {
+ public:
+  Decimator(const QCPAxis* xAxis, const QCPAxis* yAxis, bool thin)
+      : x_(xAxis->range()), y_(yAxis->range()), thin_(thin) {
+    const QRect rect = xAxis->axisRect()->rect();
+    columns_ = std::max(1, rect.width() / PicksPage::kDecimationPixels);
+    rows_ = std::max(1, rect.height() / PicksPage::kDecimationPixels);
+    if (thin_)
+      taken_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
+  }
+
+  bool Take(double x, double y) {
+    if (!thin_) return true;
+    if (!x_.contains(x) || !y_.contains(y)) return false;
+    const int column =
+        std::min(columns_ - 1, static_cast<int>((x - x_.lower) / x_.size() * columns_));
+    const int row = std::min(rows_ - 1, static_cast<int>((y - y_.lower) / y_.size() * rows_));
+    std::uint8_t& cell = taken_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                                static_cast<std::size_t>(column)];
+    if (cell) return false;
+    cell = 1;
+    return true;
+  }
+
+ private:
+  QCPRange x_, y_;
+  bool thin_;
+  int columns_ = 1, rows_ = 1;
+  std::vector<std::uint8_t> taken_;
+};
+
+QCPRange Padded(double lower, double upper) {
+  const double pad = upper > lower ? 0.05 * (upper - lower) : 1.0;
+  return QCPRange(lower - pad, upper + pad);
+}
+
+}  // namespace
+
+// One edit: the records it touches with their layers and deleted marks
+// before and after.
+class PicksPage::PickChange : public QUndoCommand {
+ public:
+  PickChange(PicksPage& page, const QString& text, std::vector<std::size_t> records,
+             std::vector<double> layers, std::vector<std::uint8_t> deleted)
+      : QUndoCommand(text),
+        page_(page),
+        records_(std::move(records)),
+        newLayers_(std::move(layers)),
+        newDeleted_(std::move(deleted)) {
+    oldLayers_.reserve(records_.size());
+    oldDeleted_.reserve(records_.size());
+    for (std::size_t record : records_) {
+      oldLayers_.push_back(page_.edits_.Layer(record));
+      oldDeleted_.push_back(page_.edits_.Deleted(record) ? 1 : 0);
+    }
+  }
+  void redo() override { page_.Apply(records_, newLayers_, newDeleted_); }
+  void undo() override { page_.Apply(records_, oldLayers_, oldDeleted_); }
+
+ private:
+  PicksPage& page_;
+  std::vector<std::size_t> records_;
+  std::vector<double> newLayers_, oldLayers_;
+  std::vector<std::uint8_t> newDeleted_, oldDeleted_;
+};
+
+PicksPage::PicksPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+  undo_ = new QUndoStack(this);
+  BuildLayout();
+  connect(undo_, &QUndoStack::indexChanged, this, &PicksPage::OnUndoIndexChanged);
+  connect(undo_, &QUndoStack::cleanChanged, this, [this] { emit editCountChanged(EditCount()); });
+}
+
+PicksPage::~PicksPage() {
+  // The commands refer to this page; they go before its members do, and
+  // nobody hears of it.
+  undo_->blockSignals(true);
+  undo_->clear();
+}
+
+void PicksPage::BuildLayout() {
+  setFocusPolicy(Qt::StrongFocus);
+  lstShots = new QListWidget(this);
+  lstShots->setObjectName(QStringLiteral("lstShots"));
+  lstShots->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  cbAllShots = new QCheckBox(QStringLiteral("All shots"), this);
+  cbAllShots->setObjectName(QStringLiteral("cbAllShots"));
+  cbReduced = new QCheckBox(QStringLiteral("Reduced time t − x / v"), this);
+  cbReduced->setObjectName(QStringLiteral("cbReduced"));
+  seReductionVelocity = new QDoubleSpinBox(this);
+  seReductionVelocity->setObjectName(QStringLiteral("seReductionVelocity"));
+  seReductionVelocity->setRange(0.01, 100.0);
+  seReductionVelocity->setDecimals(2);
+  seReductionVelocity->setValue(reductionVelocity_);
+  seReductionVelocity->setSuffix(QStringLiteral(" km/s"));
+  cbShowDeleted = new QCheckBox(QStringLiteral("Show deleted picks"), this);
+  cbShowDeleted->setObjectName(QStringLiteral("cbShowDeleted"));
+  cbShowDeleted->setChecked(true);
+
+  auto* btAssign = new QPushButton(QStringLiteral("Assign layers..."), this);
+  btAssign->setObjectName(QStringLiteral("btAssignLayers"));
+  auto* btLayer = new QToolButton(this);
+  btLayer->setObjectName(QStringLiteral("btSetLayer"));
+  btLayer->setText(QStringLiteral("Layer"));
+  btLayer->setPopupMode(QToolButton::InstantPopup);
+  auto* layerMenu = new QMenu(btLayer);
+  for (int layer = 1; layer <= 9; ++layer) {
+    QAction* action = layerMenu->addAction(layer == 1 ? QStringLiteral("1 (direct wave)")
+                                                      : QStringLiteral("%1").arg(layer));
+    action->setObjectName(QStringLiteral("miLayer%1").arg(layer));
+    connect(action, &QAction::triggered, this, [this, layer] { SetLayerOfSelection(layer); });
+  }
+  btLayer->setMenu(layerMenu);
+  auto* btDelete = new QPushButton(QStringLiteral("Delete"), this);
+  btDelete->setObjectName(QStringLiteral("btDeletePicks"));
+  auto* btRestore = new QPushButton(QStringLiteral("Restore"), this);
+  btRestore->setObjectName(QStringLiteral("btRestorePicks"));
+  QAction* undoAction = undo_->createUndoAction(this, QStringLiteral("Undo"));
+  undoAction->setShortcut(QKeySequence::Undo);
+  undoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  QAction* redoAction = undo_->createRedoAction(this, QStringLiteral("Redo"));
+  redoAction->setShortcut(QKeySequence::Redo);
+  redoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(undoAction);
+  addAction(redoAction);
+  auto* btUndo = new QToolButton(this);
+  btUndo->setDefaultAction(undoAction);
+  auto* btRedo = new QToolButton(this);
+  btRedo->setDefaultAction(redoAction);
+
+  lbInfo = new QLabel(this);
+  lbInfo->setObjectName(QStringLiteral("lbPickInfo"));
+  lbInfo->setWordWrap(true);
+  lbStale = new QLabel(
+      QStringLiteral("The picks were edited after the last run: the results shown are stale "
+                     "until the next run."),
+      this);
+  lbStale->setObjectName(QStringLiteral("lbStale"));
+  lbStale->setWordWrap(true);
+  lbStale->setStyleSheet(QStringLiteral("color: #b00000"));
+  lbStale->setVisible(false);
+
+  auto* left = new QWidget(this);
+  auto* column = new QVBoxLayout(left);
+  column->setContentsMargins(2, 2, 2, 2);
+  column->addWidget(new QLabel(QStringLiteral("Shot (x, y) [m]:"), left));
+  column->addWidget(lstShots, 1);
+  column->addWidget(cbAllShots);
+  column->addWidget(cbReduced);
+  column->addWidget(seReductionVelocity);
+  column->addWidget(cbShowDeleted);
+  auto* editRow = new QHBoxLayout;
+  editRow->addWidget(btLayer);
+  editRow->addWidget(btDelete);
+  editRow->addWidget(btRestore);
+  column->addLayout(editRow);
+  auto* undoRow = new QHBoxLayout;
+  undoRow->addWidget(btUndo);
+  undoRow->addWidget(btRedo);
+  undoRow->addStretch(1);
+  column->addLayout(undoRow);
+  column->addWidget(btAssign);
+  column->addWidget(lbInfo);
+  column->addWidget(lbStale);
+  column->addWidget(new QLabel(
+      QStringLiteral("Drag a rectangle to select (Ctrl adds); keys 1–9 set the layer, Del "
+                     "deletes; wheel zooms, double click shows all."),
+      left));
+  column->itemAt(column->count() - 1)->widget()->setProperty("wordWrap", true);
+
+  timePlot_ = new QCustomPlot(this);
+  timePlot_->setObjectName(QStringLiteral("pickPlot"));
+  timePlot_->setMinimumSize(200, 150);
+  timePlot_->xAxis->setLabel(QStringLiteral("offset [m]"));
+  timePlot_->yAxis->setLabel(QStringLiteral("time [ms]"));
+  timePlot_->setInteraction(QCP::iRangeZoom, true);
+  timePlot_->setSelectionRectMode(QCP::srmCustom);
+  timePlot_->setNoAntialiasingOnDrag(true);
+  timePlot_->setPlottingHint(QCP::phFastPolylines, true);
+  timePlot_->legend->setVisible(true);
+  timePlot_->legend->setFont(QFont(font().family(), 8));
+  deletedGraph_ = AddPoints(timePlot_, QStringLiteral("deleted"),
+                            QCPScatterStyle(QCPScatterStyle::ssCross, QColor(150, 150, 150), 6));
+  predictedGraph_ =
+      AddPoints(timePlot_, QStringLiteral("predicted"),
+                QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(Qt::black, 1.2), Qt::NoBrush, 8));
+  selectedGraph_ =
+      AddPoints(timePlot_, QStringLiteral("selected"),
+                QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
+  connect(timePlot_->selectionRect(), &QCPSelectionRect::accepted, this,
+          [this](const QRect& rect, QMouseEvent* event) {
+            SelectPixelRectangle(rect, event->modifiers() & Qt::ControlModifier);
+          });
+  connect(timePlot_, &QCustomPlot::mouseDoubleClick, this, [this] {
+    FitTimeRange();
+    Redraw();
+  });
+  connect(timePlot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &PicksPage::ScheduleRedraw);
+  connect(timePlot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &PicksPage::ScheduleRedraw);
+
+  planPlot_ = new EqualAspectPlot(this);
+  planPlot_->setObjectName(QStringLiteral("pickPlanPlot"));
+  planPlot_->setMinimumSize(200, 120);
+  planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
+  planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
+  planReceivers_ = AddPoints(planPlot_, QStringLiteral("geophones"),
+                             QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
+  planPicks_ = AddPoints(planPlot_, QStringLiteral("picks of the shown shots"),
+                         QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), 6));
+  planSelected_ =
+      AddPoints(planPlot_, QStringLiteral("selected picks"),
+                QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
+  planSources_ = AddPoints(
+      planPlot_, QStringLiteral("shots"),
+      QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.0), QBrush(Qt::white), 9));
+  planShown_ = AddPoints(
+      planPlot_, QStringLiteral("shown shots"),
+      QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.5), QBrush(Qt::black), 12));
+  planPlot_->legend->setVisible(true);
+  planPlot_->legend->setFont(QFont(font().family(), 8));
+
+  auto* right = new QSplitter(Qt::Vertical, this);
+  right->addWidget(timePlot_);
+  right->addWidget(planPlot_);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
+  auto* columns = new QSplitter(Qt::Horizontal, this);
+  columns->setObjectName(QStringLiteral("picksSplitter"));
+  columns->addWidget(left);
+  columns->addWidget(right);
+  columns->setStretchFactor(0, 0);
+  columns->setStretchFactor(1, 1);
+  columns->setMinimumSize(560, 420);
+  // In a small window the page scrolls instead of making the window grow.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(columns);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(scroll);
+
+  connect(lstShots, &QListWidget::itemSelectionChanged, this, &PicksPage::OnShotListChanged);
+  connect(cbAllShots, &QCheckBox::toggled, this, [this](bool all) {
+    lstShots->setEnabled(!all);
+    OnShotListChanged();
+  });
+  connect(cbReduced, &QCheckBox::toggled, this,
+          [this](bool on) { SetReducedTime(on, seReductionVelocity->value()); });
+  connect(seReductionVelocity, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    if (reduced_) SetReducedTime(true, v);
+  });
+  connect(cbShowDeleted, &QCheckBox::toggled, this, [this] { Redraw(); });
+  connect(btAssign, &QPushButton::clicked, this, &PicksPage::AssignLayersCommand);
+  connect(btDelete, &QPushButton::clicked, this, &PicksPage::DeleteSelection);
+  connect(btRestore, &QPushButton::clicked, this, &PicksPage::RestoreDeleted);
+}
+
+void PicksPage::SetSurvey(const Survey& survey) {
+  undo_->clear();
+  edits_ = PickEdits(survey);
+  const std::size_t records = edits_.Size();
+  isSelected_.assign(records, 0);
+  selected_.clear();
+  recordsOfShot_.assign(survey.SourceXY.size(), {});
+  for (std::size_t i = 0; i < records; ++i)
+    recordsOfShot_[static_cast<std::size_t>(survey.TimeData[i].Source)].push_back(i);
+  shotShown_.assign(survey.SourceXY.size(), 0);
+  haveModel_ = false;
+  runIndex_ = -1;
+  lbStale->setVisible(false);
+  FillShotList();
+  {
+    QSignalBlocker block(cbAllShots);
+    cbAllShots->setChecked(false);
+    lstShots->setEnabled(true);
+  }
+  if (lstShots->count() > 0) lstShots->setCurrentRow(0);
+  OnShotListChanged();
+  FitTimeRange();
+  planPlot_->ShowWholeExtent();
+  emit editCountChanged(0);
+}
+
+void PicksPage::FillShotList() {
+  QSignalBlocker block(lstShots);
+  lstShots->clear();
+  const Survey& survey = edits_.Original();
+  for (std::size_t s = 0; s < survey.SourceXY.size(); ++s)
+    lstShots->addItem(QStringLiteral("%1: (%2, %3)")
+                          .arg(s + 1)
+                          .arg(Number(survey.SourceXY[s].X), Number(survey.SourceXY[s].Y)));
+}
+
+void PicksPage::OnShotListChanged() {
+  std::fill(shotShown_.begin(), shotShown_.end(), 0);
+  if (cbAllShots->isChecked()) {
+    std::fill(shotShown_.begin(), shotShown_.end(), 1);
+  } else {
+    for (const QListWidgetItem* item : lstShots->selectedItems())
+      shotShown_[static_cast<std::size_t>(lstShots->row(item))] = 1;
+  }
+  FitTimeRange();
+  Redraw();
+}
+
+void PicksPage::ShowShots(const std::vector<int>& shots) {
+  {
+    QSignalBlocker block(lstShots);
+    cbAllShots->setChecked(false);
+    lstShots->clearSelection();
+    for (int shot : shots)
+      if (shot >= 0 && shot < lstShots->count()) lstShots->item(shot)->setSelected(true);
+  }
+  OnShotListChanged();
+}
+
+void PicksPage::ShowAllShots() {
+  cbAllShots->setChecked(true);
+  OnShotListChanged();
+}
+
+std::vector<int> PicksPage::ShownShots() const {
+  std::vector<int> shots;
+  for (std::size_t s = 0; s < shotShown_.size(); ++s)
+    if (shotShown_[s]) shots.push_back(static_cast<int>(s));
+  return shots;
+}
+
+void PicksPage::SetReducedTime(bool on, double velocity) {
+  reduced_ = on;
+  reductionVelocity_ = velocity;
+  {
+    QSignalBlocker blockCheck(cbReduced);
+    QSignalBlocker blockValue(seReductionVelocity);
+    cbReduced->setChecked(on);
+    seReductionVelocity->setValue(velocity);
+  }
+  timePlot_->yAxis->setLabel(on ? QStringLiteral("t − x / %1 [ms]").arg(Number(velocity))
+                                : QStringLiteral("time [ms]"));
+  FitTimeRange();
+  Redraw();
+}
+
+double PicksPage::PlottedTime(std::size_t record) const {
+  const double time = edits_.Original().RawTime[record];
+  return reduced_ ? time - edits_.Offsets()[record] / reductionVelocity_ : time;
+}
+
+bool PicksPage::RecordShown(std::size_t record) const {
+  const auto source = static_cast<std::size_t>(edits_.Original().TimeData[record].Source);
+  if (!shotShown_[source]) return false;
+  return !edits_.Deleted(record) || cbShowDeleted->isChecked();
+}
+
+void PicksPage::FitTimeRange() {
+  bool any = false;
+  double x0 = 0, x1 = 1, t0 = 0, t1 = 1;
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
+    if (!shotShown_[s]) continue;
+    for (std::size_t i : recordsOfShot_[s]) {
+      const double x = edits_.Offsets()[i], t = PlottedTime(i);
+      if (!any) {
+        x0 = x1 = x;
+        t0 = t1 = t;
+        any = true;
+      }
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      t0 = std::min(t0, t);
+      t1 = std::max(t1, t);
+    }
+  }
+  QSignalBlocker blockX(timePlot_->xAxis);
+  QSignalBlocker blockY(timePlot_->yAxis);
+  timePlot_->xAxis->setRange(QCPRange(0.0, Padded(std::min(0.0, x0), x1).upper));
+  timePlot_->yAxis->setRange(reduced_ ? Padded(t0, t1) : Padded(std::min(0.0, t0), t1));
+}
+
+void PicksPage::ScheduleRedraw() {
+  if (redrawPending_) return;
+  redrawPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    redrawPending_ = false;
+    DrawTimePlot();
+  });
+}
+
+void PicksPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (dirty_) Redraw();
+}
+
+void PicksPage::Redraw() {
+  if (!isVisible()) {
+    dirty_ = true;
+    UpdateInfo();
+    return;
+  }
+  dirty_ = false;
+  DrawTimePlot();
+  DrawPlanView();
+  UpdateInfo();
+}
+
+void PicksPage::DrawTimePlot() {
+  std::size_t shown = 0;
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
+    if (shotShown_[s]) shown += recordsOfShot_[s].size();
+  const bool thin = shown > kDrawAllLimit;
+
+  struct Series {
+    QVector<double> x, t;
+  };
+  std::vector<Series> layers;
+  Series deleted, selected;
+  Decimator deletedCells(timePlot_->xAxis, timePlot_->yAxis, thin);
+  Decimator selectedCells(timePlot_->xAxis, timePlot_->yAxis, thin);
+  // One grid of cells per layer, so that every layer stays visible.
+  std::vector<Decimator> perLayer;
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
+    if (!shotShown_[s]) continue;
+    for (std::size_t i : recordsOfShot_[s]) {
+      if (!RecordShown(i)) continue;
+      const double x = edits_.Offsets()[i], t = PlottedTime(i);
+      if (isSelected_[i] && selectedCells.Take(x, t)) {
+        selected.x << x;
+        selected.t << t;
+      }
+      if (edits_.Deleted(i)) {
+        if (deletedCells.Take(x, t)) {
+          deleted.x << x;
+          deleted.t << t;
+        }
+        continue;
+      }
+      const int layer = std::max(1, static_cast<int>(std::trunc(edits_.Layer(i))));
+      const auto k = static_cast<std::size_t>(std::min(layer, 64) - 1);
+      while (layers.size() <= k) {
+        layers.emplace_back();
+        perLayer.emplace_back(timePlot_->xAxis, timePlot_->yAxis, thin);
+      }
+      if (!perLayer[k].Take(x, t)) continue;
+      layers[k].x << x;
+      layers[k].t << t;
+    }
+  }
+  while (layerGraphs_.size() < layers.size()) {
+    const int layer = static_cast<int>(layerGraphs_.size()) + 1;
+    const QColor colour = LayerColour(layer);
+    layerGraphs_.push_back(AddPoints(timePlot_, QStringLiteral("layer %1").arg(layer),
+                                     QCPScatterStyle(LayerMarker(layer), colour, colour, 6)));
+  }
+  for (std::size_t k = 0; k < layerGraphs_.size(); ++k) {
+    if (k < layers.size())
+      layerGraphs_[k]->setData(layers[k].x, layers[k].t);
+    else
+      layerGraphs_[k]->data()->clear();
+    const bool used = k < layers.size() && !layers[k].x.isEmpty();
+    if (used)
+      layerGraphs_[k]->addToLegend();
+    else
+      layerGraphs_[k]->removeFromLegend();
+  }
+  deletedGraph_->setData(deleted.x, deleted.t);
+  selectedGraph_->setData(selected.x, selected.t);
+
+  QVector<double> px, pt;
+  if (haveModel_ && !ResultsStale()) {
+    for (const ArrivalFit& fit : model_.Fit) {
+      if (!fit.Modelled || fit.Source < 0 ||
+          static_cast<std::size_t>(fit.Source) >= shotShown_.size() ||
+          !shotShown_[static_cast<std::size_t>(fit.Source)])
+        continue;
+      px << fit.Distance;
+      pt << (reduced_ ? fit.Predicted - fit.Distance / reductionVelocity_ : fit.Predicted);
+    }
+  }
+  predictedGraph_->setData(px, pt);
+  if (px.isEmpty())
+    predictedGraph_->removeFromLegend();
+  else
+    predictedGraph_->addToLegend();
+  if (deleted.x.isEmpty())
+    deletedGraph_->removeFromLegend();
+  else
+    deletedGraph_->addToLegend();
+  timePlot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PicksPage::DrawPlanView() {
+  const Survey& survey = edits_.Original();
+  QVector<double> rx, ry, sx, sy, hx, hy, kx, ky, cx, cy;
+  QCPRange xRange, yRange;
+  bool extent = false;
+  auto grow = [&](double x, double y) {
+    if (!extent) {
+      xRange = QCPRange(x, x);
+      yRange = QCPRange(y, y);
+      extent = true;
+    }
+    xRange.expand(x);
+    yRange.expand(y);
+  };
+  for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
+    if (static_cast<std::size_t>(survey.TimeData[i].FirstRecord) != i) continue;
+    rx << survey.ReceiverXY[i].X;
+    ry << survey.ReceiverXY[i].Y;
+    grow(survey.ReceiverXY[i].X, survey.ReceiverXY[i].Y);
+  }
+  for (std::size_t s = 0; s < survey.SourceXY.size(); ++s) {
+    sx << survey.SourceXY[s].X;
+    sy << survey.SourceXY[s].Y;
+    grow(survey.SourceXY[s].X, survey.SourceXY[s].Y);
+    if (!shotShown_[s]) continue;
+    hx << survey.SourceXY[s].X;
+    hy << survey.SourceXY[s].Y;
+  }
+  // A receiver is marked once however many shown picks it has.
+  std::vector<std::uint8_t> marked(survey.TimeData.size(), 0), ringed(survey.TimeData.size(), 0);
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
+    if (!shotShown_[s]) continue;
+    for (std::size_t i : recordsOfShot_[s]) {
+      if (edits_.Deleted(i)) continue;
+      const auto first = static_cast<std::size_t>(survey.TimeData[i].FirstRecord);
+      if (!marked[first]) {
+        marked[first] = 1;
+        kx << survey.ReceiverXY[i].X;
+        ky << survey.ReceiverXY[i].Y;
+      }
+      if (isSelected_[i] && !ringed[first]) {
+        ringed[first] = 1;
+        cx << survey.ReceiverXY[i].X;
+        cy << survey.ReceiverXY[i].Y;
+      }
+    }
+  }
+  planReceivers_->setData(rx, ry);
+  planSources_->setData(sx, sy);
+  planShown_->setData(hx, hy);
+  planPicks_->setData(kx, ky);
+  planSelected_->setData(cx, cy);
+  planPlot_->SetExtent(extent ? xRange : QCPRange(0, 1), extent ? yRange : QCPRange(0, 1));
+}
+
+void PicksPage::UpdateInfo() {
+  std::size_t shown = 0;
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
+    if (shotShown_[s]) shown += recordsOfShot_[s].size();
+  lbInfo->setText(QStringLiteral("%1 picks, %2 shown, %3 selected, %4 deleted")
+                      .arg(edits_.Size())
+                      .arg(shown)
+                      .arg(selected_.size())
+                      .arg(edits_.DeletedCount()));
+}
+
+int PicksPage::DrawnPickCount() const {
+  int count = 0;
+  for (const QCPGraph* graph : layerGraphs_) count += graph->dataCount();
+  return count + deletedGraph_->dataCount();
+}
+
+std::size_t PicksPage::SelectRectangle(const QRectF& area, bool add) {
+  if (!add) {
+    for (std::size_t i : selected_) isSelected_[i] = 0;
+    selected_.clear();
+  }
+  const QRectF box = area.normalized();
+  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
+    if (!shotShown_[s]) continue;
+    for (std::size_t i : recordsOfShot_[s]) {
+      if (isSelected_[i] || !RecordShown(i)) continue;
+      const double x = edits_.Offsets()[i], t = PlottedTime(i);
+      if (x < box.left() || x > box.right() || t < box.top() || t > box.bottom()) continue;
+      isSelected_[i] = 1;
+      selected_.push_back(i);
+    }
+  }
+  std::sort(selected_.begin(), selected_.end());
+  Redraw();
+  return selected_.size();
+}
+
+std::size_t PicksPage::SelectPixelRectangle(const QRect& pixels, bool add) {
+  const double x0 = timePlot_->xAxis->pixelToCoord(pixels.left());
+  const double x1 = timePlot_->xAxis->pixelToCoord(pixels.right());
+  const double t0 = timePlot_->yAxis->pixelToCoord(pixels.top());
+  const double t1 = timePlot_->yAxis->pixelToCoord(pixels.bottom());
+  return SelectRectangle(QRectF(QPointF(std::min(x0, x1), std::min(t0, t1)),
+                                QPointF(std::max(x0, x1), std::max(t0, t1))),
+                         add);
+}
+
+void PicksPage::ClearSelection() {
+  for (std::size_t i : selected_) isSelected_[i] = 0;
+  selected_.clear();
+  Redraw();
+}
+
+void PicksPage::Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
+                      const std::vector<std::uint8_t>& deleted) {
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    edits_.SetLayer(records[k], layers[k]);
+    edits_.SetDeleted(records[k], deleted[k] != 0);
+  }
+  // Drawn when the undo stack's index has moved (OnUndoIndexChanged), with
+  // the staleness of the results as it is after this change.
+}
+
+void PicksPage::Push(const QString& text, std::vector<std::size_t> records,
+                     std::vector<double> layers, std::vector<std::uint8_t> deleted) {
+  undo_->push(
+      new PickChange(*this, text, std::move(records), std::move(layers), std::move(deleted)));
+}
+
+void PicksPage::SetLayerOfSelection(int layer) {
+  std::vector<std::size_t> records;
+  for (std::size_t i : selected_)
+    if (!edits_.Deleted(i) && edits_.Layer(i) != layer) records.push_back(i);
+  if (records.empty()) return;
+  std::vector<double> layers(records.size(), static_cast<double>(layer));
+  std::vector<std::uint8_t> deleted(records.size(), 0);
+  Push(QStringLiteral("set layer %1 of %2 picks").arg(layer).arg(records.size()),
+       std::move(records), std::move(layers), std::move(deleted));
+}
+
+void PicksPage::DeleteSelection() {
+  std::vector<std::size_t> records;
+  for (std::size_t i : selected_)
+    if (!edits_.Deleted(i)) records.push_back(i);
+  if (records.empty()) return;
+  if (records.size() + edits_.DeletedCount() >= edits_.Size()) {
+    dialogs_.ShowError(QStringLiteral("At least one pick must remain."));
+    return;
+  }
+  std::vector<double> layers;
+  for (std::size_t i : records) layers.push_back(edits_.Layer(i));
+  std::vector<std::uint8_t> deleted(records.size(), 1);
+  Push(QStringLiteral("delete %1 picks").arg(records.size()), std::move(records), std::move(layers),
+       std::move(deleted));
+}
+
+void PicksPage::RestoreDeleted() {
+  std::vector<std::size_t> records;
+  for (std::size_t i : selected_)
+    if (edits_.Deleted(i)) records.push_back(i);
+  if (records.empty()) {
+    for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
+      if (shotShown_[s])
+        for (std::size_t i : recordsOfShot_[s])
+          if (edits_.Deleted(i)) records.push_back(i);
+  }
+  if (records.empty()) return;
+  std::vector<double> layers;
+  for (std::size_t i : records) layers.push_back(edits_.Layer(i));
+  std::vector<std::uint8_t> deleted(records.size(), 0);
+  Push(QStringLiteral("restore %1 picks").arg(records.size()), std::move(records),
+       std::move(layers), std::move(deleted));
+}
+
+bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
+  std::vector<std::size_t> recordOf;
+  const Survey remaining = edits_.RemainingRecords(&recordOf);
+  LayerAssignmentReport report;
+  const std::vector<int> assigned = stratovel::AssignLayers(remaining, options, &report);
+  if (report.FittedSectors == 0) return false;
+  std::vector<std::size_t> records;
+  std::vector<double> layers;
+  for (std::size_t k = 0; k < recordOf.size(); ++k) {
+    if (edits_.Layer(recordOf[k]) == assigned[k]) continue;
+    records.push_back(recordOf[k]);
+    layers.push_back(assigned[k]);
+  }
+  QString crossovers;
+  for (double crossover : report.MedianCrossovers)
+    crossovers += QLatin1Char(' ') + Number(crossover);
+  emit statusText(QStringLiteral("Layers assigned: %1 shot sides fitted, %2 took the median "
+                                 "crossover distance%3 m; %4 picks changed.")
+                      .arg(report.FittedSectors)
+                      .arg(report.MedianSectors)
+                      .arg(crossovers)
+                      .arg(records.size()));
+  if (records.empty()) return true;
+  std::vector<std::uint8_t> deleted(records.size(), 0);
+  Push(QStringLiteral("assign %1 layers").arg(options.Layers), std::move(records),
+       std::move(layers), std::move(deleted));
+  return true;
+}
+
+void PicksPage::AssignLayersCommand() {
+  if (!HasSurvey()) return;
+  const std::optional<LayerAssignmentOptions> options = AskAssignmentOptions(dialogs_, this);
+  if (!options) return;
+  if (!AssignLayers(*options))
+    dialogs_.ShowError(
+        QStringLiteral("No shot side has picks that %1 straight segments with velocities "
+                       "increasing outward fit; no layer was changed.")
+            .arg(options->Layers));
+}
+
+void PicksPage::SavePicks(const QString& path) {
+  const std::string local = QFile::encodeName(path).toStdString();
+  const Survey survey = EditedSurvey();
+  if (IsSgtPath(local))
+    WriteSgtFile(local, survey);
+  else
+    WriteTravelTimeFile(local, survey);
+  undo_->setClean();
+  emit editCountChanged(EditCount());
+  emit statusText(QStringLiteral("Picks saved to ") + path);
+}
+
+void PicksPage::SavePicksCommand() {
+  if (!HasSurvey()) return;
+  const std::optional<QString> path = dialogs_.SavePicksFileName();
+  if (!path) return;
+  const QFileInfo chosen(*path);
+  const QFileInfo opened(QFile::decodeName(edits_.Original().InputPath.c_str()));
+  const bool overOpened = chosen.exists() && opened.exists() &&
+                          chosen.canonicalFilePath() == opened.canonicalFilePath();
+  if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return;
+  try {
+    SavePicks(*path);
+  } catch (const std::exception& error) {
+    dialogs_.ShowError(QString::fromStdString(error.what()));
+  }
+}
+
+Survey PicksPage::EditedSurvey() const {
+  return undo_->index() == 0 ? edits_.Original() : edits_.Edited();
+}
+
+int PicksPage::EditCount() const {
+  const int clean = undo_->cleanIndex();
+  if (clean < 0) return std::max(1, undo_->index());
+  return std::abs(undo_->index() - clean);
+}
+
+void PicksPage::MarkRun() {
+  runIndex_ = undo_->index();
+  lbStale->setVisible(false);
+  emit resultsStaleChanged(false);
+}
+
+bool PicksPage::ResultsStale() const {
+  return runIndex_ >= 0 && undo_->index() != runIndex_;
+}
+
+void PicksPage::ShowModel(const Model& model) {
+  model_ = model;
+  haveModel_ = model_.HasResult();
+  Redraw();
+}
+
+void PicksPage::OnUndoIndexChanged() {
+  Redraw();
+  emit editCountChanged(EditCount());
+  const bool stale = ResultsStale();
+  lbStale->setVisible(stale && haveModel_);
+  emit resultsStaleChanged(stale);
+}
+
+void PicksPage::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key >= Qt::Key_1 && key <= Qt::Key_9 && event->modifiers() == Qt::NoModifier) {
+    SetLayerOfSelection(key - Qt::Key_0);
+    return;
+  }
+  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+    DeleteSelection();
+    return;
+  }
+  if (key == Qt::Key_Escape && !selected_.empty()) {
+    ClearSelection();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("frmAssignLayers"));
+  dialog.setWindowTitle(QStringLiteral("Assign layers"));
+  auto* layers = new QSpinBox(&dialog);
+  layers->setObjectName(QStringLiteral("seLayers"));
+  layers->setRange(2, 3);
+  layers->setValue(2);
+  auto* minPicks = new QSpinBox(&dialog);
+  minPicks->setObjectName(QStringLiteral("seMinPicks"));
+  minPicks->setRange(2, 100);
+  minPicks->setValue(3);
+  auto* sectors = new QSpinBox(&dialog);
+  sectors->setObjectName(QStringLiteral("seSectors"));
+  sectors->setRange(2, 36);
+  sectors->setValue(8);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(new QLabel(QStringLiteral("Fits the times of each shot side (azimuth sector) "
+                                         "against offset by straight segments, slower ones "
+                                         "nearer the shot."),
+                          &dialog));
+  form->itemAt(0)->widget()->setProperty("wordWrap", true);
+  form->addRow(QStringLiteral("Number of layers:"), layers);
+  form->addRow(QStringLiteral("Smallest number of picks per segment:"), minPicks);
+  form->addRow(QStringLiteral("Azimuth sectors around a shot:"), sectors);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  if (!dialogs.ExecModal(dialog)) return std::nullopt;
+  LayerAssignmentOptions options;
+  options.Layers = layers->value();
+  options.MinPicksPerSegment = minPicks->value();
+  options.Sectors = sectors->value();
+  return options;
+}
+
+}  // namespace stratovel

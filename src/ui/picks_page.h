@@ -1,0 +1,186 @@
+#pragma once
+// The "Picks" page: the first arrivals of the loaded survey, to be seen,
+// numbered by layer and cleaned before a run.
+//
+//  - Travel time against plan-view offset for one shot, several or all
+//    (the shot list), each pick coloured by its layer; optionally the
+//    reduced time t − offset / v_red. Deleted picks are grey crosses.
+//    After a run the times the model predicts for the shown shots are
+//    drawn over the picks (as on the "Fit" page).
+//  - A plan view of shots and geophones with the shown shots and their
+//    picks highlighted.
+//  - Editing: a rectangle dragged on the time–offset plot selects the picks
+//    inside it (Ctrl adds to the selection); the number keys 1–9 or the
+//    "Layer" menu set their layer, Delete deletes them, "Restore" brings
+//    back the selected deleted picks (all deleted picks of the shown shots
+//    when none is selected). "Assign layers..." numbers all remaining picks
+//    by the fit of straight segments (layer_assignment.h). Every edit is a
+//    command on the page's undo stack (Ctrl+Z, Ctrl+Shift+Z).
+//  - Saving writes the edited picks as a travel-time file or, for a name
+//    ending in .sgt, in pyGIMLi's unified data format; the file the survey
+//    was opened from is overwritten only after the user agrees.
+//
+// Drawing shows at most one point per layer and per screen cell of
+// kDecimationPixels when more than kDrawAllLimit picks are shown;
+// selection and edits always work on every pick.
+
+#include <QRectF>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "survey/layer_assignment.h"
+#include "survey/model.h"
+#include "survey/pick_edits.h"
+
+class QCheckBox;
+class QCPGraph;
+class QCustomPlot;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QUndoStack;
+
+namespace stratovel {
+
+class Dialogs;
+class EqualAspectPlot;
+
+class PicksPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr std::size_t kDrawAllLimit = 50000;
+  static constexpr int kDecimationPixels = 2;
+
+  explicit PicksPage(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~PicksPage() override;
+
+  // A newly loaded survey: no edit, no selection, an empty undo stack, the
+  // first shot shown, no predicted times.
+  void SetSurvey(const Survey& survey);
+  bool HasSurvey() const { return edits_.Size() > 0; }
+
+  // Predicted times of the model's run (drawn while the picks are as they
+  // were at the last MarkRun).
+  void ShowModel(const Model& model);
+  // The picks as they are now are the ones of the run that starts.
+  void MarkRun();
+  // True when the picks were edited since the last run started.
+  bool ResultsStale() const;
+
+  // Number of edits since the survey was loaded or the picks last saved.
+  int EditCount() const;
+
+  // The survey as edited (the loaded one itself while no edit is in
+  // effect). Throws InputOutputError when no pick remains.
+  Survey EditedSurvey() const;
+  const PickEdits& Edits() const { return edits_; }
+  QUndoStack* UndoStack() const { return undo_; }
+
+  // Shots shown (indices into SourceXY), chosen in the shot list.
+  void ShowShots(const std::vector<int>& shots);
+  void ShowAllShots();
+  std::vector<int> ShownShots() const;
+
+  void SetReducedTime(bool on, double velocity);
+  // Time as plotted for a record (reduced when that option is on).
+  double PlottedTime(std::size_t record) const;
+
+  // Selects the picks of the shown shots (deleted ones included while they
+  // are drawn) whose offset and plotted time lie inside area (plot units);
+  // add keeps the present selection. Returns the number selected.
+  std::size_t SelectRectangle(const QRectF& area, bool add);
+  // The same for a rectangle in pixels of the time–offset plot.
+  std::size_t SelectPixelRectangle(const QRect& pixels, bool add);
+  const std::vector<std::size_t>& SelectedRecords() const { return selected_; }
+  void ClearSelection();
+
+  // Edits, each one undoable command; they do nothing without a selection.
+  void SetLayerOfSelection(int layer);
+  void DeleteSelection();
+  void RestoreDeleted();
+  // Numbers every remaining pick anew; false (and nothing changed) when no
+  // shot side could be fitted.
+  bool AssignLayers(const LayerAssignmentOptions& options);
+
+  // Commands with dialogs: the options dialog for the assignment, the file
+  // name for saving (and the question before the opened file is
+  // overwritten). Errors are shown through the dialogs.
+  void AssignLayersCommand();
+  void SavePicksCommand();
+  // Writes the edited picks (by extension) and marks them saved.
+  void SavePicks(const QString& path);
+
+  QCustomPlot* TimePlot() const { return timePlot_; }
+  // Points drawn on the time–offset plot now, all layers together.
+  int DrawnPickCount() const;
+
+ signals:
+  void editCountChanged(int count);
+  void resultsStaleChanged(bool stale);
+  void statusText(const QString& text);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  class PickChange;
+
+  void BuildLayout();
+  void FillShotList();
+  void OnShotListChanged();
+  void Redraw();
+  void ScheduleRedraw();
+  void DrawTimePlot();
+  void DrawPlanView();
+  void FitTimeRange();
+  void UpdateInfo();
+  void Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
+             const std::vector<std::uint8_t>& deleted);
+  void Push(const QString& text, std::vector<std::size_t> records, std::vector<double> layers,
+            std::vector<std::uint8_t> deleted);
+  void OnUndoIndexChanged();
+  bool RecordShown(std::size_t record) const;
+
+  Dialogs& dialogs_;
+  PickEdits edits_;
+  std::vector<std::uint8_t> shotShown_;   // per source
+  std::vector<std::uint8_t> isSelected_;  // per record
+  std::vector<std::size_t> selected_;
+  std::vector<std::vector<std::size_t>> recordsOfShot_;
+  bool reduced_ = false;
+  double reductionVelocity_ = 2.0;
+  Model model_;
+  bool haveModel_ = false;
+  int runIndex_ = -1;  // undo index when the last run started
+  bool redrawPending_ = false;
+  bool dirty_ = false;
+
+  QUndoStack* undo_;
+  QListWidget* lstShots;
+  QCheckBox* cbAllShots;
+  QCheckBox* cbReduced;
+  QDoubleSpinBox* seReductionVelocity;
+  QCheckBox* cbShowDeleted;
+  QLabel* lbInfo;
+  QLabel* lbStale;
+  QCustomPlot* timePlot_;
+  EqualAspectPlot* planPlot_;
+  std::vector<QCPGraph*> layerGraphs_;
+  QCPGraph* deletedGraph_ = nullptr;
+  QCPGraph* selectedGraph_ = nullptr;
+  QCPGraph* predictedGraph_ = nullptr;
+  QCPGraph* planReceivers_ = nullptr;
+  QCPGraph* planSources_ = nullptr;
+  QCPGraph* planShown_ = nullptr;
+  QCPGraph* planPicks_ = nullptr;
+  QCPGraph* planSelected_ = nullptr;
+};
+
+// The options of the layer assignment, asked in a small dialog.
+std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWidget* parent);
+
+}  // namespace stratovel

@@ -1,0 +1,260 @@
+// The "Picks" page of the main window on the offscreen platform: selection
+// by rectangle, edits with undo, saving and loading the edited picks, and
+// results marked stale by an edit.
+
+#include "ui/picks_page.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "fake_dialogs.h"
+#include "support/same_survey.h"
+#include "survey/layer_assignment.h"
+#include "survey/sgt_file.h"
+#include "survey/travel_time_reader.h"
+#include "survey_fixture.h"
+#include "ui/main_window.h"
+
+using stratovel::PicksPage;
+using stratovel::Survey;
+using stratovel::TfrmMain;
+using stratovel::testing::FakeDialogs;
+using stratovel::testing::SurveyDifference;
+
+namespace {
+
+// Records of the fixture as the file lists them: offset from their shot
+// (all on lines parallel to x) and time, worked out from the text alone.
+struct FixturePick {
+  double offset;
+  double time;
+};
+
+std::vector<FixturePick> FixturePicks(const QString& text) {
+  std::vector<FixturePick> picks;
+  double shotX = 0;
+  for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(' ');
+    if (f[3].toDouble() == 0) {
+      shotX = f[0].toDouble();
+      continue;
+    }
+    picks.push_back({std::abs(f[0].toDouble() - shotX), f[2].toDouble()});
+  }
+  return picks;
+}
+
+std::set<std::size_t> Inside(const std::vector<FixturePick>& picks, double x0, double x1, double t0,
+                             double t1) {
+  std::set<std::size_t> inside;
+  for (std::size_t i = 0; i < picks.size(); ++i)
+    if (picks[i].offset >= x0 && picks[i].offset <= x1 && picks[i].time >= t0 &&
+        picks[i].time <= t1)
+      inside.insert(i);
+  return inside;
+}
+
+}  // namespace
+
+class PicksPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    path_ = dir_->filePath(QStringLiteral("line1.csv"));
+    QFile file(path_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs_ = fake.get();
+    window_ = std::make_unique<TfrmMain>(std::move(fake));
+    window_->resize(1000, 700);
+    window_->show();
+    dialogs_->openName = path_;
+    Action("miOpen")->trigger();
+    page_ = window_->findChild<PicksPage*>(QStringLiteral("tsPicks"));
+    QVERIFY(page_);
+    window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page_);
+    page_->ShowAllShots();
+    QApplication::processEvents();
+  }
+
+  void cleanup() {
+    page_ = nullptr;
+    window_.reset();
+  }
+
+  // A rectangle dragged with the mouse selects exactly the picks whose offset
+  // and time lie inside it; Ctrl adds a second rectangle. The bounds lie
+  // midway between picks (offsets are even; the times chosen in gaps), so a
+  // pixel of rounding cannot change the answer.
+  void rectangleSelectsExactlyThePicksInside() {
+    const std::vector<FixturePick> picks = FixturePicks(stratovel::testing::TwoLayerSurveyText());
+    QCustomPlot* plot = page_->TimePlot();
+    plot->xAxis->setRange(0, 30);
+    plot->yAxis->setRange(0, 30);
+    plot->replot();
+    auto pixel = [&](double x, double t) {
+      return QPoint(qRound(plot->xAxis->coordToPixel(x)), qRound(plot->yAxis->coordToPixel(t)));
+    };
+    // Times of the fixture near 10 and 17 ms: 10 (direct at 10 m) and the
+    // refracted 14.761 at 16 m; gaps at 10.5 and 15.5.
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, pixel(5, 10.5));
+    QTest::mouseMove(plot, pixel(13, 3));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, pixel(13, 3));
+    std::set<std::size_t> expected = Inside(picks, 5, 13, 3, 10.5);
+    QVERIFY(!expected.empty());
+    std::set<std::size_t> got(page_->SelectedRecords().begin(), page_->SelectedRecords().end());
+    QCOMPARE(got, expected);
+
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ControlModifier, pixel(21, 15.5));
+    QTest::mouseMove(plot, pixel(29, 25));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ControlModifier, pixel(29, 25));
+    const std::set<std::size_t> second = Inside(picks, 21, 29, 15.5, 25);
+    QVERIFY(!second.empty());
+    expected.insert(second.begin(), second.end());
+    got = std::set<std::size_t>(page_->SelectedRecords().begin(), page_->SelectedRecords().end());
+    QCOMPARE(got, expected);
+
+    // The same in plot units through the page, without Ctrl: replaces.
+    QCOMPARE(page_->SelectRectangle(QRectF(QPointF(21, 15.5), QPointF(29, 25)), false),
+             second.size());
+  }
+
+  // Layer changes by key and menu, deletions, a restore and an automatic
+  // assignment, all undone: the survey is the loaded one bit for bit; all
+  // redone: the edited one again.
+  void editsAndUndoRestoreTheSurveyBitForBit() {
+    const Survey loaded = stratovel::ReadTravelTimeFile(path_.toStdString());
+    QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), loaded)), QString());
+
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(9, 100)), false);
+    QVERIFY(!page_->SelectedRecords().empty());
+    page_->setFocus();
+    QTest::keyClick(page_, Qt::Key_2);
+    page_->SelectRectangle(QRectF(QPointF(20, 0), QPointF(30, 100)), false);
+    page_->findChild<QAction*>(QStringLiteral("miLayer3"))->trigger();
+    page_->SelectRectangle(QRectF(QPointF(25, 0), QPointF(30, 100)), false);
+    QTest::keyClick(page_, Qt::Key_Delete);
+    page_->SelectRectangle(QRectF(QPointF(27, 0), QPointF(30, 100)), false);
+    page_->RestoreDeleted();
+    QVERIFY(page_->AssignLayers(stratovel::LayerAssignmentOptions{}));
+    QCOMPARE(page_->UndoStack()->count(), 5);
+    QCOMPARE(window_->windowTitle(),
+             QStringLiteral("Stratovel - ") + path_ + QStringLiteral(" (5 unsaved edits)"));
+    const Survey edited = page_->EditedSurvey();
+    QVERIFY(!SurveyDifference(edited, loaded).empty());
+    QCOMPARE(edited.ArrivalCount + static_cast<int>(page_->Edits().DeletedCount()),
+             loaded.ArrivalCount);
+
+    while (page_->UndoStack()->canUndo()) page_->UndoStack()->undo();
+    QCOMPARE(QString::fromStdString(SurveyDifference(page_->Edits().Edited(), loaded)), QString());
+    QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), loaded)), QString());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path_);
+    while (page_->UndoStack()->canRedo()) page_->UndoStack()->redo();
+    QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), edited)), QString());
+  }
+
+  // File > Save picks writes the edited survey; opening the file gives the
+  // same survey (travel-time file and .sgt). The opened file is written over
+  // only when the user agrees.
+  void saveAndLoadGiveTheSameSurvey() {
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(5, 100)), false);
+    page_->SetLayerOfSelection(3);
+    page_->SelectRectangle(QRectF(QPointF(26, 0), QPointF(30, 100)), false);
+    page_->DeleteSelection();
+    const Survey edited = page_->EditedSurvey();
+
+    for (const QString& name : {QStringLiteral("edited.csv"), QStringLiteral("edited.sgt")}) {
+      dialogs_->savePicksName = dir_->filePath(name);
+      Action("miSavePicks")->trigger();
+      QCOMPARE(dialogs_->messages.empty() ? QString() : dialogs_->messages.front().text, QString());
+      QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path_);
+      Survey read = name.endsWith(QStringLiteral(".sgt"))
+                        ? stratovel::ReadSgtFile(dialogs_->savePicksName->toStdString())
+                        : stratovel::ReadTravelTimeFile(dialogs_->savePicksName->toStdString());
+      read.SourceZ.clear();
+      read.ReceiverZ.clear();
+      QCOMPARE(QString::fromStdString(SurveyDifference(read, edited)), QString());
+    }
+    dialogs_->openName = dir_->filePath(QStringLiteral("edited.csv"));
+    Action("miOpen")->trigger();
+    QCOMPARE(QString::fromStdString(SurveyDifference(window_->CurrentSurvey(), edited)), QString());
+
+    // Over the opened file: refused, then agreed.
+    const QByteArray before = ReadBytes(*dialogs_->openName);
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(3, 100)), false);
+    page_->SetLayerOfSelection(2);
+    dialogs_->savePicksName = dialogs_->openName;
+    dialogs_->overwriteAnswer = false;
+    Action("miSavePicks")->trigger();
+    QCOMPARE(dialogs_->overwriteQuestions, 1);
+    QCOMPARE(ReadBytes(*dialogs_->openName), before);
+    dialogs_->overwriteAnswer = true;
+    Action("miSavePicks")->trigger();
+    QCOMPARE(dialogs_->overwriteQuestions, 2);
+    QVERIFY(ReadBytes(*dialogs_->openName) != before);
+  }
+
+  // After a run, an edit marks the shown results stale until the next run.
+  void anEditMarksTheResultsStale() {
+    window_->CurrentSettings().IterationCount = 1;
+    Action("miRun")->trigger();
+    window_->WaitForRun();
+    auto* pages = window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+    auto tabText = [&](const char* name) {
+      return pages->tabText(pages->indexOf(window_->findChild<QWidget*>(QLatin1String(name))));
+    };
+    QCOMPARE(tabText("tsModel"), QStringLiteral("Model"));
+    auto* predicted = page_->TimePlot()->findChild<QCPGraph*>(QStringLiteral("predicted"));
+    QVERIFY(predicted && predicted->dataCount() > 0);
+
+    page_->SelectRectangle(QRectF(QPointF(20, 0), QPointF(30, 100)), false);
+    page_->SetLayerOfSelection(1);
+    QCOMPARE(tabText("tsModel"), QStringLiteral("Model (stale)"));
+    QCOMPARE(tabText("tsFit"), QStringLiteral("Fit (stale)"));
+    QVERIFY(page_->findChild<QLabel*>(QStringLiteral("lbStale"))->isVisible());
+    QCOMPARE(predicted->dataCount(), 0);
+
+    Action("miRun")->trigger();
+    window_->WaitForRun();
+    QCOMPARE(tabText("tsModel"), QStringLiteral("Model"));
+    QVERIFY(!page_->findChild<QLabel*>(QStringLiteral("lbStale"))->isVisible());
+    // The run took the edited picks.
+    QCOMPARE(
+        QString::fromStdString(SurveyDifference(window_->CurrentSurvey(), page_->EditedSurvey())),
+        QString());
+    QVERIFY(!SurveyDifference(window_->CurrentSurvey(), page_->Edits().Original()).empty());
+  }
+
+ private:
+  QAction* Action(const char* name) { return window_->findChild<QAction*>(QLatin1String(name)); }
+  static QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<TfrmMain> window_;
+  PicksPage* page_ = nullptr;
+};
+
+QTEST_MAIN(PicksPageTest)
+#include "picks_page_test.moc"
