@@ -100,19 +100,21 @@ std::optional<std::vector<std::size_t>> BestBreakpoints(const std::vector<Point>
       }
     }
   } else {
+    // The last segment depends on its start only: fitted once per start.
+    std::vector<Line> last(m + 1);
+    for (std::size_t j = 2 * minPicks; j + minPicks <= m; ++j) last[j] = fitter.Fit(j, m);
     for (std::size_t i = minPicks; i + 2 * minPicks <= m; ++i) {
       if (!breakable(i)) continue;
       const Line first = fitter.Fit(0, i);
       if (!first.valid || !(first.slope > 0)) continue;
       for (std::size_t j = i + minPicks; j + minPicks <= m; ++j) {
-        if (!breakable(j)) continue;
+        const Line& third = last[j];
+        if (!breakable(j) || !third.valid || !(third.slope > 0)) continue;
+        if (first.misfit + third.misfit >= best) continue;
         const Line second = fitter.Fit(i, j);
-        if (!second.valid || !(first.slope > second.slope) || !(second.slope > 0)) continue;
-        const double partial = first.misfit + second.misfit;
-        if (partial >= best) continue;
-        const Line third = fitter.Fit(j, m);
-        if (!third.valid || !(second.slope > third.slope) || !(third.slope > 0)) continue;
-        const double misfit = partial + third.misfit;
+        if (!second.valid || !(first.slope > second.slope) || !(second.slope > third.slope))
+          continue;
+        const double misfit = first.misfit + second.misfit + third.misfit;
         if (misfit < best) {
           best = misfit;
           bestBreaks = {0, i, j, m};

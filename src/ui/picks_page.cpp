@@ -313,16 +313,41 @@ void PicksPage::BuildLayout() {
   connect(btRestore, &QPushButton::clicked, this, &PicksPage::RestoreDeleted);
 }
 
+static std::uint8_t LayerCode(double layer) {
+  return static_cast<std::uint8_t>(std::clamp(std::trunc(layer), 1.0, 64.0));
+}
+
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
   edits_ = PickEdits(survey);
   const std::size_t records = edits_.Size();
   isSelected_.assign(records, 0);
   selected_.clear();
-  recordsOfShot_.assign(survey.SourceXY.size(), {});
-  for (std::size_t i = 0; i < records; ++i)
-    recordsOfShot_[static_cast<std::size_t>(survey.TimeData[i].Source)].push_back(i);
-  shotShown_.assign(survey.SourceXY.size(), 0);
+  const std::size_t shots = survey.SourceXY.size();
+  shotStart_.assign(shots + 1, 0);
+  for (const TTimeRecord& record : survey.TimeData)
+    ++shotStart_[static_cast<std::size_t>(record.Source) + 1];
+  for (std::size_t s = 0; s < shots; ++s) shotStart_[s + 1] += shotStart_[s];
+  order_.resize(records);
+  {
+    std::vector<std::size_t> next(shotStart_.begin(), shotStart_.end() - 1);
+    for (std::size_t i = 0; i < records; ++i)
+      order_[next[static_cast<std::size_t>(survey.TimeData[i].Source)]++] = i;
+  }
+  layerCode_.resize(records);
+  receiverOf_.resize(records);
+  receiverX_.clear();
+  receiverY_.clear();
+  for (std::size_t i = 0; i < records; ++i) {
+    layerCode_[i] = LayerCode(survey.TimeData[i].Layer);
+    receiverOf_[i] = static_cast<std::uint32_t>(survey.TimeData[i].Receiver);
+    if (static_cast<std::size_t>(survey.TimeData[i].FirstRecord) == i) {
+      receiverX_ << survey.ReceiverXY[i].X;
+      receiverY_ << survey.ReceiverXY[i].Y;
+    }
+  }
+  receiverMark_.assign(static_cast<std::size_t>(receiverX_.size()), 0);
+  shotShown_.assign(shots, 0);
   haveModel_ = false;
   runIndex_ = -1;
   lbStale->setVisible(false);
@@ -334,9 +359,23 @@ void PicksPage::SetSurvey(const Survey& survey) {
   }
   if (lstShots->count() > 0) lstShots->setCurrentRow(0);
   OnShotListChanged();
-  FitTimeRange();
   planPlot_->ShowWholeExtent();
   emit editCountChanged(0);
+}
+
+template <typename F>
+void PicksPage::ForShownRecords(F f) const {
+  for (std::size_t s = 0; s + 1 < shotStart_.size(); ++s) {
+    if (!shotShown_[s]) continue;
+    for (std::size_t k = shotStart_[s]; k < shotStart_[s + 1]; ++k) f(order_[k]);
+  }
+}
+
+std::size_t PicksPage::ShownCount() const {
+  std::size_t shown = 0;
+  for (std::size_t s = 0; s + 1 < shotStart_.size(); ++s)
+    if (shotShown_[s]) shown += shotStart_[s + 1] - shotStart_[s];
+  return shown;
 }
 
 void PicksPage::FillShotList() {
@@ -373,8 +412,10 @@ void PicksPage::ShowShots(const std::vector<int>& shots) {
 }
 
 void PicksPage::ShowAllShots() {
-  cbAllShots->setChecked(true);
-  OnShotListChanged();
+  if (cbAllShots->isChecked())
+    OnShotListChanged();
+  else
+    cbAllShots->setChecked(true);
 }
 
 std::vector<int> PicksPage::ShownShots() const {
@@ -400,34 +441,34 @@ void PicksPage::SetReducedTime(bool on, double velocity) {
 }
 
 double PicksPage::PlottedTime(std::size_t record) const {
-  const double time = edits_.Original().RawTime[record];
-  return reduced_ ? time - edits_.Offsets()[record] / reductionVelocity_ : time;
+  // The same arithmetic as the drawing and selection loops, which inline it.
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  return edits_.Original().RawTime[record] - edits_.Offsets()[record] * slowness;
 }
 
 bool PicksPage::RecordShown(std::size_t record) const {
   const auto source = static_cast<std::size_t>(edits_.Original().TimeData[record].Source);
-  if (!shotShown_[source]) return false;
-  return !edits_.Deleted(record) || cbShowDeleted->isChecked();
+  return shotShown_[source] && (!edits_.Deleted(record) || cbShowDeleted->isChecked());
 }
 
 void PicksPage::FitTimeRange() {
   bool any = false;
   double x0 = 0, x1 = 1, t0 = 0, t1 = 1;
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
-    if (!shotShown_[s]) continue;
-    for (std::size_t i : recordsOfShot_[s]) {
-      const double x = edits_.Offsets()[i], t = PlottedTime(i);
-      if (!any) {
-        x0 = x1 = x;
-        t0 = t1 = t;
-        any = true;
-      }
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      t0 = std::min(t0, t);
-      t1 = std::max(t1, t);
+  const std::vector<double>& offsets = edits_.Offsets();
+  const std::vector<double>& times = edits_.Original().RawTime;
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  ForShownRecords([&](std::size_t i) {
+    const double x = offsets[i], t = times[i] - x * slowness;
+    if (!any) {
+      x0 = x1 = x;
+      t0 = t1 = t;
+      any = true;
     }
-  }
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    t0 = std::min(t0, t);
+    t1 = std::max(t1, t);
+  });
   QSignalBlocker blockX(timePlot_->xAxis);
   QSignalBlocker blockY(timePlot_->yAxis);
   timePlot_->xAxis->setRange(QCPRange(0.0, Padded(std::min(0.0, x0), x1).upper));
@@ -461,10 +502,11 @@ void PicksPage::Redraw() {
 }
 
 void PicksPage::DrawTimePlot() {
-  std::size_t shown = 0;
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
-    if (shotShown_[s]) shown += recordsOfShot_[s].size();
-  const bool thin = shown > kDrawAllLimit;
+  const bool thin = ShownCount() > kDrawAllLimit;
+  const bool showDeleted = cbShowDeleted->isChecked();
+  const std::vector<double>& offsets = edits_.Offsets();
+  const std::vector<double>& times = edits_.Original().RawTime;
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
 
   struct Series {
     QVector<double> x, t;
@@ -475,33 +517,30 @@ void PicksPage::DrawTimePlot() {
   Decimator selectedCells(timePlot_->xAxis, timePlot_->yAxis, thin);
   // One grid of cells per layer, so that every layer stays visible.
   std::vector<Decimator> perLayer;
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
-    if (!shotShown_[s]) continue;
-    for (std::size_t i : recordsOfShot_[s]) {
-      if (!RecordShown(i)) continue;
-      const double x = edits_.Offsets()[i], t = PlottedTime(i);
-      if (isSelected_[i] && selectedCells.Take(x, t)) {
-        selected.x << x;
-        selected.t << t;
-      }
-      if (edits_.Deleted(i)) {
-        if (deletedCells.Take(x, t)) {
-          deleted.x << x;
-          deleted.t << t;
-        }
-        continue;
-      }
-      const int layer = std::max(1, static_cast<int>(std::trunc(edits_.Layer(i))));
-      const auto k = static_cast<std::size_t>(std::min(layer, 64) - 1);
-      while (layers.size() <= k) {
-        layers.emplace_back();
-        perLayer.emplace_back(timePlot_->xAxis, timePlot_->yAxis, thin);
-      }
-      if (!perLayer[k].Take(x, t)) continue;
-      layers[k].x << x;
-      layers[k].t << t;
+  ForShownRecords([&](std::size_t i) {
+    const bool isDeleted = edits_.Deleted(i);
+    if (isDeleted && !showDeleted) return;
+    const double x = offsets[i], t = times[i] - x * slowness;
+    if (isSelected_[i] && selectedCells.Take(x, t)) {
+      selected.x << x;
+      selected.t << t;
     }
-  }
+    if (isDeleted) {
+      if (deletedCells.Take(x, t)) {
+        deleted.x << x;
+        deleted.t << t;
+      }
+      return;
+    }
+    const std::size_t k = layerCode_[i] - 1u;
+    while (layers.size() <= k) {
+      layers.emplace_back();
+      perLayer.emplace_back(timePlot_->xAxis, timePlot_->yAxis, thin);
+    }
+    if (!perLayer[k].Take(x, t)) return;
+    layers[k].x << x;
+    layers[k].t << t;
+  });
   while (layerGraphs_.size() < layers.size()) {
     const int layer = static_cast<int>(layerGraphs_.size()) + 1;
     const QColor colour = LayerColour(layer);
@@ -530,7 +569,7 @@ void PicksPage::DrawTimePlot() {
           !shotShown_[static_cast<std::size_t>(fit.Source)])
         continue;
       px << fit.Distance;
-      pt << (reduced_ ? fit.Predicted - fit.Distance / reductionVelocity_ : fit.Predicted);
+      pt << fit.Predicted - fit.Distance * slowness;
     }
   }
   predictedGraph_->setData(px, pt);
@@ -547,7 +586,7 @@ void PicksPage::DrawTimePlot() {
 
 void PicksPage::DrawPlanView() {
   const Survey& survey = edits_.Original();
-  QVector<double> rx, ry, sx, sy, hx, hy, kx, ky, cx, cy;
+  QVector<double> sx, sy, hx, hy, kx, ky, cx, cy;
   QCPRange xRange, yRange;
   bool extent = false;
   auto grow = [&](double x, double y) {
@@ -559,12 +598,7 @@ void PicksPage::DrawPlanView() {
     xRange.expand(x);
     yRange.expand(y);
   };
-  for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
-    if (static_cast<std::size_t>(survey.TimeData[i].FirstRecord) != i) continue;
-    rx << survey.ReceiverXY[i].X;
-    ry << survey.ReceiverXY[i].Y;
-    grow(survey.ReceiverXY[i].X, survey.ReceiverXY[i].Y);
-  }
+  for (int r = 0; r < receiverX_.size(); ++r) grow(receiverX_[r], receiverY_[r]);
   for (std::size_t s = 0; s < survey.SourceXY.size(); ++s) {
     sx << survey.SourceXY[s].X;
     sy << survey.SourceXY[s].Y;
@@ -573,26 +607,24 @@ void PicksPage::DrawPlanView() {
     hx << survey.SourceXY[s].X;
     hy << survey.SourceXY[s].Y;
   }
-  // A receiver is marked once however many shown picks it has.
-  std::vector<std::uint8_t> marked(survey.TimeData.size(), 0), ringed(survey.TimeData.size(), 0);
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
-    if (!shotShown_[s]) continue;
-    for (std::size_t i : recordsOfShot_[s]) {
-      if (edits_.Deleted(i)) continue;
-      const auto first = static_cast<std::size_t>(survey.TimeData[i].FirstRecord);
-      if (!marked[first]) {
-        marked[first] = 1;
-        kx << survey.ReceiverXY[i].X;
-        ky << survey.ReceiverXY[i].Y;
-      }
-      if (isSelected_[i] && !ringed[first]) {
-        ringed[first] = 1;
-        cx << survey.ReceiverXY[i].X;
-        cy << survey.ReceiverXY[i].Y;
-      }
+  // A receiver is marked once however many shown picks it has: bit 1 for a
+  // remaining pick, bit 2 for a selected one.
+  std::fill(receiverMark_.begin(), receiverMark_.end(), 0);
+  ForShownRecords([&](std::size_t i) {
+    if (edits_.Deleted(i)) return;
+    receiverMark_[receiverOf_[i]] |= static_cast<std::uint8_t>(isSelected_[i] ? 3 : 1);
+  });
+  for (std::size_t r = 0; r < receiverMark_.size(); ++r) {
+    if (!receiverMark_[r]) continue;
+    const double x = receiverX_[static_cast<int>(r)], y = receiverY_[static_cast<int>(r)];
+    kx << x;
+    ky << y;
+    if (receiverMark_[r] & 2) {
+      cx << x;
+      cy << y;
     }
   }
-  planReceivers_->setData(rx, ry);
+  planReceivers_->setData(receiverX_, receiverY_);
   planSources_->setData(sx, sy);
   planShown_->setData(hx, hy);
   planPicks_->setData(kx, ky);
@@ -601,12 +633,9 @@ void PicksPage::DrawPlanView() {
 }
 
 void PicksPage::UpdateInfo() {
-  std::size_t shown = 0;
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
-    if (shotShown_[s]) shown += recordsOfShot_[s].size();
   lbInfo->setText(QStringLiteral("%1 picks, %2 shown, %3 selected, %4 deleted")
                       .arg(edits_.Size())
-                      .arg(shown)
+                      .arg(ShownCount())
                       .arg(selected_.size())
                       .arg(edits_.DeletedCount()));
 }
@@ -623,16 +652,17 @@ std::size_t PicksPage::SelectRectangle(const QRectF& area, bool add) {
     selected_.clear();
   }
   const QRectF box = area.normalized();
-  for (std::size_t s = 0; s < recordsOfShot_.size(); ++s) {
-    if (!shotShown_[s]) continue;
-    for (std::size_t i : recordsOfShot_[s]) {
-      if (isSelected_[i] || !RecordShown(i)) continue;
-      const double x = edits_.Offsets()[i], t = PlottedTime(i);
-      if (x < box.left() || x > box.right() || t < box.top() || t > box.bottom()) continue;
-      isSelected_[i] = 1;
-      selected_.push_back(i);
-    }
-  }
+  const bool showDeleted = cbShowDeleted->isChecked();
+  const std::vector<double>& offsets = edits_.Offsets();
+  const std::vector<double>& times = edits_.Original().RawTime;
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  ForShownRecords([&](std::size_t i) {
+    if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
+    const double x = offsets[i], t = times[i] - x * slowness;
+    if (x < box.left() || x > box.right() || t < box.top() || t > box.bottom()) return;
+    isSelected_[i] = 1;
+    selected_.push_back(i);
+  });
   std::sort(selected_.begin(), selected_.end());
   Redraw();
   return selected_.size();
@@ -658,6 +688,7 @@ void PicksPage::Apply(const std::vector<std::size_t>& records, const std::vector
                       const std::vector<std::uint8_t>& deleted) {
   for (std::size_t k = 0; k < records.size(); ++k) {
     edits_.SetLayer(records[k], layers[k]);
+    layerCode_[records[k]] = LayerCode(layers[k]);
     edits_.SetDeleted(records[k], deleted[k] != 0);
   }
   // Drawn when the undo stack's index has moved (OnUndoIndexChanged), with
@@ -701,12 +732,10 @@ void PicksPage::RestoreDeleted() {
   std::vector<std::size_t> records;
   for (std::size_t i : selected_)
     if (edits_.Deleted(i)) records.push_back(i);
-  if (records.empty()) {
-    for (std::size_t s = 0; s < recordsOfShot_.size(); ++s)
-      if (shotShown_[s])
-        for (std::size_t i : recordsOfShot_[s])
-          if (edits_.Deleted(i)) records.push_back(i);
-  }
+  if (records.empty())
+    ForShownRecords([&](std::size_t i) {
+      if (edits_.Deleted(i)) records.push_back(i);
+    });
   if (records.empty()) return;
   std::vector<double> layers;
   for (std::size_t i : records) layers.push_back(edits_.Layer(i));
@@ -716,10 +745,20 @@ void PicksPage::RestoreDeleted() {
 }
 
 bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
+  // Without deletions the loaded records are the remaining ones; their
+  // layers as loaded matter only when nothing can be fitted, and then
+  // nothing is changed.
   std::vector<std::size_t> recordOf;
-  const Survey remaining = edits_.RemainingRecords(&recordOf);
+  Survey remaining;
+  if (edits_.DeletedCount() > 0) {
+    remaining = edits_.RemainingRecords(&recordOf);
+  } else {
+    recordOf.resize(edits_.Size());
+    for (std::size_t i = 0; i < recordOf.size(); ++i) recordOf[i] = i;
+  }
   LayerAssignmentReport report;
-  const std::vector<int> assigned = stratovel::AssignLayers(remaining, options, &report);
+  const std::vector<int> assigned = stratovel::AssignLayers(
+      edits_.DeletedCount() > 0 ? remaining : edits_.Original(), options, &report);
   if (report.FittedSectors == 0) return false;
   std::vector<std::size_t> records;
   std::vector<double> layers;

@@ -25,6 +25,7 @@
 // selection and edits always work on every pick.
 
 #include <QRectF>
+#include <QVector>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -144,13 +145,22 @@ class PicksPage : public QWidget {
             std::vector<std::uint8_t> deleted);
   void OnUndoIndexChanged();
   bool RecordShown(std::size_t record) const;
+  std::size_t ShownCount() const;
+  // Calls f(record) for every record of the shown shots.
+  template <typename F>
+  void ForShownRecords(F f) const;
 
   Dialogs& dialogs_;
   PickEdits edits_;
   std::vector<std::uint8_t> shotShown_;   // per source
   std::vector<std::uint8_t> isSelected_;  // per record
   std::vector<std::size_t> selected_;
-  std::vector<std::vector<std::size_t>> recordsOfShot_;
+  std::vector<std::size_t> order_;         // records grouped by shot, in record order
+  std::vector<std::size_t> shotStart_;     // shot s: order_[shotStart_[s]..shotStart_[s + 1])
+  std::vector<std::uint8_t> layerCode_;    // per record: its whole layer, 1..64
+  std::vector<std::uint32_t> receiverOf_;  // per record: its distinct receiver
+  QVector<double> receiverX_, receiverY_;  // distinct receiver positions
+  std::vector<std::uint8_t> receiverMark_;
   bool reduced_ = false;
   double reductionVelocity_ = 2.0;
   Model model_;
