@@ -234,6 +234,8 @@ void PicksPage::BuildLayout() {
   timePlot_->setPlottingHint(QCP::phFastPolylines, true);
   timePlot_->legend->setVisible(true);
   timePlot_->legend->setFont(QFont(font().family(), 8));
+  // Travel times rise to the right: the upper left corner stays free.
+  timePlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
   deletedGraph_ = AddPoints(timePlot_, QStringLiteral("deleted"),
                             QCPScatterStyle(QCPScatterStyle::ssCross, QColor(150, 150, 150), 6));
   predictedGraph_ =
@@ -273,8 +275,14 @@ void PicksPage::BuildLayout() {
   planShown_ = AddPoints(
       planPlot_, QStringLiteral("shown shots"),
       QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.5), QBrush(Qt::black), 12));
+  // The legend goes below the map, so that it hides no geophone.
   planPlot_->legend->setVisible(true);
   planPlot_->legend->setFont(QFont(font().family(), 8));
+  planPlot_->axisRect()->insetLayout()->take(planPlot_->legend);
+  planPlot_->plotLayout()->addElement(1, 0, planPlot_->legend);
+  planPlot_->plotLayout()->setRowStretchFactor(1, 0.001);
+  planPlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  planPlot_->legend->setBorderPen(Qt::NoPen);
 
   auto* right = new QSplitter(Qt::Vertical, this);
   right->addWidget(timePlot_);
@@ -560,6 +568,10 @@ void PicksPage::DrawTimePlot() {
   }
   deletedGraph_->setData(deleted.x, deleted.t);
   selectedGraph_->setData(selected.x, selected.t);
+  if (selected.x.isEmpty())
+    selectedGraph_->removeFromLegend();
+  else
+    selectedGraph_->addToLegend();
 
   QVector<double> px, pt;
   if (haveModel_ && !ResultsStale()) {

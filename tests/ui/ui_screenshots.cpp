@@ -1,7 +1,8 @@
 // Writes screenshots of the main window after a run, both pages of the
 // configuration dialog and the about box into the directory given as the
 // first argument; then, after a run on the dipping example at grid spacing
-// 10, the "Model" page (velocity and thickness maps) and the "Fit" page.
+// 10, the "Model" page (velocity and thickness maps) and the "Fit" page;
+// then the "Picks" page of that example.
 // Run under xvfb-run to use the X11 platform.
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "ui/fit_page.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
+#include "ui/picks_page.h"
 
 using stratovel::testing::FakeDialogs;
 
@@ -88,6 +90,37 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   return ok;
 }
 
+// The "Picks" page on the dipping example: one shot with a selection, all
+// shots in reduced time, and one shot with the predicted times of a run.
+bool SavePicksPage(const QString& out, const QString& dataDir) {
+  const QString survey = dataDir + QStringLiteral("/dipping.txt");
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->openName = survey;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  pages->setCurrentWidget(picks);
+  picks->ShowShots({12});
+  Settle();
+  picks->SelectRectangle(QRectF(QPointF(20, 0), QPointF(45, 100)), false);
+  bool ok = Save(window, out + QStringLiteral("/picks.png"));
+  picks->ClearSelection();
+  picks->ShowAllShots();
+  picks->SetReducedTime(true, 2.5);
+  ok = Save(window, out + QStringLiteral("/picks-all-reduced.png")) && ok;
+  picks->SetReducedTime(false, 2.5);
+  picks->ShowShots({0, 4});
+  window.CurrentSettings().GridSpacing = 10.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  ok = Save(window, out + QStringLiteral("/picks-predicted.png")) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -135,5 +168,6 @@ int main(int argc, char* argv[]) {
   };
   window.findChild<QAction*>(QStringLiteral("miAbout"))->trigger();
   ok = SaveResultPages(out, data.path()) && ok;
+  ok = SavePicksPage(out, data.path()) && ok;
   return ok ? 0 : 1;
 }
