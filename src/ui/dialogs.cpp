@@ -115,6 +115,16 @@ bool QtDialogs::ConfirmOverwriteOpenedFile(const QString& path) {
   return box.exec() == QMessageBox::Ok;
 }
 
+bool QtDialogs::ConfirmDiscardPickEdits(int edits) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Open"),
+                  QStringLiteral("The picks have %1 unsaved edit(s). Open another survey and drop "
+                                 "them?")
+                      .arg(edits),
+                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> QtDialogs::SaveFileName() {
   QString selected = kCsvFilter;
   return NonEmpty(QFileDialog::getSaveFileName(parent_, QStringLiteral("Save file as"), QString(),

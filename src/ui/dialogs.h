@@ -56,6 +56,10 @@ class Dialogs {
   // from; true only when the user agrees.
   virtual bool ConfirmOverwriteOpenedFile(const QString& /*path*/) { return false; }
 
+  // Asked before another survey is opened while the picks have unsaved
+  // edits; true when they may be dropped.
+  virtual bool ConfirmDiscardPickEdits(int /*edits*/) { return true; }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -75,6 +79,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName() override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;
+  bool ConfirmDiscardPickEdits(int edits) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

@@ -305,6 +305,8 @@ void TfrmMain::RunCommand(const std::function<void()>& command) {
 
 void TfrmMain::miOpenClick() {
   if (running_) return;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
   const std::optional<QString> path = dialogs_->OpenFileName();
   if (!path) return;
   OpenFile(*path);

@@ -35,6 +35,10 @@ class FakeDialogs : public Dialogs {
     return exportCrs ? exportCrs : std::optional<QString>(current);
   }
   std::optional<QString> SavePicksFileName() override { return savePicksName; }
+  bool ConfirmDiscardPickEdits(int) override {
+    ++discardQuestions;
+    return discardAnswer;
+  }
   bool ConfirmOverwriteOpenedFile(const QString&) override {
     ++overwriteQuestions;
     return overwriteAnswer;
@@ -54,6 +58,8 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> savePicksName;
   bool overwriteAnswer = false;
   int overwriteQuestions = 0;
+  bool discardAnswer = true;
+  int discardQuestions = 0;
   bool quitAnswer = false;
   int quitQuestions = 0;
   std::function<bool(QDialog&)> onModal;

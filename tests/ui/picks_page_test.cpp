@@ -192,8 +192,10 @@ class PicksPageTest : public QObject {
       read.ReceiverZ.clear();
       QCOMPARE(QString::fromStdString(SurveyDifference(read, edited)), QString());
     }
+    // Saved: opening another survey asks nothing.
     dialogs_->openName = dir_->filePath(QStringLiteral("edited.csv"));
     Action("miOpen")->trigger();
+    QCOMPARE(dialogs_->discardQuestions, 0);
     QCOMPARE(QString::fromStdString(SurveyDifference(window_->CurrentSurvey(), edited)), QString());
 
     // Over the opened file: refused, then agreed.
@@ -209,6 +211,23 @@ class PicksPageTest : public QObject {
     Action("miSavePicks")->trigger();
     QCOMPARE(dialogs_->overwriteQuestions, 2);
     QVERIFY(ReadBytes(*dialogs_->openName) != before);
+  }
+
+  // Opening another survey with unsaved pick edits asks first; Cancel keeps
+  // the edited picks.
+  void openingAnotherSurveyAsksBeforeDroppingEdits() {
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(5, 100)), false);
+    page_->SetLayerOfSelection(3);
+    const Survey edited = page_->EditedSurvey();
+    dialogs_->discardAnswer = false;
+    Action("miOpen")->trigger();
+    QCOMPARE(dialogs_->discardQuestions, 1);
+    QCOMPARE(page_->EditCount(), 1);
+    QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), edited)), QString());
+    dialogs_->discardAnswer = true;
+    Action("miOpen")->trigger();
+    QCOMPARE(dialogs_->discardQuestions, 2);
+    QCOMPARE(page_->EditCount(), 0);
   }
 
   // After a run, an edit marks the shown results stale until the next run.
