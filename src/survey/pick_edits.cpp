@@ -14,7 +14,7 @@ PickEdits::PickEdits(Survey original) : original_(std::move(original)) {
   offsets_.resize(records);
   for (std::size_t i = 0; i < records; ++i) {
     const TTimeRecord& record = original_.TimeData[i];
-    layers_[i] = record.Layer;
+    layers_[i] = record.LayerAsRead;
     const TCoord& source = original_.SourceXY[static_cast<std::size_t>(record.Source)];
     offsets_[i] =
         std::hypot(original_.ReceiverXY[i].X - source.X, original_.ReceiverXY[i].Y - source.Y);
@@ -49,7 +49,8 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     if (deleted_[i]) continue;
     TTimeRecord record = original_.TimeData[i];
-    record.Layer = layers_[i];
+    record.LayerAsRead = layers_[i];
+    record.Layer = static_cast<std::int32_t>(std::trunc(layers_[i]));
     survey.TimeData.push_back(record);
     survey.ReceiverXY.push_back(original_.ReceiverXY[i]);
     survey.RawTime.push_back(original_.RawTime[i]);

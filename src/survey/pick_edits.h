@@ -21,6 +21,7 @@ class PickEdits {
   const Survey& Original() const { return original_; }
   std::size_t Size() const { return layers_.size(); }
 
+  // The layer number as a file would hold it (LayerAsRead).
   double Layer(std::size_t record) const { return layers_[record]; }
   bool Deleted(std::size_t record) const { return deleted_[record] != 0; }
   std::size_t DeletedCount() const { return deletedCount_; }

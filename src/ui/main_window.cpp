@@ -305,8 +305,6 @@ void TfrmMain::RunCommand(const std::function<void()>& command) {
 
 void TfrmMain::miOpenClick() {
   if (running_) return;
-  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
-  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
   const std::optional<QString> path = dialogs_->OpenFileName();
   if (!path) return;
   OpenFile(*path);
@@ -314,6 +312,8 @@ void TfrmMain::miOpenClick() {
 
 bool TfrmMain::OpenFile(const QString& path) {
   if (running_) return false;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return false;
   bool read = false;
   RunCommand([&] {
     Survey loaded;

@@ -347,7 +347,7 @@ void PicksPage::SetSurvey(const Survey& survey) {
   receiverX_.clear();
   receiverY_.clear();
   for (std::size_t i = 0; i < records; ++i) {
-    layerCode_[i] = LayerCode(survey.TimeData[i].Layer);
+    layerCode_[i] = LayerCode(survey.TimeData[i].LayerAsRead);
     receiverOf_[i] = static_cast<std::uint32_t>(survey.TimeData[i].Receiver);
     if (static_cast<std::size_t>(survey.TimeData[i].FirstRecord) == i) {
       receiverX_ << survey.ReceiverXY[i].X;
