@@ -218,8 +218,8 @@ void PicksPage::BuildLayout() {
   column->addWidget(lbInfo);
   column->addWidget(lbStale);
   column->addWidget(new QLabel(
-      QStringLiteral("Drag a rectangle to select (Ctrl adds); keys 1–9 set the layer, Del "
-                     "deletes; wheel zooms, double click shows all."),
+      QStringLiteral("Drag a rectangle to select, Shift+drag a lasso (Ctrl adds); keys 1–9 "
+                     "set the layer, Del deletes; wheel zooms, double click shows all."),
       left));
   column->itemAt(column->count() - 1)->widget()->setProperty("wordWrap", true);
 
@@ -248,6 +248,11 @@ void PicksPage::BuildLayout() {
           [this](const QRect& rect, QMouseEvent* event) {
             SelectPixelRectangle(rect, event->modifiers() & Qt::ControlModifier);
           });
+  lasso_ = new QCPCurve(timePlot_->xAxis, timePlot_->yAxis);
+  lasso_->setObjectName(QStringLiteral("lasso"));
+  lasso_->setPen(QPen(Qt::black, 1.0, Qt::DashLine));
+  lasso_->removeFromLegend();
+  timePlot_->installEventFilter(this);
   connect(timePlot_, &QCustomPlot::mouseDoubleClick, this, [this] {
     FitTimeRange();
     Redraw();
@@ -678,6 +683,63 @@ std::size_t PicksPage::SelectRectangle(const QRectF& area, bool add) {
   std::sort(selected_.begin(), selected_.end());
   Redraw();
   return selected_.size();
+}
+
+std::size_t PicksPage::SelectPolygon(const QPolygonF& area, bool add) {
+  if (!add) {
+    for (std::size_t i : selected_) isSelected_[i] = 0;
+    selected_.clear();
+  }
+  const QRectF bounds = area.boundingRect();
+  const bool showDeleted = cbShowDeleted->isChecked();
+  const std::vector<double>& offsets = edits_.Offsets();
+  const std::vector<double>& times = edits_.Original().RawTime;
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  ForShownRecords([&](std::size_t i) {
+    if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
+    const double x = offsets[i], t = times[i] - x * slowness;
+    if (x < bounds.left() || x > bounds.right() || t < bounds.top() || t > bounds.bottom()) return;
+    if (!area.containsPoint(QPointF(x, t), Qt::OddEvenFill)) return;
+    isSelected_[i] = 1;
+    selected_.push_back(i);
+  });
+  std::sort(selected_.begin(), selected_.end());
+  Redraw();
+  return selected_.size();
+}
+
+bool PicksPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != timePlot_) return QWidget::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPointF at(timePlot_->xAxis->pixelToCoord(mouse->position().x()),
+                   timePlot_->yAxis->pixelToCoord(mouse->position().y()));
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier))
+      return false;
+    lassoActive_ = true;
+    lassoAdds_ = mouse->modifiers() & Qt::ControlModifier;
+    lasso_->data()->clear();
+    lasso_->addData(at.x(), at.y());
+    return true;
+  }
+  if (!lassoActive_) return false;
+  lasso_->addData(at.x(), at.y());
+  if (type == QEvent::MouseMove) {
+    timePlot_->replot(QCustomPlot::rpQueuedReplot);
+    return true;
+  }
+  lassoActive_ = false;
+  QPolygonF polygon;
+  for (auto it = lasso_->data()->constBegin(); it != lasso_->data()->constEnd(); ++it)
+    polygon << QPointF(it->key, it->value);
+  lasso_->data()->clear();
+  if (polygon.size() >= 3) SelectPolygon(polygon, lassoAdds_);
+  timePlot_->replot(QCustomPlot::rpQueuedReplot);
+  return true;
 }
 
 std::size_t PicksPage::SelectPixelRectangle(const QRect& pixels, bool add) {

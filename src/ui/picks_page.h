@@ -10,7 +10,8 @@
 //  - A plan view of shots and geophones with the shown shots and their
 //    picks highlighted.
 //  - Editing: a rectangle dragged on the time–offset plot selects the picks
-//    inside it (Ctrl adds to the selection); the number keys 1–9 or the
+//    inside it, Shift + drag draws a lasso (Ctrl adds to the selection);
+//    the number keys 1–9 or the
 //    "Layer" menu set their layer, Delete deletes them, "Restore" brings
 //    back the selected deleted picks (all deleted picks of the shown shots
 //    when none is selected). "Assign layers..." numbers all remaining picks
@@ -24,6 +25,7 @@
 // kDecimationPixels when more than kDrawAllLimit picks are shown;
 // selection and edits always work on every pick.
 
+#include <QPolygonF>
 #include <QRectF>
 #include <QVector>
 #include <QWidget>
@@ -36,6 +38,7 @@
 #include "survey/pick_edits.h"
 
 class QCheckBox;
+class QCPCurve;
 class QCPGraph;
 class QCustomPlot;
 class QDoubleSpinBox;
@@ -95,6 +98,8 @@ class PicksPage : public QWidget {
   std::size_t SelectRectangle(const QRectF& area, bool add);
   // The same for a rectangle in pixels of the time–offset plot.
   std::size_t SelectPixelRectangle(const QRect& pixels, bool add);
+  // The same for the picks inside a closed polygon (lasso), in plot units.
+  std::size_t SelectPolygon(const QPolygonF& area, bool add);
   const std::vector<std::size_t>& SelectedRecords() const { return selected_; }
   void ClearSelection();
 
@@ -125,6 +130,8 @@ class PicksPage : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Shift + drag on the time–offset plot draws a lasso.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -188,6 +195,9 @@ class PicksPage : public QWidget {
   QCPGraph* planShown_ = nullptr;
   QCPGraph* planPicks_ = nullptr;
   QCPGraph* planSelected_ = nullptr;
+  QCPCurve* lasso_ = nullptr;
+  bool lassoActive_ = false;
+  bool lassoAdds_ = false;
 };
 
 // The options of the layer assignment, asked in a small dialog.

@@ -18,7 +18,7 @@ const char* const kSurvey =
     "30 0 20 2\n"
     "10 0 0 0\n"
     "10 0 0.5 1\n"
-    "40 0 15 2\n";
+    "40 0 15 2.5\n";
 
 TEST(PickEdits, EditedSurveyIsTheFileOfTheRemainingPicks) {
   PickEdits edits(ParseTravelTimeText(kSurvey, "/d/s.csv"));
@@ -46,7 +46,7 @@ TEST(PickEdits, UndoneEditsGiveTheLoadedSurveyAndNoPickIsRefused) {
   }
   EXPECT_THROW(edits.Edited(), InputOutputError);
   for (std::size_t i = 0; i < edits.Size(); ++i) {
-    edits.SetLayer(i, loaded.TimeData[i].Layer);
+    edits.SetLayer(i, loaded.TimeData[i].LayerAsRead);
     edits.SetDeleted(i, false);
   }
   EXPECT_EQ(SurveyDifference(edits.Edited(), loaded), "");

@@ -136,6 +136,32 @@ class PicksPageTest : public QObject {
              second.size());
   }
 
+  // Shift + drag draws a lasso: the triangle (5, 2), (29, 2), (29, 26)
+  // holds the picks with t >= 2, x <= 29 and t <= x - 3, that is the
+  // refracted ones from 20 m on (t = x / 3 + 9.428; at 18 m 15.43 > 15).
+  void lassoSelectsThePicksInsideThePolygon() {
+    const std::vector<FixturePick> picks = FixturePicks(stratovel::testing::TwoLayerSurveyText());
+    QCustomPlot* plot = page_->TimePlot();
+    plot->xAxis->setRange(0, 30);
+    plot->yAxis->setRange(0, 30);
+    plot->replot();
+    auto pixel = [&](double x, double t) {
+      return QPoint(qRound(plot->xAxis->coordToPixel(x)), qRound(plot->yAxis->coordToPixel(t)));
+    };
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, pixel(5, 2));
+    QTest::mouseMove(plot, pixel(29, 2));
+    QTest::mouseMove(plot, pixel(29, 26));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, pixel(29, 26));
+    std::set<std::size_t> expected;
+    for (std::size_t i = 0; i < picks.size(); ++i)
+      if (picks[i].time >= 2 && picks[i].offset <= 29 && picks[i].time <= picks[i].offset - 3)
+        expected.insert(i);
+    QCOMPARE(expected.size(), std::size_t{20});  // 5 offsets on each of the 4 shots' lines
+    const std::set<std::size_t> got(page_->SelectedRecords().begin(),
+                                    page_->SelectedRecords().end());
+    QCOMPARE(got, expected);
+  }
+
   // Layer changes by key and menu, deletions, a restore and an automatic
   // assignment, all undone: the survey is the loaded one bit for bit; all
   // redone: the edited one again.
