@@ -226,6 +226,9 @@ void PicksPage::BuildLayout() {
   timePlot_ = new QCustomPlot(this);
   timePlot_->setObjectName(QStringLiteral("pickPlot"));
   timePlot_->setMinimumSize(200, 150);
+  // A click on the plot takes the focus there, so that the number keys and
+  // Del reach the page instead of the shot list.
+  timePlot_->setFocusPolicy(Qt::ClickFocus);
   timePlot_->xAxis->setLabel(QStringLiteral("offset [m]"));
   timePlot_->yAxis->setLabel(QStringLiteral("time [ms]"));
   timePlot_->setInteraction(QCP::iRangeZoom, true);

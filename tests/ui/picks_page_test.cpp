@@ -171,8 +171,9 @@ class PicksPageTest : public QObject {
 
     page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(9, 100)), false);
     QVERIFY(!page_->SelectedRecords().empty());
-    page_->setFocus();
-    QTest::keyClick(page_, Qt::Key_2);
+    // The key reaches the page from the plot, which a click gives the focus.
+    QTest::mouseClick(page_->TimePlot(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::keyClick(page_->TimePlot(), Qt::Key_2);
     page_->SelectRectangle(QRectF(QPointF(20, 0), QPointF(30, 100)), false);
     page_->findChild<QAction*>(QStringLiteral("miLayer3"))->trigger();
     page_->SelectRectangle(QRectF(QPointF(25, 0), QPointF(30, 100)), false);
