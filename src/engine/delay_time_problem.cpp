@@ -139,6 +139,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
         model.RayLengthPerUnknown[unknown] += value;
     }
   }
+  RecordCoverageOnGrid(model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -160,6 +161,38 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   for (int p = 0; p < Layout().ThicknessCount(); ++p)
     if (model.Solution[static_cast<std::size_t>(p)] >= 0) ++notNegative;
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
+}
+
+void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const int nx = geometry_.GridNX, ny = geometry_.GridNY;
+  model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.RayLengthPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.DelayEquationsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  auto count = [&](int unknown) {
+    return static_cast<double>(model.EquationsPerUnknown[static_cast<std::size_t>(unknown)]);
+  };
+  auto addDelay = [&](int plane, const TCoord& point, int unknown) {
+    const CellIndex cell = geometry_.CellOf(point);
+    model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
+  };
+  for (int j = 0; j < layout.Planes(); ++j) {
+    for (int iy = 0; iy < ny; ++iy) {
+      for (int ix = 0; ix < nx; ++ix) {
+        const int unknown = layout.CellSlowness(j, nx * iy + ix);
+        model.RaysPerCell.At(j, ix, iy) = count(unknown);
+        model.RayLengthPerCell.At(j, ix, iy) =
+            model.RayLengthPerUnknown[static_cast<std::size_t>(unknown)];
+      }
+    }
+    for (int s = 0; s < layout.Sources(); ++s)
+      addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
+    for (int r = 0; r < layout.Receivers(); ++r) {
+      const auto record =
+          static_cast<std::size_t>(firstRecordOfReceiver_[static_cast<std::size_t>(r)]);
+      addDelay(j, geometry_.ReceiverGrid[record], layout.ReceiverThickness(j, r));
+    }
+  }
 }
 
 void DelayTimeProblem::RecordFit(const SparseSystem& system, Model& model) const {

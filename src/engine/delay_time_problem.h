@@ -59,7 +59,8 @@ class DelayTimeProblem {
   void UpdateModel(const Settings& settings, Model& model) const;
 
   // Counts what the system's arrival equations constrain into
-  // Model::EquationsPerUnknown, RayLengthPerUnknown and a new entry of
+  // Model::EquationsPerUnknown, RayLengthPerUnknown, their grids
+  // RaysPerCell, RayLengthPerCell, DelayEquationsPerNode and a new entry of
   // CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
@@ -72,6 +73,8 @@ class DelayTimeProblem {
   void RecordFit(const SparseSystem& system, Model& model) const;
 
  private:
+  void RecordCoverageOnGrid(Model& model) const;
+
   RunGeometry geometry_;
   UnknownLayout layout_;
   std::vector<int> firstRecordOfReceiver_;  // first arrival record of every distinct receiver

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "survey/settings.h"
+
 namespace stratovel {
 namespace {
 
@@ -40,8 +42,36 @@ std::optional<double> Thickness(const Model& model, int boundary, int ix, int iy
   return InFileUnits(model, value);
 }
 
+bool AtNode(QuantityKind kind) {
+  return kind == QuantityKind::Thickness || kind == QuantityKind::ThicknessStd ||
+         kind == QuantityKind::DelayEquationCount || kind == QuantityKind::ThicknessConstrained;
+}
+
+// A coverage grid's value; no value where the model holds no coverage.
+std::optional<double> Coverage(const Grid3& grid, int plane, int ix, int iy) {
+  return Stored(grid, plane, ix, iy);
+}
+
+bool VelocityConstrained(const Model& model, int layer, int ix, int iy) {
+  if (layer < 1) return true;
+  const std::optional<double> deviation = Stored(model.VelocityStd, layer, ix, iy);
+  if (deviation && *deviation == Settings::RejectedVelocityStd) return false;
+  const std::optional<double> rays = Coverage(model.RaysPerCell, layer - 1, ix, iy);
+  return !rays || *rays > 0;
+}
+
+bool ThicknessConstrained(const Model& model, int boundary, int ix, int iy) {
+  const std::optional<double> equations = Coverage(model.DelayEquationsPerNode, boundary, ix, iy);
+  return !equations || *equations > 0;
+}
+
+std::optional<double> Flag(bool hasValue, bool constrained) {
+  if (!hasValue) return std::nullopt;
+  return constrained ? 1.0 : 0.0;
+}
+
 ModelQuantity Make(QuantityKind kind, int layer, const char* prefix, QuantityUnit unit) {
-  const bool atNode = kind == QuantityKind::Thickness || kind == QuantityKind::ThicknessStd;
+  const bool atNode = AtNode(kind);
   std::string name = prefix;
   name += std::to_string(layer);
   return ModelQuantity{kind, atNode ? QuantityPlacement::Node : QuantityPlacement::Cell, layer,
@@ -51,7 +81,17 @@ ModelQuantity Make(QuantityKind kind, int layer, const char* prefix, QuantityUni
 }  // namespace
 
 const char* UnitName(QuantityUnit unit) {
-  return unit == QuantityUnit::FileVelocity ? "file velocity unit" : "file distance unit";
+  switch (unit) {
+    case QuantityUnit::FileVelocity:
+      return "file velocity unit";
+    case QuantityUnit::FileDistance:
+      return "file distance unit";
+    case QuantityUnit::Count:
+      return "count";
+    case QuantityUnit::Flag:
+      return "flag";
+  }
+  return "";
 }
 
 std::vector<ModelQuantity> ModelQuantities(const Model& model) {
@@ -65,6 +105,19 @@ std::vector<ModelQuantity> ModelQuantities(const Model& model) {
   for (int k = 0; k + 1 < layers; ++k) {
     quantities.push_back(Make(QuantityKind::Thickness, k, "d", QuantityUnit::FileDistance));
     quantities.push_back(Make(QuantityKind::ThicknessStd, k, "std_d", QuantityUnit::FileDistance));
+  }
+  for (int k = 1; k < layers; ++k) {
+    quantities.push_back(Make(QuantityKind::RayCount, k, "rays", QuantityUnit::Count));
+    quantities.push_back(
+        Make(QuantityKind::RayLength, k, "ray_length", QuantityUnit::FileDistance));
+    quantities.push_back(
+        Make(QuantityKind::VelocityConstrained, k, "constrained_v", QuantityUnit::Flag));
+  }
+  for (int k = 0; k + 1 < layers; ++k) {
+    quantities.push_back(
+        Make(QuantityKind::DelayEquationCount, k, "delay_eq", QuantityUnit::Count));
+    quantities.push_back(
+        Make(QuantityKind::ThicknessConstrained, k, "constrained_d", QuantityUnit::Flag));
   }
   return quantities;
 }
@@ -83,8 +136,31 @@ std::optional<double> QuantityValue(const Model& model, const ModelQuantity& qua
     case QuantityKind::ThicknessStd:
       if (!Thickness(model, k, ix, iy)) return std::nullopt;
       return InFileUnits(model, Stored(model.DepthStd, k, ix, iy));
+    case QuantityKind::RayCount:
+      return Coverage(model.RaysPerCell, k - 1, ix, iy);
+    case QuantityKind::RayLength:
+      return InFileUnits(model, Coverage(model.RayLengthPerCell, k - 1, ix, iy));
+    case QuantityKind::VelocityConstrained:
+      return Flag(Velocity(model, k, ix, iy).has_value(), VelocityConstrained(model, k, ix, iy));
+    case QuantityKind::DelayEquationCount:
+      return Coverage(model.DelayEquationsPerNode, k, ix, iy);
+    case QuantityKind::ThicknessConstrained:
+      return Flag(Thickness(model, k, ix, iy).has_value(), ThicknessConstrained(model, k, ix, iy));
   }
   return std::nullopt;
+}
+
+bool QuantityConstrained(const Model& model, const ModelQuantity& quantity, int ix, int iy) {
+  switch (quantity.Kind) {
+    case QuantityKind::Velocity:
+    case QuantityKind::VelocityStd:
+      return VelocityConstrained(model, quantity.Layer, ix, iy);
+    case QuantityKind::Thickness:
+    case QuantityKind::ThicknessStd:
+      return ThicknessConstrained(model, quantity.Layer, ix, iy);
+    default:
+      return true;
+  }
 }
 
 NodeLattice ModelNodes(const Model& model) {

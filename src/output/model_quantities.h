@@ -15,6 +15,17 @@
 //    the grids the model holds.
 // The top layer has no std_v0. Nothing here throws.
 //
+// After the table's quantities come the coverage of the last iteration
+// (Model::RaysPerCell and its companions), for k = 1..L-1: rays<k> (arrival
+// equations whose ray crosses the cell in layer k), ray_length<k> (their
+// total path length in the cell, file distance units), constrained_v<k>;
+// then for k = 0..L-2: delay_eq<k> (equations with a non-zero delay
+// coefficient on the thickness of layer k under the sources and receivers
+// of the node's cell), constrained_d<k>. The counts have a value at every
+// node of a model that holds them; constrained_v<k> and constrained_d<k> are
+// 1 where v<k> / d<k> has a constrained value (QuantityConstrained), 0 where
+// its value is the a-priori one, and no value where v<k> / d<k> has none.
+//
 // Where a value lies on the ground. Row (ix, iy) of the result table has
 // x = XMin + ix * s, y = YMin + iy * s (s = GridSpacing): node (ix, iy), the
 // lower-left corner of cell (ix, iy), the square from (x, y) to (x + s, y + s)
@@ -40,9 +51,19 @@
 
 namespace stratovel {
 
-enum class QuantityKind { Velocity, VelocityStd, Thickness, ThicknessStd };
+enum class QuantityKind {
+  Velocity,
+  VelocityStd,
+  Thickness,
+  ThicknessStd,
+  RayCount,
+  RayLength,
+  VelocityConstrained,
+  DelayEquationCount,
+  ThicknessConstrained
+};
 
-enum class QuantityUnit { FileVelocity, FileDistance };
+enum class QuantityUnit { FileVelocity, FileDistance, Count, Flag };
 
 enum class QuantityPlacement { Cell, Node };
 
@@ -54,15 +75,26 @@ struct ModelQuantity {
   QuantityUnit Unit = QuantityUnit::FileVelocity;
 };
 
-// "file velocity unit" or "file distance unit".
+// "file velocity unit", "file distance unit", "count" or "flag".
 const char* UnitName(QuantityUnit unit);
 
-// The model's quantities in result-table order; empty when LayerCount < 1.
+// The model's quantities: the result table's in its order, then the
+// coverage; empty when LayerCount < 1.
 std::vector<ModelQuantity> ModelQuantities(const Model& model);
 
 // The quantity at node (ix, iy) in file units, or no value (see above).
 std::optional<double> QuantityValue(const Model& model, const ModelQuantity& quantity, int ix,
                                     int iy);
+
+// Whether the data constrained the value at node (ix, iy), or only the
+// a-priori information did. A velocity v<k> (k >= 1) and its deviation are
+// unconstrained where no ray crosses the cell in layer k, or where the run
+// replaced the velocity by its a-priori value (deviation exactly
+// Settings::RejectedVelocityStd); a thickness and its deviation where no
+// equation has a non-zero delay coefficient on it. The top layer's velocity
+// (from direct waves) and the coverage quantities themselves are always
+// constrained, and so is every value of a model that holds no coverage.
+bool QuantityConstrained(const Model& model, const ModelQuantity& quantity, int ix, int iy);
 
 // The lattice of grid nodes: node (ix, iy), 0 <= ix < NX, 0 <= iy < NY, lies
 // at x = XMin + ix * Spacing, y = YMin + iy * Spacing (file units). NX and NY

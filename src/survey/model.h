@@ -96,6 +96,18 @@ struct Model {
   // in the cell (grid units; 0 for thicknesses).
   std::vector<int> EquationsPerUnknown;
   std::vector<double> RayLengthPerUnknown;
+  // The same counts of the last iteration on the model grid, one plane per
+  // layer boundary j = 0..LayerCount-2, indexed [j][ix][iy]:
+  //  - RaysPerCell, RayLengthPerCell: the arrival equations whose ray crosses
+  //    cell (ix, iy) in layer j + 1 (the refractor below boundary j) and
+  //    their total path length there (grid units);
+  //  - DelayEquationsPerNode: the arrival equations with a non-zero delay
+  //    coefficient on the thickness of layer j under the sources and
+  //    receivers that the model update places in cell (ix, iy), summed.
+  // Empty before the first iteration.
+  Grid3 RaysPerCell;
+  Grid3 RayLengthPerCell;
+  Grid3 DelayEquationsPerNode;
 
   // The survey geometry of the run and the fit of every arrival, for plots.
   std::vector<TCoord> Sources;    // file units, file order

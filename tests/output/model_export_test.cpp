@@ -281,7 +281,7 @@ TEST_P(ExportReadBack, GivesTheModelValuesWhereTheyLie) {
   ASSERT_TRUE(format);
   EXPECT_STREQ(ExportFormatName(*format), c.name);
   const std::vector<std::string> written =
-      ExportModel(AsymmetricModel(), *format, dir.File("site"));
+      ExportModel(AsymmetricModel(), *format, dir.File("site"), kNames);
   std::vector<std::string> expectedFiles;
   for (const std::string& file : c.files) expectedFiles.push_back(dir.File(file));
   ASSERT_EQ(written, expectedFiles);
@@ -337,8 +337,12 @@ TEST(GeoTiff, GeotransformsBandNamesAndNoCrs) {
     double west, north;
     std::vector<std::string> bands;
   };
-  for (const File& f : {File{"site_cells.tif", 10, 0, {"v0", "v1", "std_v1"}},
-                        File{"site_nodes.tif", 8.75, -1.25, {"d0", "std_d0"}}}) {
+  for (const File& f :
+       {File{"site_cells.tif",
+             10,
+             0,
+             {"v0", "v1", "std_v1", "rays1", "ray_length1", "constrained_v1"}},
+        File{"site_nodes.tif", 8.75, -1.25, {"d0", "std_d0", "delay_eq0", "constrained_d0"}}}) {
     GDALDatasetH dataset = GDALOpen(dir.File(f.name).c_str(), GA_ReadOnly);
     ASSERT_NE(dataset, nullptr) << f.name;
     double gt[6];
@@ -399,6 +403,48 @@ TEST(ModelExport, GisLayersAgreeOnAKnownCellAndAKnownNode) {
     EXPECT_EQ(ValueAt(dir.File(file), 15.0, -2.5), std::optional(13.75)) << file;
     EXPECT_EQ(ValueAt(dir.File(file), 14.0, -1.5), std::optional(13.75)) << file;
   }
+}
+
+// Coverage is placed like what it counts: ray counts and lengths on the
+// cells, delay equation counts on the nodes. In AsymmetricModel with
+// coverage: 4 rays of 3 grid units (7.5 m at spacing 2.5) in cell (1, 0),
+// whose centre is (13.75, -3.75), none elsewhere; 3 delay equations at node
+// (2, 1) = (15, -2.5), none elsewhere. GDAL reads the rasters; the XYZ
+// table is parsed (GDAL's XYZ reader does not take these column names).
+TEST(ModelExport, CoverageReadBackWhereItLies) {
+  TempDir dir;
+  Model model = AsymmetricModel();
+  model.RaysPerCell = Grid3(1, 3, 2, 0.0);
+  model.RayLengthPerCell = Grid3(1, 3, 2, 0.0);
+  model.DelayEquationsPerNode = Grid3(1, 3, 2, 0.0);
+  model.RaysPerCell.At(0, 1, 0) = 4;
+  model.RayLengthPerCell.At(0, 1, 0) = 3;
+  model.DelayEquationsPerNode.At(0, 2, 1) = 3;
+  ExportModel(model, ExportFormat::EsriAsciiGrid, dir.File("a"), {"rays1", "delay_eq0"});
+  ExportModel(model, ExportFormat::GeoTiff, dir.File("t"), {"rays1", "delay_eq0"});
+  ExportModel(model, ExportFormat::GeoTiff, dir.File("l"), {"ray_length1"});
+  for (const char* file : {"a_rays1.asc", "t_cells.tif"}) {
+    EXPECT_EQ(ValueAt(dir.File(file), 13.5, -4.0), std::optional(4.0)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 11.0, -4.0), std::optional(0.0)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 16.0, -1.0), std::optional(0.0)) << file;
+  }
+  EXPECT_EQ(ValueAt(dir.File("l_cells.tif"), 13.5, -4.0), std::optional(7.5));
+  for (const char* file : {"a_delay_eq0.asc", "t_nodes.tif"}) {
+    EXPECT_EQ(ValueAt(dir.File(file), 15.0, -2.5), std::optional(3.0)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 14.0, -1.5), std::optional(3.0)) << file;
+    EXPECT_EQ(ValueAt(dir.File(file), 10.0, -5.0), std::optional(0.0)) << file;
+  }
+
+  ExportModel(model, ExportFormat::XyzTable, dir.File("x"), {"rays1", "delay_eq0"});
+  std::map<std::pair<double, double>, double> rays, delays;
+  for (const Sample& s : ReadXyz(dir.File("x_cells.xyz"))) rays[{s.x, s.y}] = s.value.value();
+  for (const Sample& s : ReadXyz(dir.File("x_nodes.xyz"))) delays[{s.x, s.y}] = s.value.value();
+  EXPECT_EQ(rays.size(), 6u);
+  EXPECT_EQ((rays[{13.75, -3.75}]), 4.0);
+  EXPECT_EQ((rays[{11.25, -3.75}]), 0.0);
+  EXPECT_EQ(delays.size(), 6u);
+  EXPECT_EQ((delays[{15.0, -2.5}]), 3.0);
+  EXPECT_EQ((delays[{10.0, -5.0}]), 0.0);
 }
 
 TEST(ModelExport, CoordinateSystemGoesIntoTheGeoTiffAndBesideEsriGrids) {

@@ -19,21 +19,44 @@ std::vector<std::string> Names(int layers) {
   return names;
 }
 
+// The result table's header first, then the coverage.
 TEST(ModelQuantities, NamesFollowTheResultTableHeader) {
   EXPECT_EQ(Names(0), std::vector<std::string>{});
   EXPECT_EQ(Names(1), std::vector<std::string>{"v0"});
-  EXPECT_EQ(Names(2), (std::vector<std::string>{"v0", "v1", "std_v1", "d0", "std_d0"}));
-  EXPECT_EQ(Names(3), (std::vector<std::string>{"v0", "v1", "std_v1", "v2", "std_v2", "d0",
-                                                "std_d0", "d1", "std_d1"}));
+  EXPECT_EQ(Names(2),
+            (std::vector<std::string>{"v0", "v1", "std_v1", "d0", "std_d0", "rays1", "ray_length1",
+                                      "constrained_v1", "delay_eq0", "constrained_d0"}));
+  EXPECT_EQ(Names(3),
+            (std::vector<std::string>{"v0", "v1", "std_v1", "v2", "std_v2", "d0", "std_d0", "d1",
+                                      "std_d1", "rays1", "ray_length1", "constrained_v1", "rays2",
+                                      "ray_length2", "constrained_v2", "delay_eq0",
+                                      "constrained_d0", "delay_eq1", "constrained_d1"}));
 }
 
-TEST(ModelQuantities, VelocitiesAndThicknessesCarryTheirUnits) {
+TEST(ModelQuantities, QuantitiesCarryTheirUnitsAndPlacement) {
   Model model;
   model.LayerCount = 2;
-  for (const ModelQuantity& quantity : ModelQuantities(model)) {
-    const bool distance = quantity.Name[0] == 'd' || quantity.Name.rfind("std_d", 0) == 0;
-    EXPECT_STREQ(UnitName(quantity.Unit), distance ? "file distance unit" : "file velocity unit")
-        << quantity.Name;
+  struct Expected {
+    const char* unit;
+    QuantityPlacement placement;
+  };
+  const std::vector<Expected> expected = {
+      {"file velocity unit", QuantityPlacement::Cell},  // v0
+      {"file velocity unit", QuantityPlacement::Cell},  // v1
+      {"file velocity unit", QuantityPlacement::Cell},  // std_v1
+      {"file distance unit", QuantityPlacement::Node},  // d0
+      {"file distance unit", QuantityPlacement::Node},  // std_d0
+      {"count", QuantityPlacement::Cell},               // rays1
+      {"file distance unit", QuantityPlacement::Cell},  // ray_length1
+      {"flag", QuantityPlacement::Cell},                // constrained_v1
+      {"count", QuantityPlacement::Node},               // delay_eq0
+      {"flag", QuantityPlacement::Node},                // constrained_d0
+  };
+  const std::vector<ModelQuantity> quantities = ModelQuantities(model);
+  ASSERT_EQ(quantities.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_STREQ(UnitName(quantities[i].Unit), expected[i].unit) << quantities[i].Name;
+    EXPECT_EQ(quantities[i].Placement, expected[i].placement) << quantities[i].Name;
   }
 }
 
