@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/cell_hatching.h"
+
 namespace stratovel {
 namespace {
 
@@ -108,6 +110,11 @@ void ColouredScatter::draw(QCPPainter* painter) {
       applyScattersAntialiasingHint(painter);
       style.applyTo(painter, pen());
       style.drawShape(painter, at);
+      if (point.Hatched && !std::isnan(point.Value)) {
+        const QCPScatterStyle hatch(shape_, HatchOutline(), HatchBrush(), size_);
+        hatch.applyTo(painter, pen());
+        hatch.drawShape(painter, at);
+      }
     }
   }
 }

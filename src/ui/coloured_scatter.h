@@ -2,7 +2,8 @@
 // A plottable of markers at plan-view points, each filled with the colour of
 // its value on a colour gradient (for values known only at scattered
 // points, such as thicknesses under sources and receivers). A point whose
-// value is NaN has no value and is drawn as a grey cross.
+// value is NaN has no value and is drawn as a grey cross; a hatched point
+// is drawn in its colour with a hatch over it.
 
 #include <qcustomplot.h>
 
@@ -14,7 +15,8 @@ namespace stratovel {
 struct ValuePoint {
   double X = 0.0;
   double Y = 0.0;
-  double Value = 0.0;  // NaN: no value
+  double Value = 0.0;    // NaN: no value
+  bool Hatched = false;  // drawn hatched over its colour: a value the data did not constrain
 };
 
 class ColouredScatter : public QCPAbstractPlottable {

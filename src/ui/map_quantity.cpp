@@ -26,7 +26,15 @@ QString DisplayUnit(const ModelQuantity& quantity) {
       return QStringLiteral("ms/m");
     case QuantityKind::Thickness:
     case QuantityKind::ThicknessStd:
+    case QuantityKind::RayLength:
       return QStringLiteral("m");
+    case QuantityKind::RayCount:
+      return QStringLiteral("rays");
+    case QuantityKind::DelayEquationCount:
+      return QStringLiteral("equations");
+    case QuantityKind::VelocityConstrained:
+    case QuantityKind::ThicknessConstrained:
+      return QStringLiteral("1 = data, 0 = prior");
   }
   return QString();
 }
@@ -50,12 +58,35 @@ QString QuantityDescription(const ModelQuantity& quantity) {
       return QStringLiteral("std_d%1: std. deviation of the thickness of %2 [m]")
           .arg(quantity.Layer)
           .arg(layer);
+    case QuantityKind::RayCount:
+      return QStringLiteral("rays%1: number of rays crossing the cell in %2 (last iteration)")
+          .arg(quantity.Layer)
+          .arg(layer);
+    case QuantityKind::RayLength:
+      return QStringLiteral("ray_length%1: total length of the rays in the cell in %2 [m]")
+          .arg(quantity.Layer)
+          .arg(layer);
+    case QuantityKind::VelocityConstrained:
+      return QStringLiteral(
+                 "constrained_v%1: 1 where rays determine v%1, 0 where it is the a-priori value")
+          .arg(quantity.Layer);
+    case QuantityKind::DelayEquationCount:
+      return QStringLiteral(
+                 "delay_eq%1: equations with a non-zero delay coefficient on the thickness of %2, "
+                 "at sources and receivers")
+          .arg(quantity.Layer)
+          .arg(layer);
+    case QuantityKind::ThicknessConstrained:
+      return QStringLiteral(
+                 "constrained_d%1: 1 where arrivals determine d%1, 0 where it is the a-priori "
+                 "value")
+          .arg(quantity.Layer);
   }
   return QString();
 }
 
 bool AtSurveyPointsOnly(const ModelQuantity& quantity) {
-  return quantity.Kind == QuantityKind::Thickness || quantity.Kind == QuantityKind::ThicknessStd;
+  return quantity.Placement == QuantityPlacement::Node;
 }
 
 double MapValue(const Model& model, const ModelQuantity& quantity, int ix, int iy) {

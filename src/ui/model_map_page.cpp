@@ -2,7 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,10 +15,16 @@
 #include <QSpinBox>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include "common/errors.h"
+#include "output/percentile_range.h"
+#include "ui/cell_hatching.h"
 #include "ui/colour_maps.h"
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
@@ -26,6 +34,7 @@ namespace {
 
 constexpr double kPickPixels = 10.0;
 constexpr int kMaxImageWidth = 20000;
+constexpr double kColourLimit = 1e9;
 
 QString Number(double value) {
   return QString::number(value, 'g', 6);
@@ -35,10 +44,22 @@ QString PointText(const TCoord& point) {
   return QStringLiteral("(%1, %2)").arg(Number(point.X), Number(point.Y));
 }
 
-QString ValueText(double value, const ModelQuantity& quantity) {
+QString ValueText(double value, const ModelQuantity& quantity, bool constrained = true) {
   if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
-  return QStringLiteral("%1 = %2 %3")
-      .arg(QuantityName(quantity), Number(value), DisplayUnit(quantity));
+  return QStringLiteral("%1 = %2 %3%4")
+      .arg(QuantityName(quantity), Number(value), DisplayUnit(quantity),
+           constrained ? QString() : QStringLiteral(" (a-priori value, not constrained by data)"));
+}
+
+QDoubleSpinBox* ColourLimitBox(QWidget* parent, const QString& name, const QString& tip) {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setObjectName(name);
+  box->setRange(-kColourLimit, kColourLimit);
+  box->setDecimals(4);
+  box->setKeyboardTracking(false);
+  box->setToolTip(tip);
+  box->setEnabled(false);
+  return box;
 }
 
 QCPScatterStyle OverlayStyle(bool source) {
@@ -92,6 +113,21 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   seImageWidth->setSuffix(QStringLiteral(" px"));
   seImageWidth->setToolTip(
       QStringLiteral("Width of a saved PNG image; its height keeps the map's proportions"));
+  cbShowUnconstrained = new QCheckBox(QStringLiteral("Show unconstrained values"), this);
+  cbShowUnconstrained->setObjectName(QStringLiteral("cbShowUnconstrained"));
+  cbShowUnconstrained->setToolTip(
+      QStringLiteral("Draw hatched the values that only the a-priori information gives: cells "
+                     "no ray crosses, velocities rejected for the a-priori one, thicknesses "
+                     "without a delay term"));
+  cbAutoRange = new QCheckBox(QStringLiteral("auto (2-98 %)"), this);
+  cbAutoRange->setObjectName(QStringLiteral("cbAutoRange"));
+  cbAutoRange->setChecked(true);
+  cbAutoRange->setToolTip(
+      QStringLiteral("Colour scale from the 2nd to the 98th percentile of the constrained values"));
+  seColourMin = ColourLimitBox(this, QStringLiteral("seColourMin"),
+                               QStringLiteral("Value at the low end of the colour scale"));
+  seColourMax = ColourLimitBox(this, QStringLiteral("seColourMax"),
+                               QStringLiteral("Value at the high end of the colour scale"));
   lbTitle = new QLabel(QStringLiteral("No model yet: run an inversion."), this);
   lbTitle->setObjectName(QStringLiteral("lbMapTitle"));
   lbTitle->setWordWrap(true);
@@ -111,6 +147,11 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   colourMap_->setTightBoundary(false);
   colourMap_->setGradient(ViridisGradient());
   colourMap_->removeFromLegend();
+
+  hatching_ = new CellHatching(plot_->xAxis, plot_->yAxis);
+  hatching_->setObjectName(QStringLiteral("unconstrainedHatching"));
+  hatching_->setName(QStringLiteral("unconstrained"));
+  hatching_->removeFromLegend();
 
   colourScale_ = new QCPColorScale(plot_);
   colourScale_->setObjectName(QStringLiteral("modelColourScale"));
@@ -147,12 +188,17 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
 
   connect(plot_, &QCustomPlot::mouseMove, this,
           [this](QMouseEvent* event) { lbReadout->setText(ReadoutAt(event->position())); });
-  connect(cbQuantity, &QComboBox::currentIndexChanged, this, [this] {
-    if (isVisible())
-      Redraw();
-    else
-      dirty_ = true;
+  connect(cbQuantity, &QComboBox::currentIndexChanged, this, &ModelMapPage::RedrawWhenShown);
+  connect(cbShowUnconstrained, &QCheckBox::toggled, this, &ModelMapPage::RedrawWhenShown);
+  connect(cbAutoRange, &QCheckBox::toggled, this, [this](bool automatic) {
+    seColourMin->setEnabled(!automatic);
+    seColourMax->setEnabled(!automatic);
+    RedrawWhenShown();
   });
+  for (QDoubleSpinBox* box : {seColourMin, seColourMax})
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+      if (!cbAutoRange->isChecked()) RedrawWhenShown();
+    });
   connect(btSaveMap, &QPushButton::clicked, this, &ModelMapPage::btSaveMapClick);
   chooseSaveFileName = [this] { return DefaultSaveFileName(); };
 
@@ -163,10 +209,19 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   top->addWidget(new QLabel(QStringLiteral("Image width:"), this));
   top->addWidget(seImageWidth);
   top->addWidget(btSaveMap);
+  auto* display = new QHBoxLayout;
+  display->addWidget(cbShowUnconstrained);
+  display->addStretch(1);
+  display->addWidget(new QLabel(QStringLiteral("Colour range:"), this));
+  display->addWidget(cbAutoRange);
+  display->addWidget(seColourMin);
+  display->addWidget(new QLabel(QStringLiteral("to"), this));
+  display->addWidget(seColourMax);
   auto* content = new QWidget;
   auto* page = new QVBoxLayout(content);
   page->setContentsMargins(4, 4, 4, 4);
   page->addLayout(top);
+  page->addLayout(display);
   page->addWidget(lbTitle);
   page->addWidget(plot_, 1);
   page->addWidget(lbReadout);
@@ -230,26 +285,53 @@ QCPRange ModelMapPage::ValueRange(bool& found) const {
   found = false;
   const int index = cbQuantity->currentIndex();
   if (!haveModel_ || index < 0) return QCPRange();
-  const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
   QCPRange range;
-  auto take = [&](double value) {
-    if (std::isnan(value)) return;
+  for (double value : ConstrainedValues(quantities_[static_cast<std::size_t>(index)])) {
     if (!found) range = QCPRange(value, value);
     range.expand(value);
     found = true;
+  }
+  return range;
+}
+
+// Where the map draws a quantity: at the cells of the grid, or for a node
+// quantity at the sources and receivers, each taking its cell's row.
+std::vector<double> ModelMapPage::ConstrainedValues(const ModelQuantity& quantity) const {
+  std::vector<double> values;
+  auto take = [&](int ix, int iy) {
+    const double value = MapValue(model_, quantity, ix, iy);
+    if (!std::isnan(value) && QuantityConstrained(model_, quantity, ix, iy))
+      values.push_back(value);
   };
   if (AtSurveyPointsOnly(quantity)) {
     for (const auto* points : {&model_.Sources, &model_.Receivers}) {
       for (const TCoord& point : *points) {
         const NodeIndex cell = CellOfPoint(model_, point);
-        take(MapValue(model_, quantity, cell.IX, cell.IY));
+        take(cell.IX, cell.IY);
       }
     }
   } else {
     for (int ix = 0; ix < model_.GridNX; ++ix)
-      for (int iy = 0; iy < model_.GridNY; ++iy) take(MapValue(model_, quantity, ix, iy));
+      for (int iy = 0; iy < model_.GridNY; ++iy) take(ix, iy);
   }
-  return range;
+  return values;
+}
+
+double ModelMapPage::ShownValue(const ModelQuantity& quantity, int ix, int iy,
+                                bool& hatched) const {
+  hatched = false;
+  const double value = MapValue(model_, quantity, ix, iy);
+  if (std::isnan(value) || QuantityConstrained(model_, quantity, ix, iy)) return value;
+  if (!cbShowUnconstrained->isChecked()) return std::numeric_limits<double>::quiet_NaN();
+  hatched = true;
+  return value;
+}
+
+void ModelMapPage::RedrawWhenShown() {
+  if (isVisible())
+    Redraw();
+  else
+    dirty_ = true;
 }
 
 void ModelMapPage::showEvent(QShowEvent* event) {
@@ -262,6 +344,8 @@ void ModelMapPage::Redraw() {
   const int index = cbQuantity->currentIndex();
   const bool draw = haveModel_ && index >= 0;
   colourMap_->setVisible(false);
+  hatching_->setVisible(false);
+  hatching_->removeFromLegend();
   receiverValues_->setVisible(false);
   sourceValues_->setVisible(false);
   receiverGraph_->setVisible(false);
@@ -308,9 +392,22 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   cells->setRange(
       QCPRange(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1)),
       QCPRange(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1)));
-  for (int ix = 0; ix < nx; ++ix)
-    for (int iy = 0; iy < ny; ++iy) cells->setCell(ix, iy, MapValue(model_, quantity, ix, iy));
+  std::vector<HatchedSquare> hatched;
+  for (int ix = 0; ix < nx; ++ix) {
+    for (int iy = 0; iy < ny; ++iy) {
+      bool hatch = false;
+      cells->setCell(ix, iy, ShownValue(quantity, ix, iy, hatch));
+      if (hatch)
+        hatched.push_back({nodes.ValueX(quantity.Placement, ix),
+                           nodes.ValueY(quantity.Placement, iy), nodes.Spacing});
+    }
+  }
   colourMap_->setVisible(true);
+  if (!hatched.empty()) {
+    hatching_->setVisible(true);
+    hatching_->addToLegend();
+  }
+  hatching_->SetSquares(std::move(hatched));
 
   SetGraphPoints(receiverGraph_, model_.Receivers);
   SetGraphPoints(sourceGraph_, model_.Sources);
@@ -319,9 +416,7 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   receiverGraph_->addToLegend();
   sourceGraph_->addToLegend();
 
-  bool found = false;
-  const QCPRange range = ValueRange(found);
-  SetColourRange(found, range);
+  ApplyColourRange(quantity);
   colourMap_->setDataRange(colourScale_->dataRange());
 }
 
@@ -331,15 +426,15 @@ void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
     list.reserve(points.size());
     for (const TCoord& point : points) {
       const NodeIndex cell = CellOfPoint(model_, point);
-      list.push_back({point.X, point.Y, MapValue(model_, quantity, cell.IX, cell.IY)});
+      bool hatched = false;
+      const double value = ShownValue(quantity, cell.IX, cell.IY, hatched);
+      list.push_back({point.X, point.Y, value, hatched});
     }
     return list;
   };
   receiverValues_->SetPoints(values(model_.Receivers));
   sourceValues_->SetPoints(values(model_.Sources));
-  bool found = false;
-  const QCPRange range = ValueRange(found);
-  SetColourRange(found, range);
+  ApplyColourRange(quantity);
   for (ColouredScatter* markers : {receiverValues_, sourceValues_}) {
     markers->SetDataRange(colourScale_->dataRange());
     markers->setVisible(true);
@@ -362,6 +457,24 @@ void ModelMapPage::SetColourRange(bool found, const QCPRange& range) {
   colourScale_->setDataRange(QCPRange(lower, upper));
 }
 
+void ModelMapPage::ApplyColourRange(const ModelQuantity& quantity) {
+  if (!cbAutoRange->isChecked()) {
+    const double a = seColourMin->value(), b = seColourMax->value();
+    SetColourRange(true, QCPRange(std::min(a, b), std::max(a, b)));
+    return;
+  }
+  const std::optional<ValueInterval> range =
+      PercentileRange(ConstrainedValues(quantity), kAutoLowerPercent, kAutoUpperPercent);
+  SetColourRange(range.has_value(), range ? QCPRange(range->Lower, range->Upper) : QCPRange());
+  // The limits the user starts from when unticking "auto".
+  const QCPRange shown = colourScale_->dataRange();
+  for (const auto& [box, value] :
+       {std::pair{seColourMin, shown.lower}, std::pair{seColourMax, shown.upper}}) {
+    const QSignalBlocker block(box);
+    box->setValue(value);
+  }
+}
+
 QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   const int index = cbQuantity->currentIndex();
   if (!haveModel_ || index < 0) return QString();
@@ -377,10 +490,13 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
     const int picked = source >= 0 ? source : receiver;
     if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
     const ValuePoint& point = markers->Points()[static_cast<std::size_t>(picked)];
+    const NodeIndex cell = CellOfPoint(model_, TCoord{point.X, point.Y});
     return QStringLiteral("%1 %2 at (%3, %4) | %5")
         .arg(source >= 0 ? QStringLiteral("source") : QStringLiteral("receiver"))
         .arg(picked + 1)
-        .arg(Number(point.X), Number(point.Y), ValueText(point.Value, quantity));
+        .arg(Number(point.X), Number(point.Y),
+             ValueText(MapValue(model_, quantity, cell.IX, cell.IY), quantity,
+                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)));
   }
 
   const NodeLattice nodes = ModelNodes(model_);
@@ -392,7 +508,9 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   const int ix = static_cast<int>(u), iy = static_cast<int>(v);
   const TCoord node{nodes.X(ix), nodes.Y(iy)};
   return QStringLiteral("%1 | cell of node %2 | %3")
-      .arg(where, PointText(node), ValueText(MapValue(model_, quantity, ix, iy), quantity));
+      .arg(where, PointText(node),
+           ValueText(MapValue(model_, quantity, ix, iy), quantity,
+                     QuantityConstrained(model_, quantity, ix, iy)));
 }
 
 QSize ModelMapPage::MapSize() const {

@@ -10,6 +10,15 @@
 // next node. Thicknesses exist only under sources and receivers and are
 // drawn as coloured markers there. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
+//
+// Values the data did not constrain (QuantityConstrained: no ray in the
+// cell, a velocity rejected for the a-priori one, a thickness without a
+// non-zero delay coefficient) are left blank / drawn as grey crosses too,
+// unless "Show unconstrained values" is ticked; then they are drawn in their
+// colour and hatched. The colour scale never counts them: by default it
+// spans the 2nd to the 98th percentile of the constrained values shown
+// (output/percentile_range.h), or the limits the user sets when "auto" is
+// unticked.
 
 #include <QString>
 #include <QWidget>
@@ -23,13 +32,16 @@ class QCPColorMap;
 class QCPColorScale;
 class QCPGraph;
 class QCPRange;
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
 namespace stratovel {
 
+class CellHatching;
 class ColouredScatter;
 class EqualAspectPlot;
 
@@ -49,9 +61,14 @@ class ModelMapPage : public QWidget {
   bool SelectQuantity(const QString& name);
   QString CurrentQuantityName() const;
 
-  // Smallest and largest value drawn (file units); found is false when the
-  // quantity has no value anywhere.
+  // Smallest and largest constrained value of the quantity (file units);
+  // found is false when it has none.
   QCPRange ValueRange(bool& found) const;
+
+  // The percentiles of the constrained values that the automatic colour
+  // scale spans.
+  static constexpr double kAutoLowerPercent = 2.0;
+  static constexpr double kAutoUpperPercent = 98.0;
 
   // Writes the map as it is shown, with equal scales on both axes, to a file
   // whose format follows the name's extension: ".png", ".svg" or ".pdf" (any
@@ -79,6 +96,12 @@ class ModelMapPage : public QWidget {
   void DrawGrid(const ModelQuantity& quantity);
   void DrawPoints(const ModelQuantity& quantity);
   void SetColourRange(bool found, const QCPRange& range);
+  void ApplyColourRange(const ModelQuantity& quantity);
+  void RedrawWhenShown();
+  // The value drawn at node (ix, iy): NaN where there is none or where it
+  // is unconstrained and hidden; hatched tells whether to hatch it.
+  double ShownValue(const ModelQuantity& quantity, int ix, int iy, bool& hatched) const;
+  std::vector<double> ConstrainedValues(const ModelQuantity& quantity) const;
   void btSaveMapClick();
   QString DefaultSaveFileName();
 
@@ -90,6 +113,11 @@ class ModelMapPage : public QWidget {
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;
   QSpinBox* seImageWidth;
+  QCheckBox* cbShowUnconstrained;
+  QCheckBox* cbAutoRange;
+  QDoubleSpinBox* seColourMin;
+  QDoubleSpinBox* seColourMax;
+  CellHatching* hatching_;
   QLabel* lbTitle;
   QLabel* lbReadout;
   EqualAspectPlot* plot_;

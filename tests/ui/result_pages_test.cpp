@@ -6,12 +6,15 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +28,9 @@
 
 #include "common/errors.h"
 #include "fake_dialogs.h"
+#include "survey/settings.h"
 #include "survey_fixture.h"
+#include "ui/cell_hatching.h"
 #include "ui/coloured_scatter.h"
 #include "ui/fit_page.h"
 #include "ui/main_window.h"
@@ -224,11 +229,128 @@ class ResultPagesTest : public QObject {
     QCOMPARE(sources->Points()[0].Value, 6.0);
     QCOMPARE(receivers->Points()[0].Value, 8.0);
     QVERIFY(std::isnan(receivers->Points()[1].Value));
-    QCOMPARE(scale->dataRange(), QCPRange(6.0, 8.0));
+    // the 2nd and 98th percentiles of 6 and 8: 6 + 0.02 * 2 and 6 + 0.98 * 2
+    QVERIFY(qFuzzyCompare(scale->dataRange().lower, 6.04));
+    QVERIFY(qFuzzyCompare(scale->dataRange().upper, 7.96));
     QVERIFY(page.SelectQuantity(QStringLiteral("std_d0")));
     QCOMPARE(receivers->Points()[0].Value, 1.0);
     QVERIFY(std::isnan(receivers->Points()[1].Value));
     QVERIFY(!page.SelectQuantity(QStringLiteral("d1")));
+  }
+
+  // A hand-made 3 x 2 grid at spacing 2 from (0, 0) with coverage. v1 is
+  // 2, 3, 4, 5 in the crossed cells (0,0), (1,0), (2,0), (0,1); cell (1,1)
+  // has no ray and the prior 50; cell (2,1) is crossed but rejected (prior
+  // 2, deviation 100). std_v1 is 0.1 .. 0.4 in the crossed cells.
+  // The receiver in cell (2,0) has d0 with delay equations; the one in cell
+  // (0,1) has none (its thickness is the prior).
+  void unconstrainedValuesBlankedOrHatched() {
+    Model model;
+    model.LayerCount = 2;
+    model.GridSpacing = 2;
+    model.GridNX = 3;
+    model.GridNY = 2;
+    model.IterationNo = 1;
+    model.Velocity = stratovel::Grid3(2, 3, 2, 1.0);
+    model.VelocityStd = stratovel::Grid3(2, 3, 2, 0.0);
+    model.Depth = stratovel::Grid3(1, 3, 2, -1.0);
+    model.DepthStd = stratovel::Grid3(1, 3, 2, 0.5);
+    model.RaysPerCell = stratovel::Grid3(1, 3, 2, 1.0);
+    model.RayLengthPerCell = stratovel::Grid3(1, 3, 2, 1.0);
+    model.DelayEquationsPerNode = stratovel::Grid3(1, 3, 2, 0.0);
+    const double v1[3][2] = {{2, 5}, {3, 50}, {4, 2}};  // [ix][iy]
+    const double std1[3][2] = {{0.1, 0.4}, {0.2, 1.0}, {0.3, 100}};
+    for (int ix = 0; ix < 3; ++ix)
+      for (int iy = 0; iy < 2; ++iy) {
+        model.Velocity.At(1, ix, iy) = v1[ix][iy];
+        model.VelocityStd.At(1, ix, iy) = std1[ix][iy];
+      }
+    model.RaysPerCell.At(0, 1, 1) = 0;
+    model.RayLengthPerCell.At(0, 1, 1) = 0;
+    model.Receivers = {{5.0, 1.0}, {1.0, 3.0}};  // cells (2, 0) and (0, 1)
+    model.Depth.At(0, 2, 0) = 1.0;               // 2 m
+    model.Depth.At(0, 0, 1) = 1.5;               // 3 m, the prior
+    model.DelayEquationsPerNode.At(0, 2, 0) = 4;
+
+    ModelMapPage page;
+    page.resize(700, 500);
+    page.show();
+    page.ShowModel(model);
+    auto* map = page.findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
+    auto* scale = page.findChild<QCPColorScale*>(QStringLiteral("modelColourScale"));
+    auto* hatching =
+        page.findChild<stratovel::CellHatching*>(QStringLiteral("unconstrainedHatching"));
+    auto* show = page.findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"));
+    auto* automatic = page.findChild<QCheckBox*>(QStringLiteral("cbAutoRange"));
+    auto* lowest = page.findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"));
+    auto* highest = page.findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"));
+    auto* receivers = page.findChild<ColouredScatter*>(QStringLiteral("receiverValues"));
+    QVERIFY(map && scale && hatching && show && automatic && lowest && highest && receivers);
+    QVERIFY(!show->isChecked());
+    QVERIFY(automatic->isChecked());
+    QVERIFY(!lowest->isEnabled());
+
+    // Percentiles of the four constrained values: 2 % at position 0.06 and
+    // 98 % at 2.94 of the sorted 2, 3, 4, 5 (resp. 0.1 .. 0.4); neither the
+    // prior 50 nor the fallback deviation 100 stretches the scale.
+    const struct {
+      const char* name;
+      double lower, upper;
+    } grids[] = {{"v1", 2.06, 4.94}, {"std_v1", 0.106, 0.394}};
+    for (const auto& quantity : grids) {
+      QVERIFY(page.SelectQuantity(QString::fromLatin1(quantity.name)));
+      for (int ix = 0; ix < 3; ++ix)
+        for (int iy = 0; iy < 2; ++iy)
+          QCOMPARE(std::isnan(map->data()->cell(ix, iy)), iy == 1 && ix >= 1);
+      QVERIFY(!hatching->visible());
+      QVERIFY(qFuzzyCompare(scale->dataRange().lower, quantity.lower));
+      QVERIFY(qFuzzyCompare(scale->dataRange().upper, quantity.upper));
+      bool found = false;
+      const QCPRange range = page.ValueRange(found);
+      QVERIFY(found);
+      QCOMPARE(range.upper, quantity.name == std::string("v1") ? 5.0 : 0.4);
+    }
+
+    // Shown: the two cells get their values back, hatched; the scale stays.
+    show->setChecked(true);
+    QCOMPARE(map->data()->cell(1, 1), 1.0);
+    QCOMPARE(map->data()->cell(2, 1), 100.0);
+    QVERIFY(hatching->visible());
+    QCOMPARE(hatching->Squares().size(), std::size_t{2});
+    for (const stratovel::HatchedSquare& square : hatching->Squares()) {
+      QCOMPARE(square.Y, 3.0);  // centre of the northern row of cells
+      QVERIFY(square.X == 3.0 || square.X == 5.0);
+      QCOMPARE(square.Side, 2.0);
+    }
+    QVERIFY(qFuzzyCompare(scale->dataRange().upper, 0.394));
+
+    // The receiver without a delay term: blank (a grey cross) unless shown.
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    QCOMPARE(receivers->Points()[0].Value, 2.0);
+    QVERIFY(!receivers->Points()[0].Hatched);
+    QCOMPARE(receivers->Points()[1].Value, 3.0);
+    QVERIFY(receivers->Points()[1].Hatched);
+    show->setChecked(false);
+    QVERIFY(std::isnan(receivers->Points()[1].Value));
+    QVERIFY(qFuzzyCompare(scale->dataRange().lower, 1.98));  // the one value 2, widened by 1 %
+
+    // The user's limits replace the percentiles.
+    QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
+    QVERIFY(qFuzzyCompare(lowest->value(), 2.06));  // the automatic limits to start from
+    automatic->setChecked(false);
+    QVERIFY(lowest->isEnabled());
+    lowest->setValue(1.0);
+    highest->setValue(10.0);
+    QCOMPARE(scale->dataRange(), QCPRange(1.0, 10.0));
+    QCOMPARE(map->dataRange(), QCPRange(1.0, 10.0));
+    automatic->setChecked(true);
+    QVERIFY(qFuzzyCompare(scale->dataRange().upper, 4.94));
+
+    // The readout says when a value is the prior's.
+    auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    const QPointF pixel(plot->xAxis->coordToPixel(3.0), plot->yAxis->coordToPixel(3.0));
+    QVERIFY2(page.ReadoutAt(pixel).contains(QStringLiteral("not constrained")),
+             qPrintable(page.ReadoutAt(pixel)));
   }
 
   // Shots and geophones on one line x = 0 give a single grid column, which
@@ -285,13 +407,19 @@ class ResultPagesTest : public QObject {
     QTest::newRow("std_d0") << "std_d0" << false;
   }
 
-  // The colour scale spans exactly the table's values of the quantity (rows
-  // with -1 left out); every cell or marker holds its table row's value, and
-  // is blank exactly where the table has -1.
+  // With unconstrained values shown, every cell or marker holds its table
+  // row's value and is blank exactly where the table has -1; the colour
+  // scale lies within the table's values of the quantity (rows with -1 left
+  // out).
   void mapMatchesTable() {
     QFETCH(QString, quantity);
     QFETCH(bool, grid);
     pages_->setCurrentWidget(modelPage_);
+    auto* showUnconstrained =
+        modelPage_->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"));
+    QVERIFY(showUnconstrained);
+    showUnconstrained->setChecked(true);
+    const auto hideAgain = qScopeGuard([&] { showUnconstrained->setChecked(false); });
     QVERIFY(modelPage_->SelectQuantity(quantity));
     QCOMPARE(modelPage_->CurrentQuantityName(), quantity);
 
@@ -306,8 +434,11 @@ class ResultPagesTest : public QObject {
     QVERIFY(lower < upper);
     const QCPRange range =
         modelPage_->findChild<QCPColorScale*>(QStringLiteral("modelColourScale"))->dataRange();
-    QVERIFY2(Near(range.lower, lower, kTableTolerance), qPrintable(QString::number(range.lower)));
-    QVERIFY2(Near(range.upper, upper, kTableTolerance), qPrintable(QString::number(range.upper)));
+    QVERIFY2(range.lower >= lower - kTableTolerance * std::max(1.0, std::abs(lower)),
+             qPrintable(QString::number(range.lower)));
+    QVERIFY2(range.upper <= upper + kTableTolerance * std::max(1.0, std::abs(upper)),
+             qPrintable(QString::number(range.upper)));
+    QVERIFY(range.lower < range.upper);
 
     const Model& model = window_->CurrentModel();
     const double h = model.GridSpacing;

@@ -1,0 +1,72 @@
+#include "ui/cell_hatching.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace stratovel {
+
+QBrush HatchBrush() {
+  return QBrush(QColor(40, 40, 40, 200), Qt::BDiagPattern);
+}
+
+QPen HatchOutline() {
+  return QPen(QColor(40, 40, 40, 160), 0.8);
+}
+
+CellHatching::CellHatching(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    : QCPAbstractPlottable(keyAxis, valueAxis) {
+  setSelectable(QCP::stNone);
+  setPen(HatchOutline());
+  setBrush(HatchBrush());
+}
+
+double CellHatching::selectTest(const QPointF&, bool, QVariant*) const {
+  return -1.0;
+}
+
+QCPRange CellHatching::getKeyRange(bool& foundRange, QCP::SignDomain) const {
+  foundRange = false;
+  QCPRange range;
+  for (const HatchedSquare& square : squares_) {
+    const QCPRange side(square.X - square.Side / 2, square.X + square.Side / 2);
+    range = foundRange
+                ? QCPRange(std::min(range.lower, side.lower), std::max(range.upper, side.upper))
+                : side;
+    foundRange = true;
+  }
+  return range;
+}
+
+QCPRange CellHatching::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const {
+  foundRange = false;
+  QCPRange range;
+  for (const HatchedSquare& square : squares_) {
+    const QCPRange side(square.Y - square.Side / 2, square.Y + square.Side / 2);
+    range = foundRange
+                ? QCPRange(std::min(range.lower, side.lower), std::max(range.upper, side.upper))
+                : side;
+    foundRange = true;
+  }
+  return range;
+}
+
+void CellHatching::draw(QCPPainter* painter) {
+  if (!mKeyAxis || !mValueAxis || squares_.empty()) return;
+  const QRectF clip = clipRect();
+  painter->setPen(pen());
+  painter->setBrush(brush());
+  for (const HatchedSquare& square : squares_) {
+    const QPointF a = coordsToPixels(square.X - square.Side / 2, square.Y - square.Side / 2);
+    const QPointF b = coordsToPixels(square.X + square.Side / 2, square.Y + square.Side / 2);
+    const QRectF rect = QRectF(a, b).normalized();
+    if (rect.intersects(clip)) painter->drawRect(rect);
+  }
+}
+
+void CellHatching::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
+  painter->setPen(pen());
+  painter->setBrush(brush());
+  painter->drawRect(rect.adjusted(2, 2, -2, -2));
+}
+
+}  // namespace stratovel
