@@ -5,8 +5,9 @@
 
 namespace stratovel {
 
-QBrush HatchBrush() {
-  return QBrush(QColor(40, 40, 40, 200), Qt::BDiagPattern);
+std::array<QBrush, 2> HatchBrushes() {
+  return {QBrush(QColor(255, 255, 255, 220), Qt::BDiagPattern),
+          QBrush(QColor(30, 30, 30, 220), Qt::FDiagPattern)};
 }
 
 QPen HatchOutline() {
@@ -17,7 +18,6 @@ CellHatching::CellHatching(QCPAxis* keyAxis, QCPAxis* valueAxis)
     : QCPAbstractPlottable(keyAxis, valueAxis) {
   setSelectable(QCP::stNone);
   setPen(HatchOutline());
-  setBrush(HatchBrush());
 }
 
 double CellHatching::selectTest(const QPointF&, bool, QVariant*) const {
@@ -53,20 +53,24 @@ QCPRange CellHatching::getValueRange(bool& foundRange, QCP::SignDomain, const QC
 void CellHatching::draw(QCPPainter* painter) {
   if (!mKeyAxis || !mValueAxis || squares_.empty()) return;
   const QRectF clip = clipRect();
-  painter->setPen(pen());
-  painter->setBrush(brush());
-  for (const HatchedSquare& square : squares_) {
-    const QPointF a = coordsToPixels(square.X - square.Side / 2, square.Y - square.Side / 2);
-    const QPointF b = coordsToPixels(square.X + square.Side / 2, square.Y + square.Side / 2);
-    const QRectF rect = QRectF(a, b).normalized();
-    if (rect.intersects(clip)) painter->drawRect(rect);
+  for (const QBrush& hatch : HatchBrushes()) {
+    painter->setPen(pen());
+    painter->setBrush(hatch);
+    for (const HatchedSquare& square : squares_) {
+      const QPointF a = coordsToPixels(square.X - square.Side / 2, square.Y - square.Side / 2);
+      const QPointF b = coordsToPixels(square.X + square.Side / 2, square.Y + square.Side / 2);
+      const QRectF rect = QRectF(a, b).normalized();
+      if (rect.intersects(clip)) painter->drawRect(rect);
+    }
   }
 }
 
 void CellHatching::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
-  painter->setPen(pen());
-  painter->setBrush(brush());
-  painter->drawRect(rect.adjusted(2, 2, -2, -2));
+  for (const QBrush& hatch : HatchBrushes()) {
+    painter->setPen(pen());
+    painter->setBrush(hatch);
+    painter->drawRect(rect.adjusted(2, 2, -2, -2));
+  }
 }
 
 }  // namespace stratovel

@@ -2,10 +2,12 @@
 // A plottable that hatches squares of a plan-view map, laid over a colour
 // map to mark cells whose value the data did not constrain. Each square is
 // given by its centre and side in plot coordinates; it is drawn with a
-// diagonal hatch and a thin outline, so the colour beneath stays visible.
+// cross hatch of a light and a dark diagonal, visible on dark and on light
+// colours, and a thin outline, so the colour beneath stays visible.
 
 #include <qcustomplot.h>
 
+#include <array>
 #include <vector>
 
 namespace stratovel {
@@ -39,8 +41,9 @@ class CellHatching : public QCPAbstractPlottable {
   std::vector<HatchedSquare> squares_;
 };
 
-// The brush and pen of hatched cells and markers.
-QBrush HatchBrush();
+// The two brushes of the hatch (light, then dark) and the outline of
+// hatched cells and markers.
+std::array<QBrush, 2> HatchBrushes();
 QPen HatchOutline();
 
 }  // namespace stratovel

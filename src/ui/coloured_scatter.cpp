@@ -111,9 +111,11 @@ void ColouredScatter::draw(QCPPainter* painter) {
       style.applyTo(painter, pen());
       style.drawShape(painter, at);
       if (point.Hatched && !std::isnan(point.Value)) {
-        const QCPScatterStyle hatch(shape_, HatchOutline(), HatchBrush(), size_);
-        hatch.applyTo(painter, pen());
-        hatch.drawShape(painter, at);
+        for (const QBrush& brush : HatchBrushes()) {
+          const QCPScatterStyle hatch(shape_, HatchOutline(), brush, size_);
+          hatch.applyTo(painter, pen());
+          hatch.drawShape(painter, at);
+        }
       }
     }
   }

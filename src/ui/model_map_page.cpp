@@ -59,6 +59,7 @@ QDoubleSpinBox* ColourLimitBox(QWidget* parent, const QString& name, const QStri
   box->setKeyboardTracking(false);
   box->setToolTip(tip);
   box->setEnabled(false);
+  box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00000")) + 30);
   return box;
 }
 

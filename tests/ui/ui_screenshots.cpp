@@ -1,11 +1,13 @@
 // Writes screenshots of the main window after a run, both pages of the
 // configuration dialog and the about box into the directory given as the
 // first argument; then, after a run on the dipping example at grid spacing
-// 10, the "Model" page (velocity and thickness maps) and the "Fit" page;
-// then the "Picks" page of that example.
+// 10, the "Model" page (velocity, thickness and ray coverage maps, and the
+// velocity map with unconstrained values shown) and the "Fit" page; then
+// the "Picks" page of that example.
 // Run under xvfb-run to use the X11 platform.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,6 +84,11 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   ok = Save(window, out + QStringLiteral("/model-map.png")) && ok;
   ok = modelPage->SelectQuantity(QStringLiteral("d0")) && ok;
   ok = Save(window, out + QStringLiteral("/model-thickness.png")) && ok;
+  ok = modelPage->SelectQuantity(QStringLiteral("rays1")) && ok;
+  ok = Save(window, out + QStringLiteral("/model-coverage.png")) && ok;
+  modelPage->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"))->setChecked(true);
+  ok = modelPage->SelectQuantity(QStringLiteral("v1")) && ok;
+  ok = Save(window, out + QStringLiteral("/model-map-unconstrained.png")) && ok;
   pages->setCurrentWidget(fitPage);
   ok = fitPage->SelectSource(12) && ok;
   ok = Save(window, out + QStringLiteral("/fit-mean-residuals.png")) && ok;
