@@ -72,9 +72,9 @@ TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
                                    "--crs EPSG:32633");
   ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
-  for (const char* name :
-       {"s_cells.tif", "s_nodes.tif", "s_cells.xyz", "s_nodes.xyz", "s.vtk", "s_v0.asc", "s_v1.asc",
-        "s_std_v1.asc", "s_d0.asc", "s_std_d0.asc", "s_v1.prj", "s_d0.prj"}) {
+  for (const char* name : {"s_cells.tif", "s_nodes.tif", "s_cells.xyz", "s_nodes.xyz", "s.vtk",
+                           "s_v0.asc", "s_v1.asc", "s_std_v1.asc", "s_d0.asc", "s_std_d0.asc",
+                           "s_v1.prj", "s_d0.prj", "s_rays1.asc", "s_delay_eq0.asc"}) {
     EXPECT_GT(fs::file_size(dir.File(std::string("out/") + name)), 0u) << name;
     EXPECT_FALSE(fs::exists(dir.File(name))) << name;
   }
@@ -97,6 +97,14 @@ TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
             << file << " row " << row;
       for (std::size_t col = 2; col < xyz[0].size(); ++col) {
         const std::string& name = xyz[0][col];
+        // The coverage follows the table's quantities; its counts are
+        // whole numbers at every row.
+        if (name == "rays1" || name == "delay_eq0") {
+          EXPECT_EQ(xyz[row][col].find_first_not_of("0123456789"), std::string::npos)
+              << name << " row " << row << ": " << xyz[row][col];
+          continue;
+        }
+        if (name == "ray_length1" || name == "constrained_v1" || name == "constrained_d0") continue;
         const auto at = std::find(table[0].begin(), table[0].end(), name);
         ASSERT_NE(at, table[0].end()) << name;
         const std::size_t t = static_cast<std::size_t>(at - table[0].begin());
