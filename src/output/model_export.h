@@ -5,9 +5,10 @@
 //   asc: /data/site_<quantity>.asc, one ESRI ASCII grid per quantity
 //        (site_v0.asc, site_v1.asc, site_std_v1.asc, ...), for GIS, and with
 //        a coordinate reference system a site_<quantity>.prj beside each;
-//   tif: /data/site_cells.tif with one band per cell quantity (velocities)
-//        and /data/site_nodes.tif with one band per node quantity
-//        (thicknesses), GeoTIFFs for GIS;
+//   tif: /data/site_cells.tif with one band per cell quantity (velocities,
+//        ray counts and lengths) and /data/site_nodes.tif with one band per
+//        node quantity (thicknesses, delay equation counts), GeoTIFFs for
+//        GIS;
 //   xyz: /data/site_cells.xyz and /data/site_nodes.xyz, the points where
 //        the values lie and the quantities, for Surfer;
 //   vtk: /data/site.vtk, legacy VTK structured points with cell and point
