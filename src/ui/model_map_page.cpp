@@ -265,9 +265,9 @@ void ModelMapPage::FillQuantityList() {
     cbQuantity->setItemData(static_cast<int>(i), QuantityDescription(quantities_[i]),
                             Qt::ToolTipRole);
   }
-  const int keep = names.indexOf(chosen);
+  const auto keep = static_cast<int>(names.indexOf(chosen));
   // The deepest layer's velocity is what a refraction survey is mostly for.
-  const int preferred = names.indexOf(QStringLiteral("v1"));
+  const auto preferred = static_cast<int>(names.indexOf(QStringLiteral("v1")));
   cbQuantity->setCurrentIndex(keep >= 0 ? keep : std::max(preferred, 0));
 }
 
