@@ -35,6 +35,16 @@ double TruncatedReciprocal(double value, double tol, const char* what) {
   return 1.0 / value;
 }
 
+// A negative info is an argument LAPACK rejected: a fault of this code, not
+// of the data (the _work interfaces are used so that non-finite data are not
+// reported as bad arguments; they surface in the finiteness checks).
+lapack_int CheckedInfo(lapack_int info, const char* routine) {
+  if (info < 0)
+    throw std::logic_error(std::string(routine) + ": argument " + std::to_string(-info) +
+                           " has an illegal value");
+  return info;
+}
+
 // Everything the routes share: the unknowns' a-priori model and weights.
 struct Prior {
   std::vector<double> Model;          // w
@@ -102,7 +112,6 @@ std::vector<double> MultiplyTransposed(const SparseSystem& system, const std::ve
 struct Posterior {
   std::vector<double> Update;
   std::vector<double> Variance;
-  std::string Route;
 };
 
 // G stored by unknowns: column p holds the entries Start[p] .. Start[p+1]-1,
@@ -156,7 +165,6 @@ std::vector<double> AssembleNormalMatrix(const SparseSystem& system, const Prior
 // stays at the a-priori one.
 Posterior SolvePriorOnly(const Settings& settings, const Prior& prior) {
   Posterior result;
-  result.Route = "prior-only";
   result.Update.assign(prior.InverseWeight.size(), 0.0);
   result.Variance.resize(prior.InverseWeight.size());
   for (std::size_t p = 0; p < prior.InverseWeight.size(); ++p)
@@ -173,8 +181,12 @@ Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, con
                        const std::vector<double>& weightedResidual) {
   const int n = system.UnknownCount;
   std::vector<double> v = AssembleNormalMatrix(system, prior);
+  for (double entry : v)
+    if (!std::isfinite(entry))
+      throw ArithmeticError("Overflow: the normal matrix has an entry that is not finite");
   std::vector<double> lambda(n);
-  const lapack_int info = LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', n, v.data(), n, lambda.data());
+  const lapack_int info = CheckedInfo(
+      LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', n, v.data(), n, lambda.data()), "dsyevd");
   if (info != 0)
     throw ArithmeticError("Invalid operation: the eigendecomposition of the normal matrix failed");
 
@@ -189,7 +201,6 @@ Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, con
     if (std::fabs(entry) < settings.NumericZero) entry = 0.0;
 
   Posterior result;
-  result.Route = "eigen";
   result.Variance.assign(n, 0.0);
   for (int k = 0; k < n; ++k) {
     if (inverse[k] == 0.0) continue;
@@ -215,18 +226,20 @@ bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
                      const std::vector<double>& weightedResidual, Posterior& result) {
   const int n = system.UnknownCount;
   std::vector<double> q = AssembleNormalMatrix(system, prior);
-  if (LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, q.data(), n) != 0) return false;
+  if (CheckedInfo(LAPACKE_dpotrf_work(LAPACK_COL_MAJOR, 'L', n, q.data(), n), "dpotrf") != 0)
+    return false;
 
   result.Update = MultiplyTransposed(system, weightedResidual);
-  if (LAPACKE_dpotrs(LAPACK_COL_MAJOR, 'L', n, 1, q.data(), n, result.Update.data(), n) != 0)
+  CheckedInfo(
+      LAPACKE_dpotrs_work(LAPACK_COL_MAJOR, 'L', n, 1, q.data(), n, result.Update.data(), n),
+      "dpotrs");
+  if (CheckedInfo(LAPACKE_dtrtri_work(LAPACK_COL_MAJOR, 'L', 'N', n, q.data(), n), "dtrtri") != 0)
     return false;
-  if (LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, q.data(), n) != 0) return false;
   result.Variance.resize(n);
   for (int p = 0; p < n; ++p) {
     const double* column = q.data() + static_cast<std::size_t>(p) * n + p;
     result.Variance[p] = cblas_ddot(n - p, column, 1, column, 1);
   }
-  result.Route = "cholesky-P";
   return true;
 }
 
@@ -270,13 +283,15 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   const double dataVariance = 1.0 / prior.DataWeight;
   for (std::size_t i = 0; i < stride; ++i) s[i * stride + i] += dataVariance;
 
-  if (LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, s.data(), n) != 0) return false;
+  if (CheckedInfo(LAPACKE_dpotrf_work(LAPACK_COL_MAJOR, 'L', n, s.data(), n), "dpotrf") != 0)
+    return false;
   std::vector<double> z = residual;
-  if (LAPACKE_dpotrs(LAPACK_COL_MAJOR, 'L', n, 1, s.data(), n, z.data(), n) != 0) return false;
+  CheckedInfo(LAPACKE_dpotrs_work(LAPACK_COL_MAJOR, 'L', n, 1, s.data(), n, z.data(), n), "dpotrs");
   result.Update = MultiplyTransposed(system, z);
   for (int p = 0; p < unknowns; ++p) result.Update[p] *= covariance[p];
 
-  if (LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, s.data(), n) != 0) return false;
+  if (CheckedInfo(LAPACKE_dtrtri_work(LAPACK_COL_MAJOR, 'L', 'N', n, s.data(), n), "dtrtri") != 0)
+    return false;
   // L⁻¹ is lower triangular: L⁻¹·g_p vanishes above g_p's first equation and
   // equation i contributes to rows k ≥ i only.
   std::vector<double> quadratic(unknowns, 0.0);
@@ -296,14 +311,15 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   result.Variance.resize(unknowns);
   for (int p = 0; p < unknowns; ++p)
     result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic[p];
-  result.Route = "woodbury-N";
   return true;
 }
 
-// Flop estimates of the two exact factorisation routes.
+// Predicted cost of every route that factorises: the dense factorisations'
+// flops plus the assembly of the matrix, and the bytes of the dense arrays.
 struct RouteCosts {
-  double UnknownSpace = 0.0;
-  double EquationSpace = 0.0;
+  RouteCost UnknownSpace;   // cholesky-P
+  RouteCost EquationSpace;  // woodbury-N
+  RouteCost Eigen;
 };
 
 RouteCosts EstimateCosts(const SparseSystem& system) {
@@ -320,8 +336,15 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   for (double count : columnCount) columnSquares += count * count;
   const double nonZeros = static_cast<double>(system.Column.size());
   // Cholesky plus triangular inverse: 2n³/3 for either space.
-  costs.UnknownSpace = 2.0 * p * p * p / 3.0 + rowSquares;
-  costs.EquationSpace = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
+  costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
+  costs.UnknownSpace.Bytes = 8.0 * p * p;
+  costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
+  costs.EquationSpace.Bytes = 8.0 * n * n;
+  // Tridiagonal reduction (4n³/3) and the back-transformation of the
+  // divide-and-conquer eigenvectors (about 2n³); the driver's work array
+  // holds 2n² more doubles besides the matrix.
+  costs.Eigen.Flops = 10.0 * p * p * p / 3.0 + rowSquares;
+  costs.Eigen.Bytes = 3.0 * 8.0 * p * p;
   return costs;
 }
 
@@ -343,7 +366,10 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
   SolverStepResult stepResult;
 
   if (unknowns <= 0) {
-    stepResult.Route = "none";
+    stepResult.Outcome.Attempts.push_back(
+        {SolverRouteKind::None, RouteVerdict::Used, RouteReason::NoUnknowns, {}});
+    stepResult.Outcome.Message = DescribeOutcome(stepResult.Outcome);
+    stepResult.Route = RouteName(SolverRouteKind::None);
     solution.clear();
     solutionStd.clear();
     double sum = 0.0;
@@ -367,26 +393,63 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
   for (int i = 0; i < equations; ++i) weightedResidual[i] = prior.DataWeight * residual[i];
 
   Posterior posterior;
-  bool solved = false;
+  SolverOutcome& outcome = stepResult.Outcome;
+  auto record = [&](SolverRouteKind route, RouteVerdict verdict, RouteReason reason,
+                    const RouteCost& cost) {
+    outcome.Attempts.push_back({route, verdict, reason, cost});
+    if (verdict == RouteVerdict::Used) {
+      outcome.Route = route;
+      outcome.Reason = reason;
+    }
+  };
   if (prior.DataWeight == 0.0) {
     posterior = SolvePriorOnly(settings, prior);
-    solved = true;
+    record(SolverRouteKind::PriorOnly, RouteVerdict::Used, RouteReason::NoDataWeight, {});
   } else {
+    const RouteCosts costs = EstimateCosts(system);
     // Every a-priori weight at least the tolerance keeps every eigenvalue of Q
     // at or above it (Q = Gᵀ·Cd⁺·G + Cm⁺, the first term semi-definite), so no
     // truncation happens and C = Q⁻¹ exactly.
-    const bool invertible =
-        settings.NumericZero <= kFastRouteNumericZeroLimit &&
-        std::all_of(prior.InverseWeight.begin(), prior.InverseWeight.end(),
-                    [&](double weight) { return weight >= settings.SvdTolerance && weight > 0; });
-    if (invertible) {
-      const RouteCosts costs = EstimateCosts(system);
-      if (equations > 0 && equations < unknowns && costs.EquationSpace < costs.UnknownSpace)
+    RouteReason exactSkipped = RouteReason::Cheapest;
+    if (settings.NumericZero > kFastRouteNumericZeroLimit)
+      exactSkipped = RouteReason::CoarseNumericZero;
+    else if (!std::all_of(
+                 prior.InverseWeight.begin(), prior.InverseWeight.end(),
+                 [&](double weight) { return weight >= settings.SvdTolerance && weight > 0; }))
+      exactSkipped = RouteReason::PriorBelowTolerance;
+
+    bool solved = false;
+    if (exactSkipped != RouteReason::Cheapest) {
+      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, exactSkipped, costs.EquationSpace);
+      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, exactSkipped, costs.UnknownSpace);
+    } else {
+      RouteReason next = RouteReason::Cheapest;
+      if (equations == 0) {
+        record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::NoEquations,
+               costs.EquationSpace);
+      } else if (equations < unknowns && costs.EquationSpace.Flops < costs.UnknownSpace.Flops) {
         solved = SolveByWoodbury(system, prior, residual, posterior);
-      if (!solved) solved = SolveByCholesky(system, prior, weightedResidual, posterior);
+        record(SolverRouteKind::WoodburyN, solved ? RouteVerdict::Used : RouteVerdict::Failed,
+               solved ? next : RouteReason::NotPositiveDefinite, costs.EquationSpace);
+        next = RouteReason::OnlyRouteLeft;
+      } else {
+        record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
+               costs.EquationSpace);
+      }
+      if (!solved) {
+        solved = SolveByCholesky(system, prior, weightedResidual, posterior);
+        record(SolverRouteKind::CholeskyP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
+               solved ? next : RouteReason::NotPositiveDefinite, costs.UnknownSpace);
+      } else {
+        record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
+               costs.UnknownSpace);
+      }
+    }
+    if (!solved) {
+      posterior = SolveByEigen(system, settings, prior, weightedResidual);
+      record(SolverRouteKind::Eigen, RouteVerdict::Used, RouteReason::OnlyRouteLeft, costs.Eigen);
     }
   }
-  if (!solved) posterior = SolveByEigen(system, settings, prior, weightedResidual);
 
   solution.resize(unknowns);
   solutionStd.resize(unknowns);
@@ -406,7 +469,8 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
   stepResult.Rms = equations > 0 ? std::sqrt(sum / equations) : 0.0;
   if (!std::isfinite(stepResult.Rms))
     throw ArithmeticError("Overflow: the misfit of the solver step is not finite");
-  stepResult.Route = posterior.Route;
+  outcome.Message = DescribeOutcome(outcome);
+  stepResult.Route = RouteName(outcome.Route);
   return stepResult;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/solver_route.h"
 #include "engine/sparse_system.h"
 #include "survey/settings.h"
 
@@ -16,8 +17,9 @@ namespace stratovel {
 class Host;
 
 struct SolverStepResult {
-  double Rms = 0.0;   // sqrt(sum((G·m − d)²) / N), grid time units
-  std::string Route;  // which factorisation was used (for benchmarks)
+  double Rms = 0.0;       // sqrt(sum((G·m − d)²) / N), grid time units
+  std::string Route;      // RouteName(Outcome.Route)
+  SolverOutcome Outcome;  // the route that ran, why, and why the others did not
 };
 
 // solution, solutionStd: on entry the previous iteration's values (size P; read
@@ -27,7 +29,8 @@ struct SolverStepResult {
 // negative diagonal entry of C caused by rounding gives a deviation of 0.
 // layerSlownessPrior: empty, or one a-priori slowness per slowness block
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
-// Throws ArithmeticError for a division by zero or an invalid operation.
+// Throws ArithmeticError for a division by zero or an invalid operation, and
+// std::logic_error when LAPACK rejects an argument (a fault of this code).
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/errors.h"
@@ -193,6 +194,7 @@ TEST_P(SolverAgainstDenseOracle, MatchesLiteralFormulas) {
       SolveBayesianStep(system, settings, c.iterationNo, solution, deviation);
 
   EXPECT_EQ(result.Route, c.route);
+  EXPECT_EQ(RouteName(result.Outcome.Route), c.route);
   ExpectNormwiseClose(solution, expected.solution, "solution");
   ExpectNormwiseClose(deviation, expected.deviation, "deviation");
   EXPECT_NEAR(result.Rms, expected.rms, 1e-9 * expected.rms);
@@ -350,6 +352,139 @@ TEST(SolveBayesianStep, NoEquationsKeepsPriorModel) {
   EXPECT_NEAR(deviation[0], 1.0, 1e-15);
   EXPECT_NEAR(deviation[1], 0.1, 1e-15);
 }
+
+struct RouteChoiceCase {
+  std::string name;
+  SparseSystem system;
+  Settings settings;
+  SolverRouteKind route;
+  RouteReason reason;
+  // Every route considered, in order, with its verdict and reason.
+  std::vector<std::tuple<SolverRouteKind, RouteVerdict, RouteReason>> attempts;
+};
+
+void PrintTo(const RouteChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+Settings WithSettings(double svdTolerance, double depthUncertainty, double numericZero) {
+  Settings settings;
+  settings.SvdTolerance = svdTolerance;
+  settings.DepthUncertainty = depthUncertainty;
+  settings.NumericZero = numericZero;
+  return settings;
+}
+
+// Two equations with the same row (1e12, 1e12): Q = 2e26·[[1, 1], [1, 1]] +
+// diag(1, 100), whose second pivot 2e26 + 100 − 2e26 rounds to 0, so the
+// Cholesky factorisation breaks down although Q is positive definite.
+SparseSystem RoundingBreaksCholesky() {
+  SparseSystem system;
+  system.UnknownCount = 2;
+  system.EquationCount = 2;
+  system.ThicknessCount = 1;
+  system.RowStart = {0, 2, 4};
+  system.Column = {0, 1, 0, 1};
+  system.Value = {1e12, 1e12, 1e12, 1e12};
+  system.Data = {1.0, 1.0};
+  return system;
+}
+
+SparseSystem NoUnknowns() {
+  SparseSystem system;
+  system.EquationCount = 1;
+  system.RowStart = {0, 0};
+  system.Data = {1.0};
+  return system;
+}
+
+SparseSystem NoEquations() {
+  SparseSystem system;
+  system.UnknownCount = 3;
+  system.ThicknessCount = 1;
+  return system;
+}
+
+class RouteChoice : public ::testing::TestWithParam<RouteChoiceCase> {};
+
+TEST_P(RouteChoice, RecordsRouteAndReasons) {
+  const RouteChoiceCase& c = GetParam();
+  std::vector<double> solution, deviation;
+  const SolverStepResult result = SolveBayesianStep(c.system, c.settings, 0, solution, deviation);
+  EXPECT_EQ(result.Outcome.Route, c.route);
+  EXPECT_EQ(result.Outcome.Reason, c.reason);
+  EXPECT_EQ(result.Route, RouteName(c.route));
+  std::vector<std::tuple<SolverRouteKind, RouteVerdict, RouteReason>> attempts;
+  for (const RouteAttempt& attempt : result.Outcome.Attempts)
+    attempts.emplace_back(attempt.Route, attempt.Verdict, attempt.Reason);
+  EXPECT_EQ(attempts, c.attempts);
+  EXPECT_EQ(result.Outcome.Message.rfind(RouteName(c.route), 0), 0u) << result.Outcome.Message;
+}
+
+using K = SolverRouteKind;
+using V = RouteVerdict;
+using R = RouteReason;
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RouteChoice,
+    ::testing::Values(RouteChoiceCase{"TallTakesCholesky",
+                                      RandomSystem(kTall, 1),
+                                      Settings{},
+                                      K::CholeskyP,
+                                      R::Cheapest,
+                                      {{K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                       {K::CholeskyP, V::Used, R::Cheapest}}},
+                      RouteChoiceCase{"WideTakesWoodbury",
+                                      RandomSystem(kWide, 1),
+                                      Settings{},
+                                      K::WoodburyN,
+                                      R::Cheapest,
+                                      {{K::WoodburyN, V::Used, R::Cheapest},
+                                       {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
+                      RouteChoiceCase{"WeakDepthPriorNeedsEigen",
+                                      RandomSystem(kWide, 1),
+                                      WithSettings(0.001, 0.03, 1e-9),
+                                      K::Eigen,
+                                      R::OnlyRouteLeft,
+                                      {{K::WoodburyN, V::Skipped, R::PriorBelowTolerance},
+                                       {K::CholeskyP, V::Skipped, R::PriorBelowTolerance},
+                                       {K::Eigen, V::Used, R::OnlyRouteLeft}}},
+                      RouteChoiceCase{"CoarseNumericZeroNeedsEigen",
+                                      RandomSystem(kTall, 1),
+                                      WithSettings(0.001, 1.0, 1e-5),
+                                      K::Eigen,
+                                      R::OnlyRouteLeft,
+                                      {{K::WoodburyN, V::Skipped, R::CoarseNumericZero},
+                                       {K::CholeskyP, V::Skipped, R::CoarseNumericZero},
+                                       {K::Eigen, V::Used, R::OnlyRouteLeft}}},
+                      RouteChoiceCase{"RoundingFallsBackToEigen",
+                                      RoundingBreaksCholesky(),
+                                      Settings{},
+                                      K::Eigen,
+                                      R::OnlyRouteLeft,
+                                      {{K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                       {K::CholeskyP, V::Failed, R::NotPositiveDefinite},
+                                       {K::Eigen, V::Used, R::OnlyRouteLeft}}},
+                      RouteChoiceCase{"NoDataWeightIsPriorOnly",
+                                      RandomSystem(kTall, 1),
+                                      WithSettings(0.02, 1.0, 1e-9),
+                                      K::PriorOnly,
+                                      R::NoDataWeight,
+                                      {{K::PriorOnly, V::Used, R::NoDataWeight}}},
+                      RouteChoiceCase{"NoEquationsSkipsWoodbury",
+                                      NoEquations(),
+                                      Settings{},
+                                      K::CholeskyP,
+                                      R::Cheapest,
+                                      {{K::WoodburyN, V::Skipped, R::NoEquations},
+                                       {K::CholeskyP, V::Used, R::Cheapest}}},
+                      RouteChoiceCase{"NoUnknownsIsNone",
+                                      NoUnknowns(),
+                                      Settings{},
+                                      K::None,
+                                      R::NoUnknowns,
+                                      {{K::None, V::Used, R::NoUnknowns}}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(SolveBayesianStep, DivisionsByZeroAreArithmeticErrors) {
   const SparseSystem system = RandomSystem(kTall, 9);

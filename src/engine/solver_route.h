@@ -1,0 +1,63 @@
+#pragma once
+// The routes of the built-in solver step and the typed account of why one ran
+// and the others did not, recorded per iteration.
+
+#include <string>
+#include <vector>
+
+namespace stratovel {
+
+enum class SolverRouteKind {
+  None,       // no unknowns: only the misfit of the data
+  PriorOnly,  // no data weight: the a-priori model and deviations
+  CholeskyP,  // Cholesky of the P × P normal matrix
+  WoodburyN,  // Cholesky of the N × N data-space matrix
+  Eigen,      // symmetric eigendecomposition: the general truncated pseudoinverse
+};
+
+// "none", "prior-only", "cholesky-P", "woodbury-N", "eigen".
+const char* RouteName(SolverRouteKind route);
+
+enum class RouteReason {
+  NoUnknowns,           // nothing to solve
+  NoDataWeight,         // the data variance is below SvdTolerance
+  Cheapest,             // fewest predicted flops of the routes that apply
+  Forced,               // the SolverRoute setting asks for it
+  ForcedOther,          // skipped: the setting asks for another route
+  OnlyRouteLeft,        // the routes before it were skipped or failed
+  MoreExpensive,        // skipped: another route predicts fewer flops
+  PriorBelowTolerance,  // skipped: an a-priori weight below SvdTolerance may truncate
+  CoarseNumericZero,    // skipped: NumericZero large enough to change the result
+  NoEquations,          // skipped: the data-space route needs equations
+  NotPositiveDefinite,  // failed: rounding made the factorisation break down
+};
+
+enum class RouteVerdict { Used, Skipped, Failed };
+
+// Predicted cost of a route: floating-point operations of its dense
+// factorisations and the bytes of its largest work arrays.
+struct RouteCost {
+  double Flops = 0.0;
+  double Bytes = 0.0;
+};
+
+struct RouteAttempt {
+  SolverRouteKind Route = SolverRouteKind::None;
+  RouteVerdict Verdict = RouteVerdict::Skipped;
+  RouteReason Reason = RouteReason::NoUnknowns;
+  RouteCost Predicted;
+};
+
+struct SolverOutcome {
+  SolverRouteKind Route = SolverRouteKind::None;  // the route that gave the result
+  RouteReason Reason = RouteReason::NoUnknowns;   // why it ran
+  std::string Message;                            // one line for status and logs
+  std::vector<RouteAttempt> Attempts;             // every route considered, in order
+};
+
+// One line for a person: the route, why it ran, and why each other route
+// considered did not, e.g. "cholesky-P (fewest predicted flops: 1.2E9, 45 MB);
+// woodbury-N skipped: more predicted flops (3.4E9, 20 MB)".
+std::string DescribeOutcome(const SolverOutcome& outcome);
+
+}  // namespace stratovel
