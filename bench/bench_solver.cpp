@@ -117,22 +117,27 @@ void Run(const Shape& shape) {
   std::printf("%s: P = %d, N = %d, non-zeros = %zu\n", shape.name, system.UnknownCount,
               system.EquationCount, system.Column.size());
 
-  // Two iterations: the second exercises the reuse of previous slownesses.
+  // Two iterations: the second exercises the reuse of previous slownesses
+  // and of the work array.
   std::vector<double> solution, deviation;
+  stratovel::SolverWorkspace workspace;
+  double last = 0.0;
   for (int iteration = 0; iteration < 2; ++iteration) {
     const auto start = std::chrono::steady_clock::now();
-    const stratovel::SolverStepResult result =
-        stratovel::SolveBayesianStep(system, Settings{}, iteration, solution, deviation);
-    std::printf("  step %d: %.2f s, route %s, rms %.6g\n", iteration + 1, Seconds(start),
-                result.Route.c_str(), result.Rms);
+    const stratovel::SolverStepResult result = stratovel::SolveBayesianStep(
+        system, Settings{}, iteration, solution, deviation, {}, &workspace);
+    last = Seconds(start);
+    std::printf("  step %d: %.2f s, rms %.6g\n    %s\n", iteration + 1, last, result.Rms,
+                result.Outcome.Message.c_str());
   }
 
   // The cheaper floor by flops: P³ (Cholesky + inverse) against N³/3.
   const bool unknownSpace = p * p * p < n * n * n / 3.0;
   const double floor = unknownSpace ? FactorisationFloor(system.UnknownCount, true)
                                     : FactorisationFloor(system.EquationCount, false);
-  std::printf("  floor (%s): %.2f s\n",
-              unknownSpace ? "dpotrf+dpotri on P x P" : "dpotrf+dpotrs on N x N", floor);
+  std::printf("  floor (%s): %.2f s; step 2 / floor = %.2f\n",
+              unknownSpace ? "dpotrf+dpotri on P x P" : "dpotrf+dpotrs on N x N", floor,
+              last / floor);
   // The N-space route needs a triangular inverse on top of the factorisation
   // for the deviations; Cholesky plus inverse on N × N for comparison.
   if (!unknownSpace)

@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "engine/host.h"
+#include "engine/packed_normal_matrix.h"
 
 namespace stratovel {
 
@@ -114,12 +115,16 @@ struct Posterior {
   std::vector<double> Variance;
 };
 
-// G stored by unknowns: column p holds the entries Start[p] .. Start[p+1]-1,
-// equations ascending.
+// G listed by unknowns besides by equations: column p holds the entries
+// Start[p] .. Start[p+1]-1, equations ascending. RowEntry[a] is the position
+// of column entry a among the system's row entries, ColumnEntry[e] the
+// position of row entry e among the column entries.
 struct ColumnIndex {
   std::vector<std::int64_t> Start;
   std::vector<std::int32_t> Row;
   std::vector<double> Value;
+  std::vector<std::int64_t> RowEntry;
+  std::vector<std::int64_t> ColumnEntry;
 };
 
 ColumnIndex IndexColumns(const SparseSystem& system) {
@@ -129,36 +134,34 @@ ColumnIndex IndexColumns(const SparseSystem& system) {
   for (int p = 0; p < system.UnknownCount; ++p) index.Start[p + 1] += index.Start[p];
   index.Row.resize(system.Column.size());
   index.Value.resize(system.Column.size());
+  index.RowEntry.resize(system.Column.size());
+  index.ColumnEntry.resize(system.Column.size());
   std::vector<std::int64_t> next(index.Start.begin(), index.Start.end() - 1);
   for (int i = 0; i < system.EquationCount; ++i)
     for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
       const std::int64_t slot = next[system.Column[e]]++;
       index.Row[slot] = i;
       index.Value[slot] = system.Value[e];
+      index.RowEntry[slot] = e;
+      index.ColumnEntry[e] = slot;
     }
   return index;
 }
 
-// Lower triangle (column-major, P × P) of Q = Gᵀ·Cd⁺·G + Cm⁺, one column
-// (unknown q) at a time so that the column being written stays in cache:
-// every equation i of q contributes G_iq·Cd⁺·G_ip for its unknowns p ≥ q,
-// which start at i's cursor because unknowns are visited in ascending order.
-std::vector<double> AssembleNormalMatrix(const SparseSystem& system, const Prior& prior) {
-  const std::size_t n = system.UnknownCount;
-  const ColumnIndex columns = IndexColumns(system);
-  std::vector<double> q(n * n, 0.0);
-  std::vector<std::int64_t> cursor(system.RowStart.begin(), system.RowStart.end() - 1);
-  for (std::size_t c = 0; c < n; ++c) {
-    double* column = q.data() + c * n;
-    for (std::int64_t a = columns.Start[c]; a < columns.Start[c + 1]; ++a) {
-      const int i = columns.Row[a];
-      const double weighted = columns.Value[a] * prior.DataWeight;
-      for (std::int64_t e = cursor[i]++; e < system.RowStart[i + 1]; ++e)
-        column[system.Column[e]] += weighted * system.Value[e];
-    }
-    column[c] += prior.InverseWeight[c];
-  }
-  return q;
+SparseLists RowLists(const SparseSystem& system) {
+  return {system.RowStart.data(), system.Column.data(), system.Value.data()};
+}
+
+SparseLists ColumnLists(const ColumnIndex& columns) {
+  return {columns.Start.data(), columns.Row.data(), columns.Value.data()};
+}
+
+// Lower triangle of Q = Gᵀ·Cd⁺·G + Cm⁺ (P × P), packed.
+void AssembleNormalMatrix(const SparseSystem& system, const ColumnIndex& columns,
+                          const Prior& prior, const PackedLayout& layout, double* packed) {
+  const GramPattern pattern{ColumnLists(columns), RowLists(system), columns.RowEntry.data()};
+  const std::vector<double> weight(system.EquationCount, prior.DataWeight);
+  AssemblePackedGram(pattern, weight, prior.InverseWeight, layout, packed);
 }
 
 // Q = Cm⁺ (no data weight): its pseudoinverse is diagonal, and the model
@@ -178,12 +181,19 @@ Posterior SolvePriorOnly(const Settings& settings, const Prior& prior) {
 // SVD pseudoinverse (for a symmetric matrix the SVD is the eigendecomposition
 // with σ = |λ|).
 Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, const Prior& prior,
-                       const std::vector<double>& weightedResidual) {
+                       const std::vector<double>& weightedResidual, SolverWorkspace& workspace) {
   const int n = system.UnknownCount;
-  std::vector<double> v = AssembleNormalMatrix(system, prior);
-  for (double entry : v)
-    if (!std::isfinite(entry))
-      throw ArithmeticError("Overflow: the normal matrix has an entry that is not finite");
+  const PackedLayout layout(n);
+  std::vector<double> v(static_cast<std::size_t>(n) * n);
+  {
+    double* packed = workspace.Matrix(layout.Size());
+    AssembleNormalMatrix(system, IndexColumns(system), prior, layout, packed);
+    CheckedInfo(LAPACKE_dtfttr_work(LAPACK_COL_MAJOR, 'N', 'L', n, packed, v.data(), n), "dtfttr");
+  }
+  for (int c = 0; c < n; ++c)
+    for (int r = c; r < n; ++r)
+      if (!std::isfinite(v[static_cast<std::size_t>(c) * n + r]))
+        throw ArithmeticError("Overflow: the normal matrix has an entry that is not finite");
   std::vector<double> lambda(n);
   const lapack_int info = CheckedInfo(
       LAPACKE_dsyevd(LAPACK_COL_MAJOR, 'V', 'L', n, v.data(), n, lambda.data()), "dsyevd");
@@ -219,27 +229,25 @@ Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, con
   return result;
 }
 
-// Q positive definite: Q = L·Lᵀ, the update by two triangular solves and
-// diag(Q⁻¹)_p = squared norm of column p of L⁻¹. Returns false when rounding
-// makes the factorisation fail.
+// Q positive definite: Q = L·Lᵀ in the packed triangle, the update by two
+// triangular solves and diag(Q⁻¹)_p = squared norm of column p of L⁻¹.
+// Returns false when rounding makes the factorisation fail.
 bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
-                     const std::vector<double>& weightedResidual, Posterior& result) {
+                     const std::vector<double>& weightedResidual, SolverWorkspace& workspace,
+                     Posterior& result) {
   const int n = system.UnknownCount;
-  std::vector<double> q = AssembleNormalMatrix(system, prior);
-  if (CheckedInfo(LAPACKE_dpotrf_work(LAPACK_COL_MAJOR, 'L', n, q.data(), n), "dpotrf") != 0)
+  const PackedLayout layout(n);
+  double* q = workspace.Matrix(layout.Size());
+  AssembleNormalMatrix(system, IndexColumns(system), prior, layout, q);
+  if (CheckedInfo(LAPACKE_dpftrf_work(LAPACK_COL_MAJOR, 'N', 'L', n, q), "dpftrf") != 0)
     return false;
 
   result.Update = MultiplyTransposed(system, weightedResidual);
-  CheckedInfo(
-      LAPACKE_dpotrs_work(LAPACK_COL_MAJOR, 'L', n, 1, q.data(), n, result.Update.data(), n),
-      "dpotrs");
-  if (CheckedInfo(LAPACKE_dtrtri_work(LAPACK_COL_MAJOR, 'L', 'N', n, q.data(), n), "dtrtri") != 0)
+  CheckedInfo(LAPACKE_dpftrs_work(LAPACK_COL_MAJOR, 'N', 'L', n, 1, q, result.Update.data(), n),
+              "dpftrs");
+  if (CheckedInfo(LAPACKE_dtftri_work(LAPACK_COL_MAJOR, 'N', 'L', 'N', n, q), "dtftri") != 0)
     return false;
-  result.Variance.resize(n);
-  for (int p = 0; p < n; ++p) {
-    const double* column = q.data() + static_cast<std::size_t>(p) * n + p;
-    result.Variance[p] = cblas_ddot(n - p, column, 1, column, 1);
-  }
+  result.Variance = PackedColumnSquares(layout, q);
   return true;
 }
 
@@ -249,65 +257,37 @@ bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
 // and with S = L·Lᵀ, C_pp = Cm_p − Cm_p²·|L⁻¹·g_p|² for column g_p of G.
 // Returns false when rounding makes the factorisation fail.
 bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
-                     const std::vector<double>& residual, Posterior& result) {
+                     const std::vector<double>& residual, SolverWorkspace& workspace,
+                     Posterior& result) {
   const int unknowns = system.UnknownCount;
   const int n = system.EquationCount;
-  const std::size_t stride = n;
-
   const ColumnIndex columns = IndexColumns(system);
-  const std::vector<std::int64_t>& columnStart = columns.Start;
-  const std::vector<std::int32_t>& rowOf = columns.Row;
-  const std::vector<double>& valueOf = columns.Value;
 
   std::vector<double> covariance(unknowns);
   for (int p = 0; p < unknowns; ++p) covariance[p] = 1.0 / prior.InverseWeight[p];
 
-  // Lower triangle of G·Cm·Gᵀ one column (equation i) at a time, so that the
-  // column being written stays in cache: every unknown p of equation i
-  // contributes Cm_p·G_ip·G_jp for its equations j ≥ i, which start at p's
-  // cursor because equations are visited in ascending order.
-  std::vector<double> s(stride * stride, 0.0);
+  // The packed matrix, then room for the trailing columns of L⁻¹ by column.
+  const PackedLayout layout(n);
+  double* s = workspace.Matrix(layout.Size() + TrailingColumnsSize(layout));
   {
-    std::vector<std::int64_t> cursor(columnStart.begin(), columnStart.end() - 1);
-    for (int i = 0; i < n; ++i) {
-      double* column = s.data() + static_cast<std::size_t>(i) * stride;
-      for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
-        const int p = system.Column[e];
-        const std::int64_t start = cursor[p]++;
-        const double weighted = valueOf[start] * covariance[p];
-        for (std::int64_t b = start; b < columnStart[p + 1]; ++b)
-          column[rowOf[b]] += weighted * valueOf[b];
-      }
-    }
+    const GramPattern pattern{RowLists(system), ColumnLists(columns), columns.ColumnEntry.data()};
+    const std::vector<double> dataVariance(n, 1.0 / prior.DataWeight);
+    AssemblePackedGram(pattern, covariance, dataVariance, layout, s);
   }
-  const double dataVariance = 1.0 / prior.DataWeight;
-  for (std::size_t i = 0; i < stride; ++i) s[i * stride + i] += dataVariance;
 
-  if (CheckedInfo(LAPACKE_dpotrf_work(LAPACK_COL_MAJOR, 'L', n, s.data(), n), "dpotrf") != 0)
+  if (CheckedInfo(LAPACKE_dpftrf_work(LAPACK_COL_MAJOR, 'N', 'L', n, s), "dpftrf") != 0)
     return false;
   std::vector<double> z = residual;
-  CheckedInfo(LAPACKE_dpotrs_work(LAPACK_COL_MAJOR, 'L', n, 1, s.data(), n, z.data(), n), "dpotrs");
+  CheckedInfo(LAPACKE_dpftrs_work(LAPACK_COL_MAJOR, 'N', 'L', n, 1, s, z.data(), n), "dpftrs");
   result.Update = MultiplyTransposed(system, z);
   for (int p = 0; p < unknowns; ++p) result.Update[p] *= covariance[p];
 
-  if (CheckedInfo(LAPACKE_dtrtri_work(LAPACK_COL_MAJOR, 'L', 'N', n, s.data(), n), "dtrtri") != 0)
+  if (CheckedInfo(LAPACKE_dtftri_work(LAPACK_COL_MAJOR, 'N', 'L', 'N', n, s), "dtftri") != 0)
     return false;
-  // L⁻¹ is lower triangular: L⁻¹·g_p vanishes above g_p's first equation and
-  // equation i contributes to rows k ≥ i only.
-  std::vector<double> quadratic(unknowns, 0.0);
-  std::vector<double> y(stride, 0.0);
-  for (int p = 0; p < unknowns; ++p) {
-    if (columnStart[p] < columnStart[p + 1]) {
-      const int first = rowOf[columnStart[p]];
-      std::fill(y.begin() + first, y.end(), 0.0);
-      for (std::int64_t a = columnStart[p]; a < columnStart[p + 1]; ++a) {
-        const int i = rowOf[a];
-        cblas_daxpy(n - i, valueOf[a], s.data() + static_cast<std::size_t>(i) * stride + i, 1,
-                    y.data() + i, 1);
-      }
-      quadratic[p] = cblas_ddot(n - first, y.data() + first, 1, y.data() + first, 1);
-    }
-  }
+  double* trailing = s + layout.Size();
+  CopyTrailingColumns(layout, s, trailing);
+  const std::vector<double> quadratic =
+      PackedProductSquares(layout, s, trailing, ColumnLists(columns), unknowns);
   result.Variance.resize(unknowns);
   for (int p = 0; p < unknowns; ++p)
     result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic[p];
@@ -337,14 +317,14 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   const double nonZeros = static_cast<double>(system.Column.size());
   // Cholesky plus triangular inverse: 2n³/3 for either space.
   costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
-  costs.UnknownSpace.Bytes = 8.0 * p * p;
+  costs.UnknownSpace.Bytes = 4.0 * p * (p + 1.0);
   costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
-  costs.EquationSpace.Bytes = 8.0 * n * n;
+  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0);
   // Tridiagonal reduction (4n³/3) and the back-transformation of the
   // divide-and-conquer eigenvectors (about 2n³); the driver's work array
-  // holds 2n² more doubles besides the matrix.
+  // holds 2n² more doubles besides the square matrix.
   costs.Eigen.Flops = 10.0 * p * p * p / 3.0 + rowSquares;
-  costs.Eigen.Bytes = 3.0 * 8.0 * p * p;
+  costs.Eigen.Bytes = 3.0 * 8.0 * p * p + 4.0 * p * (p + 1.0);
   return costs;
 }
 
@@ -360,7 +340,10 @@ void RequireFinite(const std::vector<double>& values, const char* what) {
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,
-                                   const std::vector<double>& layerSlownessPrior) {
+                                   const std::vector<double>& layerSlownessPrior,
+                                   SolverWorkspace* workspace) {
+  SolverWorkspace local;
+  SolverWorkspace& work = workspace != nullptr ? *workspace : local;
   const int unknowns = system.UnknownCount;
   const int equations = system.EquationCount;
   SolverStepResult stepResult;
@@ -428,7 +411,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
         record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::NoEquations,
                costs.EquationSpace);
       } else if (equations < unknowns && costs.EquationSpace.Flops < costs.UnknownSpace.Flops) {
-        solved = SolveByWoodbury(system, prior, residual, posterior);
+        solved = SolveByWoodbury(system, prior, residual, work, posterior);
         record(SolverRouteKind::WoodburyN, solved ? RouteVerdict::Used : RouteVerdict::Failed,
                solved ? next : RouteReason::NotPositiveDefinite, costs.EquationSpace);
         next = RouteReason::OnlyRouteLeft;
@@ -437,7 +420,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                costs.EquationSpace);
       }
       if (!solved) {
-        solved = SolveByCholesky(system, prior, weightedResidual, posterior);
+        solved = SolveByCholesky(system, prior, weightedResidual, work, posterior);
         record(SolverRouteKind::CholeskyP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
                solved ? next : RouteReason::NotPositiveDefinite, costs.UnknownSpace);
       } else {
@@ -446,7 +429,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
       }
     }
     if (!solved) {
-      posterior = SolveByEigen(system, settings, prior, weightedResidual);
+      posterior = SolveByEigen(system, settings, prior, weightedResidual, work);
       record(SolverRouteKind::Eigen, RouteVerdict::Used, RouteReason::OnlyRouteLeft, costs.Eigen);
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/solver_route.h"
+#include "engine/solver_workspace.h"
 #include "engine/sparse_system.h"
 #include "survey/settings.h"
 
@@ -29,12 +30,15 @@ struct SolverStepResult {
 // negative diagonal entry of C caused by rounding gives a deviation of 0.
 // layerSlownessPrior: empty, or one a-priori slowness per slowness block
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
+// workspace: the dense work array to reuse across iterations (a run keeps one
+// for all its steps); a step without one allocates its own.
 // Throws ArithmeticError for a division by zero or an invalid operation, and
 // std::logic_error when LAPACK rejects an argument (a fault of this code).
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,
-                                   const std::vector<double>& layerSlownessPrior = {});
+                                   const std::vector<double>& layerSlownessPrior = {},
+                                   SolverWorkspace* workspace = nullptr);
 
 // Truncated pseudoinverse of a square matrix (row-major rows × cols) through
 // a full SVD: singular values below tol are dropped, entries of U and Vᵀ

@@ -211,6 +211,10 @@ const SystemShape kWide{3, 5, 30, 15, false};  // P = 38 > N = 15
 const SystemShape kTall{2, 4, 12, 50, false};  // P = 18 < N = 50
 const SystemShape kWideDeficient{3, 5, 30, 15, true};
 const SystemShape kTallDeficient{2, 4, 12, 50, true};
+// Larger than one row tile (256) and several vector blocks (32) of the
+// data-space variances, and odd orders for the packed triangle.
+const SystemShape kLargeWide{5, 20, 400, 301, false};  // P = 425 > N = 301
+const SystemShape kLargeTall{4, 16, 281, 400, false};  // P = 301 < N = 400
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, SolverAgainstDenseOracle,
@@ -229,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"TruncatedDataPriorOnly", kWide, 0.02, 1.0, 1e-9, 0, "prior-only"},
         OracleCase{"SecondIterationWoodbury", kWide, 0.001, 1.0, 1e-9, 1, "woodbury-N"},
         OracleCase{"SecondIterationCholesky", kTall, 0.001, 1.0, 1e-9, 1, "cholesky-P"},
-        OracleCase{"SecondIterationEigen", kTallDeficient, 0.001, 0.03, 1e-9, 1, "eigen"}),
+        OracleCase{"SecondIterationEigen", kTallDeficient, 0.001, 0.03, 1e-9, 1, "eigen"},
+        OracleCase{"LargeWideWoodbury", kLargeWide, 0.001, 1.0, 1e-9, 0, "woodbury-N"},
+        OracleCase{"LargeTallCholesky", kLargeTall, 0.001, 1.0, 1e-9, 0, "cholesky-P"}),
     [](const auto& info) { return info.param.name; });
 
 // One thickness (unknown 0) and one slowness (unknown 1), one equation
