@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/number_reader.h"
@@ -35,6 +37,7 @@ const char* const kBatchUsage =
     "                          SvdTolerance=0.001  NumericZero=1e-9\n"
     "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
     "                          DirectWaveVelocity=last  LayerEquations=earlier\n"
+    "                          SolverRoute=auto\n"
     "                        Booleans take true or false, counts whole numbers,\n"
     "                        GridSpacing lies in 0.01..10000. DirectWaveVelocity\n"
     "                        is the top layer's velocity of a cell from the direct\n"
@@ -49,6 +52,12 @@ const char* const kBatchUsage =
     "                                    velocity, one source-on-receiver\n"
     "                                    equation per layer; deeper layers\n"
     "                                    start from their apparent velocities\n"
+    "                        SolverRoute forces the built-in solver's\n"
+    "                        factorisation: auto (the cheapest exact one),\n"
+    "                        cholesky-P (P x P normal matrix), woodbury-N (N x N\n"
+    "                        data-space matrix) or eigen (general truncated\n"
+    "                        pseudoinverse, which also takes over where a forced\n"
+    "                        route cannot be exact)\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
@@ -164,6 +173,19 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
     settings.SmoothPasses = ParseWhole(name, text);
   } else if (name == "SmoothVelocities") {
     settings.SmoothVelocities = ParseBool(name, text);
+  } else if (name == "SolverRoute") {
+    static const std::pair<const char*, SolverRouteChoice> kRoutes[] = {
+        {"auto", SolverRouteChoice::Auto},
+        {"cholesky-P", SolverRouteChoice::CholeskyP},
+        {"woodbury-N", SolverRouteChoice::WoodburyN},
+        {"eigen", SolverRouteChoice::Eigen},
+    };
+    const auto* route = std::find_if(std::begin(kRoutes), std::end(kRoutes),
+                                     [&](const auto& entry) { return text == entry.first; });
+    if (route == std::end(kRoutes))
+      throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N or eigen, not \"" + text +
+                       "\"");
+    settings.SolverRoute = route->second;
   } else if (name == "UseOctaveScript") {
     settings.UseOctaveScript = ParseBool(name, text);
   } else if (name == "LayerEquations") {

@@ -401,36 +401,51 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                  [&](double weight) { return weight >= settings.SvdTolerance && weight > 0; }))
       exactSkipped = RouteReason::PriorBelowTolerance;
 
+    const SolverRouteChoice forced = settings.SolverRoute;
+    const bool forcedEigen = forced == SolverRouteChoice::Eigen;
     bool solved = false;
-    if (exactSkipped != RouteReason::Cheapest) {
+    RouteReason next =
+        forced == SolverRouteChoice::Auto ? RouteReason::Cheapest : RouteReason::Forced;
+    // Woodbury: forced, or the cheaper of the two exact routes with fewer
+    // equations than unknowns.
+    if (forced == SolverRouteChoice::CholeskyP || forcedEigen) {
+      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::ForcedOther,
+             costs.EquationSpace);
+    } else if (exactSkipped != RouteReason::Cheapest) {
       record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, exactSkipped, costs.EquationSpace);
+    } else if (equations == 0) {
+      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::NoEquations,
+             costs.EquationSpace);
+    } else if (forced == SolverRouteChoice::WoodburyN ||
+               (equations < unknowns && costs.EquationSpace.Flops < costs.UnknownSpace.Flops)) {
+      solved = SolveByWoodbury(system, prior, residual, work, posterior);
+      record(SolverRouteKind::WoodburyN, solved ? RouteVerdict::Used : RouteVerdict::Failed,
+             solved ? next : RouteReason::NotPositiveDefinite, costs.EquationSpace);
+      next = RouteReason::OnlyRouteLeft;
+    } else {
+      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
+             costs.EquationSpace);
+    }
+    // Cholesky of Q: forced, or whenever Woodbury did not give the result.
+    if (solved) {
+      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped,
+             forced == SolverRouteChoice::WoodburyN ? RouteReason::ForcedOther
+                                                    : RouteReason::MoreExpensive,
+             costs.UnknownSpace);
+    } else if (forced == SolverRouteChoice::WoodburyN || forcedEigen) {
+      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, RouteReason::ForcedOther,
+             costs.UnknownSpace);
+    } else if (exactSkipped != RouteReason::Cheapest) {
       record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, exactSkipped, costs.UnknownSpace);
     } else {
-      RouteReason next = RouteReason::Cheapest;
-      if (equations == 0) {
-        record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::NoEquations,
-               costs.EquationSpace);
-      } else if (equations < unknowns && costs.EquationSpace.Flops < costs.UnknownSpace.Flops) {
-        solved = SolveByWoodbury(system, prior, residual, work, posterior);
-        record(SolverRouteKind::WoodburyN, solved ? RouteVerdict::Used : RouteVerdict::Failed,
-               solved ? next : RouteReason::NotPositiveDefinite, costs.EquationSpace);
-        next = RouteReason::OnlyRouteLeft;
-      } else {
-        record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
-               costs.EquationSpace);
-      }
-      if (!solved) {
-        solved = SolveByCholesky(system, prior, weightedResidual, work, posterior);
-        record(SolverRouteKind::CholeskyP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
-               solved ? next : RouteReason::NotPositiveDefinite, costs.UnknownSpace);
-      } else {
-        record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
-               costs.UnknownSpace);
-      }
+      solved = SolveByCholesky(system, prior, weightedResidual, work, posterior);
+      record(SolverRouteKind::CholeskyP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
+             solved ? next : RouteReason::NotPositiveDefinite, costs.UnknownSpace);
     }
     if (!solved) {
       posterior = SolveByEigen(system, settings, prior, weightedResidual, work);
-      record(SolverRouteKind::Eigen, RouteVerdict::Used, RouteReason::OnlyRouteLeft, costs.Eigen);
+      record(SolverRouteKind::Eigen, RouteVerdict::Used,
+             forcedEigen ? RouteReason::Forced : RouteReason::OnlyRouteLeft, costs.Eigen);
     }
   }
 

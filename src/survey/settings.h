@@ -25,6 +25,12 @@ enum class LayerEquationKind {
 //    depend on the order of the records.
 enum class DirectWaveVelocityMode { LastEstimate, AllEstimates };
 
+// Which factorisation the built-in solver uses: Auto takes the cheapest exact
+// route that applies; the others force one (for tests and benchmarks), with
+// the general eigen route still taking over where the forced one cannot give
+// the exact result.
+enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, Eigen };
+
 struct Settings {
   bool SmoothVelocities = false;
   int SmoothPasses = 1;
@@ -47,6 +53,7 @@ struct Settings {
   // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.
   // Written into exported GIS files.
   std::string CoordinateSystem;
+  SolverRouteChoice SolverRoute = SolverRouteChoice::Auto;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

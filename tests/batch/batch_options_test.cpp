@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -37,6 +38,20 @@ TEST(BatchOptions, EveryOptionIsTaken) {
   EXPECT_EQ(options.RunSettings.VelocityUncertainty, 0.1);
 }
 
+TEST(BatchOptions, SolverRouteTakesEveryRouteName) {
+  EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.SolverRoute, SolverRouteChoice::Auto);
+  const std::pair<const char*, SolverRouteChoice> routes[] = {
+      {"auto", SolverRouteChoice::Auto},
+      {"cholesky-P", SolverRouteChoice::CholeskyP},
+      {"woodbury-N", SolverRouteChoice::WoodburyN},
+      {"eigen", SolverRouteChoice::Eigen}};
+  for (const auto& [name, route] : routes)
+    EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", std::string("SolverRoute=") + name})
+                  .RunSettings.SolverRoute,
+              route)
+        << name;
+}
+
 TEST(BatchOptions, ExportFormatsAreTakenOnceEachInTheOrderGiven) {
   EXPECT_TRUE(ParseBatchOptions({"s.csv"}).ExportFormats.empty());
   const BatchOptions options =
@@ -65,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"s.csv", "--set", "IterationCount=2.5"},
                       std::vector<std::string>{"s.csv", "--set", "SmoothVelocities=yes"},
                       std::vector<std::string>{"s.csv", "--set", "SvdTolerance=NaN"},
+                      std::vector<std::string>{"s.csv", "--set", "SolverRoute=cholesky-p"},
                       std::vector<std::string>{"s.csv", "--solver", "matlab"},
                       std::vector<std::string>{"s.csv", "--export"},
                       std::vector<std::string>{"s.csv", "--export", "png"},

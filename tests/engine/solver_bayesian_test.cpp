@@ -166,6 +166,7 @@ struct OracleCase {
   double numericZero = 1e-9;
   int iterationNo = 0;
   std::string route;
+  SolverRouteChoice forced = SolverRouteChoice::Auto;
 };
 
 class SolverAgainstDenseOracle : public ::testing::TestWithParam<OracleCase> {};
@@ -176,6 +177,7 @@ TEST_P(SolverAgainstDenseOracle, MatchesLiteralFormulas) {
   settings.SvdTolerance = c.svdTolerance;
   settings.DepthUncertainty = c.depthUncertainty;
   settings.NumericZero = c.numericZero;
+  settings.SolverRoute = c.forced;
   const SparseSystem system = RandomSystem(c.shape, 11);
 
   // Previous values for later iterations: slownesses around 0.4 with relative
@@ -235,7 +237,17 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"SecondIterationCholesky", kTall, 0.001, 1.0, 1e-9, 1, "cholesky-P"},
         OracleCase{"SecondIterationEigen", kTallDeficient, 0.001, 0.03, 1e-9, 1, "eigen"},
         OracleCase{"LargeWideWoodbury", kLargeWide, 0.001, 1.0, 1e-9, 0, "woodbury-N"},
-        OracleCase{"LargeTallCholesky", kLargeTall, 0.001, 1.0, 1e-9, 0, "cholesky-P"}),
+        OracleCase{"LargeTallCholesky", kLargeTall, 0.001, 1.0, 1e-9, 0, "cholesky-P"},
+        // Every exact route forced where the other would be chosen.
+        OracleCase{"ForcedWoodburyOnTall", kLargeTall, 0.001, 1.0, 1e-9, 0, "woodbury-N",
+                   SolverRouteChoice::WoodburyN},
+        OracleCase{"ForcedCholeskyOnWide", kLargeWide, 0.001, 1.0, 1e-9, 1, "cholesky-P",
+                   SolverRouteChoice::CholeskyP},
+        OracleCase{"ForcedEigenOnTall", kTall, 0.001, 1.0, 1e-9, 0, "eigen",
+                   SolverRouteChoice::Eigen},
+        // A forced exact route that cannot be exact leaves the step to eigen.
+        OracleCase{"ForcedCholeskyWithoutDepthPrior", kWideDeficient, 0.001, 0.03, 1e-9, 0, "eigen",
+                   SolverRouteChoice::CholeskyP}),
     [](const auto& info) { return info.param.name; });
 
 // One thickness (unknown 0) and one slowness (unknown 1), one equation
@@ -373,8 +385,10 @@ void PrintTo(const RouteChoiceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-Settings WithSettings(double svdTolerance, double depthUncertainty, double numericZero) {
+Settings WithSettings(double svdTolerance, double depthUncertainty, double numericZero,
+                      SolverRouteChoice forced = SolverRouteChoice::Auto) {
   Settings settings;
+  settings.SolverRoute = forced;
   settings.SvdTolerance = svdTolerance;
   settings.DepthUncertainty = depthUncertainty;
   settings.NumericZero = numericZero;
@@ -484,6 +498,37 @@ INSTANTIATE_TEST_SUITE_P(
                                       R::Cheapest,
                                       {{K::WoodburyN, V::Skipped, R::NoEquations},
                                        {K::CholeskyP, V::Used, R::Cheapest}}},
+                      RouteChoiceCase{"ForcedEigen",
+                                      RandomSystem(kTall, 1),
+                                      WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::Eigen),
+                                      K::Eigen,
+                                      R::Forced,
+                                      {{K::WoodburyN, V::Skipped, R::ForcedOther},
+                                       {K::CholeskyP, V::Skipped, R::ForcedOther},
+                                       {K::Eigen, V::Used, R::Forced}}},
+                      RouteChoiceCase{"ForcedWoodbury",
+                                      RandomSystem(kTall, 1),
+                                      WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::WoodburyN),
+                                      K::WoodburyN,
+                                      R::Forced,
+                                      {{K::WoodburyN, V::Used, R::Forced},
+                                       {K::CholeskyP, V::Skipped, R::ForcedOther}}},
+                      RouteChoiceCase{"ForcedCholeskyWithWeakPriorFallsBack",
+                                      RandomSystem(kWide, 1),
+                                      WithSettings(0.001, 0.03, 1e-9, SolverRouteChoice::CholeskyP),
+                                      K::Eigen,
+                                      R::OnlyRouteLeft,
+                                      {{K::WoodburyN, V::Skipped, R::ForcedOther},
+                                       {K::CholeskyP, V::Skipped, R::PriorBelowTolerance},
+                                       {K::Eigen, V::Used, R::OnlyRouteLeft}}},
+                      RouteChoiceCase{"ForcedWoodburyWithoutEquationsFallsBack",
+                                      NoEquations(),
+                                      WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::WoodburyN),
+                                      K::Eigen,
+                                      R::OnlyRouteLeft,
+                                      {{K::WoodburyN, V::Skipped, R::NoEquations},
+                                       {K::CholeskyP, V::Skipped, R::ForcedOther},
+                                       {K::Eigen, V::Used, R::OnlyRouteLeft}}},
                       RouteChoiceCase{"NoUnknownsIsNone",
                                       NoUnknowns(),
                                       Settings{},
