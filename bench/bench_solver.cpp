@@ -131,6 +131,10 @@ void Run(const Shape& shape) {
                 result.Outcome.Message.c_str());
   }
 
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("  peak resident memory after the steps: %.0f MB\n", usage.ru_maxrss / 1024.0);
+
   // The cheaper floor by flops: P³ (Cholesky + inverse) against N³/3.
   const bool unknownSpace = p * p * p < n * n * n / 3.0;
   const double floor = unknownSpace ? FactorisationFloor(system.UnknownCount, true)
@@ -143,9 +147,6 @@ void Run(const Shape& shape) {
   if (!unknownSpace)
     std::printf("  reference (dpotrf+dpotri on N x N): %.2f s\n",
                 FactorisationFloor(system.EquationCount, true));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("  peak resident memory so far: %.0f MB\n", usage.ru_maxrss / 1024.0);
 }
 
 }  // namespace

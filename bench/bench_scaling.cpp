@@ -1,0 +1,162 @@
+// Cost of the built-in solver on synthetic 3D surveys: the system of a first
+// iteration (uniform 0.8 / 2.5 km/s model) built as a run builds it, then
+// solved by each route asked for, each in a child process so that its peak
+// memory is its own.
+//
+// Usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]
+//   metres; MAX_OFFSET 0 records every shot at every geophone; routes are
+//   SolverRoute values (auto cholesky-P woodbury-N eigen), auto when none.
+// Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/bayesian_solver.h"
+#include "engine/grid.h"
+#include "engine/linear_system.h"
+#include "support/fake_host.h"
+#include "survey/travel_time_reader.h"
+#include "synthetic_3d_survey.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double PeakMegabytes(const rusage& usage) {
+  return usage.ru_maxrss / 1024.0;
+}
+
+// Non-zeros of the lower triangle of Q = GᵀG (diagonal included), or -1 when
+// counting would take more than about 10¹⁰ steps.
+double NormalMatrixNonZeros(const stratovel::SparseSystem& system) {
+  double steps = 0.0;
+  for (int i = 0; i < system.EquationCount; ++i) {
+    const double count = static_cast<double>(system.RowStart[i + 1] - system.RowStart[i]);
+    steps += count * count / 2.0;
+  }
+  if (steps > 1e10) return -1.0;
+  std::vector<std::vector<int>> equationsOf(system.UnknownCount);
+  for (int i = 0; i < system.EquationCount; ++i)
+    for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e)
+      equationsOf[system.Column[e]].push_back(i);
+  std::vector<int> mark(system.UnknownCount, -1);
+  double nonZeros = 0.0;
+  for (int c = 0; c < system.UnknownCount; ++c) {
+    mark[c] = c;
+    nonZeros += 1.0;
+    for (int i : equationsOf[c])
+      for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
+        const int p = system.Column[e];
+        if (p > c && mark[p] != c) {
+          mark[p] = c;
+          nonZeros += 1.0;
+        }
+      }
+  }
+  return nonZeros;
+}
+
+bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
+  using stratovel::SolverRouteChoice;
+  if (name == "auto")
+    route = SolverRouteChoice::Auto;
+  else if (name == "cholesky-P")
+    route = SolverRouteChoice::CholeskyP;
+  else if (name == "woodbury-N")
+    route = SolverRouteChoice::WoodburyN;
+  else if (name == "eigen")
+    route = SolverRouteChoice::Eigen;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) {
+    std::fprintf(
+        stderr, "usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]\n");
+    return 2;
+  }
+  stratovel::bench::Survey3dSpec spec;
+  spec.site = std::atof(argv[1]);
+  spec.shotSpacing = std::atof(argv[2]);
+  spec.geoSpacing = std::atof(argv[3]);
+  spec.maxOffset = std::atof(argv[4]);
+  const double gridSpacing = std::atof(argv[5]);
+  std::vector<std::string> routes;
+  for (int k = 6; k < argc; ++k) routes.push_back(argv[k]);
+  if (routes.empty()) routes.push_back("auto");
+
+  auto start = Clock::now();
+  const stratovel::Survey survey =
+      stratovel::ParseTravelTimeText(stratovel::bench::Survey3dText(spec), "synthetic");
+  const stratovel::RunGeometry geometry = stratovel::BuildRunGeometry(survey, gridSpacing);
+  stratovel::Settings settings;
+  settings.GridSpacing = gridSpacing;
+  stratovel::testing::FakeHost host;
+  const stratovel::SystemBuilder builder(geometry, settings, {}, host);
+  stratovel::Grid3 velocity(geometry.LayerCount, geometry.GridNX, geometry.GridNY, 2.5);
+  for (int ix = 0; ix < geometry.GridNX; ++ix)
+    for (int iy = 0; iy < geometry.GridNY; ++iy) velocity.At(0, ix, iy) = 0.8;
+  stratovel::SparseSystem system;
+  builder.Build(velocity, system);
+  const double buildSeconds = Seconds(start);
+
+  const double p = system.UnknownCount;
+  const double q = NormalMatrixNonZeros(system);
+  std::printf("site %.0f m, shots every %.0f m, geophones every %.0f m, %s, cells %.1f m\n",
+              spec.site, spec.shotSpacing, spec.geoSpacing,
+              spec.maxOffset > 0 ? ("max offset " + std::to_string(spec.maxOffset) + " m").c_str()
+                                 : "all-to-all",
+              gridSpacing);
+  std::printf("  P = %d, N = %d, nnz(G) = %zu, grid %d x %d, built in %.1f s\n",
+              system.UnknownCount, system.EquationCount, system.Column.size(), geometry.GridNX,
+              geometry.GridNY, buildSeconds);
+  if (q >= 0)
+    std::printf("  nnz(lower Q) = %.4g (%.1f %% of the triangle, %.0f per row)\n", q,
+                100.0 * q / (p * (p + 1) / 2), 2.0 * q / p);
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  std::printf("  memory before solving: %.0f MB\n", PeakMegabytes(self));
+  std::fflush(stdout);
+
+  for (const std::string& name : routes) {
+    stratovel::SolverRouteChoice route{};
+    if (!ParseRoute(name, route)) {
+      std::fprintf(stderr, "unknown route %s\n", name.c_str());
+      return 2;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      settings.SolverRoute = route;
+      std::vector<double> solution, deviation;
+      const auto solveStart = Clock::now();
+      const stratovel::SolverStepResult result =
+          stratovel::SolveBayesianStep(system, settings, 0, solution, deviation);
+      std::printf("  %s: %.2f s, rms %.6g\n    %s\n", name.c_str(), Seconds(solveStart), result.Rms,
+                  result.Outcome.Message.c_str());
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    std::printf("    peak memory of the step's process: %.0f MB%s\n", PeakMegabytes(usage),
+                WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
+    std::fflush(stdout);
+  }
+  return 0;
+}
