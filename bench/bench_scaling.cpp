@@ -5,7 +5,8 @@
 //
 // Usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]
 //   metres; MAX_OFFSET 0 records every shot at every geophone; routes are
-//   SolverRoute values (auto cholesky-P woodbury-N eigen), auto when none.
+//   SolverRoute values (auto cholesky-P woodbury-N sparse-P eigen), auto when
+//   none.
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
 #include <sys/resource.h>
@@ -75,6 +76,8 @@ bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
     route = SolverRouteChoice::CholeskyP;
   else if (name == "woodbury-N")
     route = SolverRouteChoice::WoodburyN;
+  else if (name == "sparse-P")
+    route = SolverRouteChoice::SparseP;
   else if (name == "eigen")
     route = SolverRouteChoice::Eigen;
   else

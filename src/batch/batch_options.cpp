@@ -55,9 +55,11 @@ const char* const kBatchUsage =
     "                        SolverRoute forces the built-in solver's\n"
     "                        factorisation: auto (the cheapest exact one),\n"
     "                        cholesky-P (P x P normal matrix), woodbury-N (N x N\n"
-    "                        data-space matrix) or eigen (general truncated\n"
-    "                        pseudoinverse, which also takes over where a forced\n"
-    "                        route cannot be exact)\n"
+    "                        data-space matrix), sparse-P (sparse Cholesky of the\n"
+    "                        normal matrix, for surveys recorded within a limited\n"
+    "                        offset) or eigen (general truncated pseudoinverse,\n"
+    "                        which also takes over where a forced route cannot\n"
+    "                        be exact)\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
@@ -178,13 +180,14 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
         {"auto", SolverRouteChoice::Auto},
         {"cholesky-P", SolverRouteChoice::CholeskyP},
         {"woodbury-N", SolverRouteChoice::WoodburyN},
+        {"sparse-P", SolverRouteChoice::SparseP},
         {"eigen", SolverRouteChoice::Eigen},
     };
     const auto* route = std::find_if(std::begin(kRoutes), std::end(kRoutes),
                                      [&](const auto& entry) { return text == entry.first; });
     if (route == std::end(kRoutes))
-      throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N or eigen, not \"" + text +
-                       "\"");
+      throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N, sparse-P or eigen, not \"" +
+                       text + "\"");
     settings.SolverRoute = route->second;
   } else if (name == "UseOctaveScript") {
     settings.UseOctaveScript = ParseBool(name, text);

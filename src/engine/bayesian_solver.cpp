@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "engine/host.h"
 #include "engine/packed_normal_matrix.h"
+#include "engine/sparse_cholesky.h"
 
 namespace stratovel {
 
@@ -294,9 +295,35 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   return true;
 }
 
+// Q positive definite and sparse: its lower triangle in compressed form,
+// factorised by MUMPS (analysed already), the update by its solve and
+// diag(Q⁻¹) by its selected inversion. Returns false when rounding makes the
+// factorisation fail.
+bool SolveBySparse(const SparseSystem& system, const std::vector<double>& weightedResidual,
+                   SparseCholesky& factor, Posterior& result) {
+  if (!factor.Factorise()) return false;
+  result.Update = MultiplyTransposed(system, weightedResidual);
+  factor.Solve(result.Update);
+  result.Variance = factor.InverseDiagonal();
+  return true;
+}
+
+SparseTriangle AssembleSparseNormalMatrix(const SparseSystem& system, const Prior& prior) {
+  const ColumnIndex columns = IndexColumns(system);
+  const GramPattern pattern{ColumnLists(columns), RowLists(system), columns.RowEntry.data()};
+  const std::vector<double> weight(system.EquationCount, prior.DataWeight);
+  return AssembleSparseGram(pattern, weight, prior.InverseWeight, system.UnknownCount);
+}
+
+// The sparse route is worth an analysis when the normal matrix is large and
+// at most a tenth of it can be non-zero.
+constexpr int kSparseMinimumUnknowns = 500;
+constexpr double kSparseMaximumFill = 0.1;
+
 // Predicted cost of every route that factorises: the dense factorisations'
 // flops plus the assembly of the matrix, and the bytes of the dense arrays.
 struct RouteCosts {
+  double RowSquares = 0.0;  // Σ over equations of (entries)², bounds the entries of Q
   RouteCost UnknownSpace;   // cholesky-P
   RouteCost EquationSpace;  // woodbury-N
   RouteCost Eigen;
@@ -314,6 +341,7 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   for (std::int32_t column : system.Column) columnCount[column] += 1.0;
   double columnSquares = 0.0;
   for (double count : columnCount) columnSquares += count * count;
+  costs.RowSquares = rowSquares;
   const double nonZeros = static_cast<double>(system.Column.size());
   // Cholesky plus triangular inverse: 2n³/3 for either space.
   costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
@@ -403,13 +431,43 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
 
     const SolverRouteChoice forced = settings.SolverRoute;
     const bool forcedEigen = forced == SolverRouteChoice::Eigen;
+    const bool forcedSparse = forced == SolverRouteChoice::SparseP;
     bool solved = false;
     RouteReason next =
         forced == SolverRouteChoice::Auto ? RouteReason::Cheapest : RouteReason::Forced;
+    // Sparse Cholesky: forced, or where Q is sparse and MUMPS's analysis
+    // predicts fewer flops than the dense routes.
+    if (forced == SolverRouteChoice::CholeskyP || forced == SolverRouteChoice::WoodburyN ||
+        forcedEigen) {
+      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::ForcedOther, {});
+    } else if (exactSkipped != RouteReason::Cheapest) {
+      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, exactSkipped, {});
+    } else if (!forcedSparse &&
+               (unknowns < kSparseMinimumUnknowns ||
+                costs.RowSquares > kSparseMaximumFill * static_cast<double>(unknowns) * unknowns)) {
+      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::NotSparse, {});
+    } else {
+      const SparseTriangle q = AssembleSparseNormalMatrix(system, prior);
+      SparseCholesky factor(unknowns, q.Row, q.Column, q.Value);
+      double dense = costs.UnknownSpace.Flops;
+      if (equations > 0 && equations < unknowns) dense = std::min(dense, costs.EquationSpace.Flops);
+      if (!forcedSparse && factor.Predicted().Flops >= dense) {
+        record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
+               factor.Predicted());
+      } else {
+        solved = SolveBySparse(system, weightedResidual, factor, posterior);
+        record(SolverRouteKind::SparseP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
+               solved ? next : RouteReason::NotPositiveDefinite, factor.Predicted());
+        if (!solved) next = RouteReason::OnlyRouteLeft;
+      }
+    }
     // Woodbury: forced, or the cheaper of the two exact routes with fewer
     // equations than unknowns.
-    if (forced == SolverRouteChoice::CholeskyP || forcedEigen) {
+    if (forced == SolverRouteChoice::CholeskyP || forcedSparse || forcedEigen) {
       record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::ForcedOther,
+             costs.EquationSpace);
+    } else if (solved) {
+      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
              costs.EquationSpace);
     } else if (exactSkipped != RouteReason::Cheapest) {
       record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, exactSkipped, costs.EquationSpace);
@@ -428,11 +486,11 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
     }
     // Cholesky of Q: forced, or whenever Woodbury did not give the result.
     if (solved) {
-      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped,
-             forced == SolverRouteChoice::WoodburyN ? RouteReason::ForcedOther
-                                                    : RouteReason::MoreExpensive,
-             costs.UnknownSpace);
-    } else if (forced == SolverRouteChoice::WoodburyN || forcedEigen) {
+      record(
+          SolverRouteKind::CholeskyP, RouteVerdict::Skipped,
+          forced == SolverRouteChoice::Auto ? RouteReason::MoreExpensive : RouteReason::ForcedOther,
+          costs.UnknownSpace);
+    } else if (forced == SolverRouteChoice::WoodburyN || forcedSparse || forcedEigen) {
       record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, RouteReason::ForcedOther,
              costs.UnknownSpace);
     } else if (exactSkipped != RouteReason::Cheapest) {

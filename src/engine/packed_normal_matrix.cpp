@@ -64,6 +64,41 @@ void AssemblePackedGram(const GramPattern& pattern, const std::vector<double>& w
   });
 }
 
+SparseTriangle AssembleSparseGram(const GramPattern& pattern, const std::vector<double>& weight,
+                                  const std::vector<double>& diagonal, int n) {
+  const SparseLists& byMatrix = pattern.ByMatrix;
+  const SparseLists& bySum = pattern.BySum;
+  SparseTriangle triangle;
+  std::vector<double> sum(n, 0.0);
+  std::vector<int> seenIn(n, -1), touched;
+  for (int m = 0; m < n; ++m) {
+    touched.assign(1, m);
+    seenIn[m] = m;
+    sum[m] = 0.0;
+    for (std::int64_t a = byMatrix.Start[m]; a < byMatrix.Start[m + 1]; ++a) {
+      const int k = byMatrix.Index[a];
+      const double weighted = byMatrix.Value[a] * weight[k];
+      for (std::int64_t e = pattern.Mirror[a]; e < bySum.Start[k + 1]; ++e) {
+        const int j = bySum.Index[e];
+        if (seenIn[j] != m) {
+          seenIn[j] = m;
+          sum[j] = 0.0;
+          touched.push_back(j);
+        }
+        sum[j] += weighted * bySum.Value[e];
+      }
+    }
+    sum[m] += diagonal[m];
+    std::sort(touched.begin(), touched.end());
+    for (int j : touched) {
+      triangle.Row.push_back(j + 1);
+      triangle.Column.push_back(m + 1);
+      triangle.Value.push_back(sum[j]);
+    }
+  }
+  return triangle;
+}
+
 std::vector<double> PackedColumnSquares(const PackedLayout& layout, const double* packed) {
   std::vector<double> squares(layout.N, 0.0);
   const int n1 = layout.N1;

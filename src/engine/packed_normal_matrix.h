@@ -68,6 +68,16 @@ void AssemblePackedGram(const GramPattern& pattern, const std::vector<double>& w
                         const std::vector<double>& diagonal, const PackedLayout& layout,
                         double* packed);
 
+// The same lower triangle in compressed form: 1-based coordinates (row ≥
+// column) by columns, rows ascending, only the entries the pattern reaches
+// (and the diagonal); every entry summed in the same order as above.
+struct SparseTriangle {
+  std::vector<int> Row, Column;
+  std::vector<double> Value;
+};
+SparseTriangle AssembleSparseGram(const GramPattern& pattern, const std::vector<double>& weight,
+                                  const std::vector<double>& diagonal, int n);
+
 // Squared Euclidean norm of every column of the packed lower triangle.
 std::vector<double> PackedColumnSquares(const PackedLayout& layout, const double* packed);
 

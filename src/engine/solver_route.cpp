@@ -28,6 +28,8 @@ const char* ReasonText(RouteReason reason) {
       return "NumericZero is large enough to change the result";
     case RouteReason::NoEquations:
       return "no equations";
+    case RouteReason::NotSparse:
+      return "the normal matrix is too full";
     case RouteReason::NotPositiveDefinite:
       return "the factorisation broke down by rounding";
   }
@@ -65,6 +67,8 @@ const char* RouteName(SolverRouteKind route) {
       return "cholesky-P";
     case SolverRouteKind::WoodburyN:
       return "woodbury-N";
+    case SolverRouteKind::SparseP:
+      return "sparse-P";
     case SolverRouteKind::Eigen:
       return "eigen";
   }

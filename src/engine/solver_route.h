@@ -12,10 +12,11 @@ enum class SolverRouteKind {
   PriorOnly,  // no data weight: the a-priori model and deviations
   CholeskyP,  // Cholesky of the P × P normal matrix
   WoodburyN,  // Cholesky of the N × N data-space matrix
+  SparseP,    // sparse Cholesky of the P × P normal matrix (MUMPS)
   Eigen,      // symmetric eigendecomposition: the general truncated pseudoinverse
 };
 
-// "none", "prior-only", "cholesky-P", "woodbury-N", "eigen".
+// "none", "prior-only", "cholesky-P", "woodbury-N", "sparse-P", "eigen".
 const char* RouteName(SolverRouteKind route);
 
 enum class RouteReason {
@@ -29,6 +30,7 @@ enum class RouteReason {
   PriorBelowTolerance,  // skipped: an a-priori weight below SvdTolerance may truncate
   CoarseNumericZero,    // skipped: NumericZero large enough to change the result
   NoEquations,          // skipped: the data-space route needs equations
+  NotSparse,            // skipped: the normal matrix is too full for the sparse route
   NotPositiveDefinite,  // failed: rounding made the factorisation break down
 };
 

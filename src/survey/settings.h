@@ -29,7 +29,7 @@ enum class DirectWaveVelocityMode { LastEstimate, AllEstimates };
 // route that applies; the others force one (for tests and benchmarks), with
 // the general eigen route still taking over where the forced one cannot give
 // the exact result.
-enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, Eigen };
+enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, SparseP, Eigen };
 
 struct Settings {
   bool SmoothVelocities = false;

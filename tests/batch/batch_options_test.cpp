@@ -44,6 +44,7 @@ TEST(BatchOptions, SolverRouteTakesEveryRouteName) {
       {"auto", SolverRouteChoice::Auto},
       {"cholesky-P", SolverRouteChoice::CholeskyP},
       {"woodbury-N", SolverRouteChoice::WoodburyN},
+      {"sparse-P", SolverRouteChoice::SparseP},
       {"eigen", SolverRouteChoice::Eigen}};
   for (const auto& [name, route] : routes)
     EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", std::string("SolverRoute=") + name})

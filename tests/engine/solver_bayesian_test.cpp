@@ -169,6 +169,8 @@ struct OracleCase {
   SolverRouteChoice forced = SolverRouteChoice::Auto;
 };
 
+void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
+
 class SolverAgainstDenseOracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(SolverAgainstDenseOracle, MatchesLiteralFormulas) {
@@ -245,6 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                    SolverRouteChoice::CholeskyP},
         OracleCase{"ForcedEigenOnTall", kTall, 0.001, 1.0, 1e-9, 0, "eigen",
                    SolverRouteChoice::Eigen},
+        OracleCase{"ForcedSparseOnTall", kLargeTall, 0.001, 1.0, 1e-9, 0, "sparse-P",
+                   SolverRouteChoice::SparseP},
+        OracleCase{"ForcedSparseOnWide", kLargeWide, 0.001, 1.0, 1e-9, 1, "sparse-P",
+                   SolverRouteChoice::SparseP},
+        OracleCase{"ForcedSparseOnDeficient", kTallDeficient, 0.001, 1.0, 1e-9, 0, "sparse-P",
+                   SolverRouteChoice::SparseP},
         // A forced exact route that cannot be exact leaves the step to eigen.
         OracleCase{"ForcedCholeskyWithoutDepthPrior", kWideDeficient, 0.001, 0.03, 1e-9, 0, "eigen",
                    SolverRouteChoice::CholeskyP}),
@@ -425,6 +433,26 @@ SparseSystem NoEquations() {
   return system;
 }
 
+// 600 slowness unknowns, 598 equations over three neighbouring unknowns
+// each: Q is banded (5 diagonals), so the sparse factorisation is far cheaper
+// than either dense one.
+SparseSystem BandedSystem() {
+  SparseSystem system;
+  system.UnknownCount = 600;
+  system.EquationCount = 598;
+  std::mt19937 generator(2);
+  std::uniform_real_distribution<double> coefficient(0.2, 1.5);
+  for (int i = 0; i < system.EquationCount; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      system.Column.push_back(i + k);
+      system.Value.push_back(coefficient(generator));
+    }
+    system.RowStart.push_back(static_cast<std::int64_t>(system.Column.size()));
+  }
+  system.Data = system.Multiply(std::vector<double>(600, 0.4));
+  return system;
+}
+
 class RouteChoice : public ::testing::TestWithParam<RouteChoiceCase> {};
 
 TEST_P(RouteChoice, RecordsRouteAndReasons) {
@@ -452,21 +480,24 @@ INSTANTIATE_TEST_SUITE_P(
                                       Settings{},
                                       K::CholeskyP,
                                       R::Cheapest,
-                                      {{K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Skipped, R::MoreExpensive},
                                        {K::CholeskyP, V::Used, R::Cheapest}}},
                       RouteChoiceCase{"WideTakesWoodbury",
                                       RandomSystem(kWide, 1),
                                       Settings{},
                                       K::WoodburyN,
                                       R::Cheapest,
-                                      {{K::WoodburyN, V::Used, R::Cheapest},
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Used, R::Cheapest},
                                        {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
                       RouteChoiceCase{"WeakDepthPriorNeedsEigen",
                                       RandomSystem(kWide, 1),
                                       WithSettings(0.001, 0.03, 1e-9),
                                       K::Eigen,
                                       R::OnlyRouteLeft,
-                                      {{K::WoodburyN, V::Skipped, R::PriorBelowTolerance},
+                                      {{K::SparseP, V::Skipped, R::PriorBelowTolerance},
+                                       {K::WoodburyN, V::Skipped, R::PriorBelowTolerance},
                                        {K::CholeskyP, V::Skipped, R::PriorBelowTolerance},
                                        {K::Eigen, V::Used, R::OnlyRouteLeft}}},
                       RouteChoiceCase{"CoarseNumericZeroNeedsEigen",
@@ -474,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       WithSettings(0.001, 1.0, 1e-5),
                                       K::Eigen,
                                       R::OnlyRouteLeft,
-                                      {{K::WoodburyN, V::Skipped, R::CoarseNumericZero},
+                                      {{K::SparseP, V::Skipped, R::CoarseNumericZero},
+                                       {K::WoodburyN, V::Skipped, R::CoarseNumericZero},
                                        {K::CholeskyP, V::Skipped, R::CoarseNumericZero},
                                        {K::Eigen, V::Used, R::OnlyRouteLeft}}},
                       RouteChoiceCase{"RoundingFallsBackToEigen",
@@ -482,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       Settings{},
                                       K::Eigen,
                                       R::OnlyRouteLeft,
-                                      {{K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Skipped, R::MoreExpensive},
                                        {K::CholeskyP, V::Failed, R::NotPositiveDefinite},
                                        {K::Eigen, V::Used, R::OnlyRouteLeft}}},
                       RouteChoiceCase{"NoDataWeightIsPriorOnly",
@@ -496,14 +529,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       Settings{},
                                       K::CholeskyP,
                                       R::Cheapest,
-                                      {{K::WoodburyN, V::Skipped, R::NoEquations},
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Skipped, R::NoEquations},
                                        {K::CholeskyP, V::Used, R::Cheapest}}},
                       RouteChoiceCase{"ForcedEigen",
                                       RandomSystem(kTall, 1),
                                       WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::Eigen),
                                       K::Eigen,
                                       R::Forced,
-                                      {{K::WoodburyN, V::Skipped, R::ForcedOther},
+                                      {{K::SparseP, V::Skipped, R::ForcedOther},
+                                       {K::WoodburyN, V::Skipped, R::ForcedOther},
                                        {K::CholeskyP, V::Skipped, R::ForcedOther},
                                        {K::Eigen, V::Used, R::Forced}}},
                       RouteChoiceCase{"ForcedWoodbury",
@@ -511,14 +546,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::WoodburyN),
                                       K::WoodburyN,
                                       R::Forced,
-                                      {{K::WoodburyN, V::Used, R::Forced},
+                                      {{K::SparseP, V::Skipped, R::ForcedOther},
+                                       {K::WoodburyN, V::Used, R::Forced},
                                        {K::CholeskyP, V::Skipped, R::ForcedOther}}},
                       RouteChoiceCase{"ForcedCholeskyWithWeakPriorFallsBack",
                                       RandomSystem(kWide, 1),
                                       WithSettings(0.001, 0.03, 1e-9, SolverRouteChoice::CholeskyP),
                                       K::Eigen,
                                       R::OnlyRouteLeft,
-                                      {{K::WoodburyN, V::Skipped, R::ForcedOther},
+                                      {{K::SparseP, V::Skipped, R::ForcedOther},
+                                       {K::WoodburyN, V::Skipped, R::ForcedOther},
                                        {K::CholeskyP, V::Skipped, R::PriorBelowTolerance},
                                        {K::Eigen, V::Used, R::OnlyRouteLeft}}},
                       RouteChoiceCase{"ForcedWoodburyWithoutEquationsFallsBack",
@@ -526,9 +563,26 @@ INSTANTIATE_TEST_SUITE_P(
                                       WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::WoodburyN),
                                       K::Eigen,
                                       R::OnlyRouteLeft,
-                                      {{K::WoodburyN, V::Skipped, R::NoEquations},
+                                      {{K::SparseP, V::Skipped, R::ForcedOther},
+                                       {K::WoodburyN, V::Skipped, R::NoEquations},
                                        {K::CholeskyP, V::Skipped, R::ForcedOther},
                                        {K::Eigen, V::Used, R::OnlyRouteLeft}}},
+                      RouteChoiceCase{"ForcedSparse",
+                                      RandomSystem(kTall, 1),
+                                      WithSettings(0.001, 1.0, 1e-9, SolverRouteChoice::SparseP),
+                                      K::SparseP,
+                                      R::Forced,
+                                      {{K::SparseP, V::Used, R::Forced},
+                                       {K::WoodburyN, V::Skipped, R::ForcedOther},
+                                       {K::CholeskyP, V::Skipped, R::ForcedOther}}},
+                      RouteChoiceCase{"BandedTakesSparse",
+                                      BandedSystem(),
+                                      Settings{},
+                                      K::SparseP,
+                                      R::Cheapest,
+                                      {{K::SparseP, V::Used, R::Cheapest},
+                                       {K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                       {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
                       RouteChoiceCase{"NoUnknownsIsNone",
                                       NoUnknowns(),
                                       Settings{},
@@ -536,6 +590,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       R::NoUnknowns,
                                       {{K::None, V::Used, R::NoUnknowns}}}),
     [](const auto& info) { return info.param.name; });
+
+// The sparse route against the dense one on a system large enough for the
+// automatic choice to take it (the dense route being checked against the
+// literal formulas above).
+TEST(SolveBayesianStep, SparseRouteEqualsDenseCholesky) {
+  const SparseSystem system = BandedSystem();
+  std::vector<double> sparse, sparseStd, dense, denseStd;
+  EXPECT_EQ(SolveBayesianStep(system, Settings{}, 0, sparse, sparseStd).Route, "sparse-P");
+  Settings forced;
+  forced.SolverRoute = SolverRouteChoice::CholeskyP;
+  EXPECT_EQ(SolveBayesianStep(system, forced, 0, dense, denseStd).Route, "cholesky-P");
+  ExpectNormwiseClose(sparse, dense, "solution");
+  ExpectNormwiseClose(sparseStd, denseStd, "deviation");
+}
 
 TEST(SolveBayesianStep, DivisionsByZeroAreArithmeticErrors) {
   const SparseSystem system = RandomSystem(kTall, 9);
