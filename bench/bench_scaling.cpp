@@ -157,7 +157,11 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    std::printf("    peak memory of the step's process: %.0f MB%s\n", PeakMegabytes(usage),
+    // Processor time beside the wall time: the machine may be shared.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    std::printf("    peak memory of the step's process: %.0f MB, processor time %.1f s%s\n",
+                PeakMegabytes(usage), cpu,
                 WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
     std::fflush(stdout);
   }

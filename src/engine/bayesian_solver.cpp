@@ -316,9 +316,14 @@ SparseTriangle AssembleSparseNormalMatrix(const SparseSystem& system, const Prio
 }
 
 // The sparse route is worth an analysis when the normal matrix is large and
-// at most a tenth of it can be non-zero.
+// at most half of it can be non-zero (Σ over equations of their entries²
+// bounds the entries of Q); its analysis then decides.
 constexpr int kSparseMinimumUnknowns = 500;
-constexpr double kSparseMaximumFill = 0.1;
+// The sparse factorisation and selected inversion run at about a quarter of
+// the dense routes' flop rate (measured on the benchmark surveys), so the
+// sparse route is taken only when it predicts four times fewer flops.
+constexpr double kSparseFlopPenalty = 4.0;
+constexpr double kSparseMaximumFill = 0.5;
 
 // Predicted cost of every route that factorises: the dense factorisations'
 // flops plus the assembly of the matrix, and the bytes of the dense arrays.
@@ -451,7 +456,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
       SparseCholesky factor(unknowns, q.Row, q.Column, q.Value);
       double dense = costs.UnknownSpace.Flops;
       if (equations > 0 && equations < unknowns) dense = std::min(dense, costs.EquationSpace.Flops);
-      if (!forcedSparse && factor.Predicted().Flops >= dense) {
+      if (!forcedSparse && kSparseFlopPenalty * factor.Predicted().Flops >= dense) {
         record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
                factor.Predicted());
       } else {
