@@ -119,7 +119,8 @@ struct Posterior {
 // G listed by unknowns besides by equations: column p holds the entries
 // Start[p] .. Start[p+1]-1, equations ascending. RowEntry[a] is the position
 // of column entry a among the system's row entries, ColumnEntry[e] the
-// position of row entry e among the column entries.
+// position of row entry e among the column entries; only the one asked for
+// is filled (each takes 8 bytes per entry of G).
 struct ColumnIndex {
   std::vector<std::int64_t> Start;
   std::vector<std::int32_t> Row;
@@ -128,23 +129,26 @@ struct ColumnIndex {
   std::vector<std::int64_t> ColumnEntry;
 };
 
-ColumnIndex IndexColumns(const SparseSystem& system) {
+enum class Mirror { RowEntry, ColumnEntry };
+
+ColumnIndex IndexColumns(const SparseSystem& system, Mirror mirror) {
   ColumnIndex index;
   index.Start.assign(system.UnknownCount + 1, 0);
   for (std::int32_t column : system.Column) ++index.Start[column + 1];
   for (int p = 0; p < system.UnknownCount; ++p) index.Start[p + 1] += index.Start[p];
   index.Row.resize(system.Column.size());
   index.Value.resize(system.Column.size());
-  index.RowEntry.resize(system.Column.size());
-  index.ColumnEntry.resize(system.Column.size());
+  (mirror == Mirror::RowEntry ? index.RowEntry : index.ColumnEntry).resize(system.Column.size());
   std::vector<std::int64_t> next(index.Start.begin(), index.Start.end() - 1);
   for (int i = 0; i < system.EquationCount; ++i)
     for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
       const std::int64_t slot = next[system.Column[e]]++;
       index.Row[slot] = i;
       index.Value[slot] = system.Value[e];
-      index.RowEntry[slot] = e;
-      index.ColumnEntry[e] = slot;
+      if (mirror == Mirror::RowEntry)
+        index.RowEntry[slot] = e;
+      else
+        index.ColumnEntry[e] = slot;
     }
   return index;
 }
@@ -188,7 +192,7 @@ Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, con
   std::vector<double> v(static_cast<std::size_t>(n) * n);
   {
     double* packed = workspace.Matrix(layout.Size());
-    AssembleNormalMatrix(system, IndexColumns(system), prior, layout, packed);
+    AssembleNormalMatrix(system, IndexColumns(system, Mirror::RowEntry), prior, layout, packed);
     CheckedInfo(LAPACKE_dtfttr_work(LAPACK_COL_MAJOR, 'N', 'L', n, packed, v.data(), n), "dtfttr");
   }
   for (int c = 0; c < n; ++c)
@@ -239,7 +243,7 @@ bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
   const int n = system.UnknownCount;
   const PackedLayout layout(n);
   double* q = workspace.Matrix(layout.Size());
-  AssembleNormalMatrix(system, IndexColumns(system), prior, layout, q);
+  AssembleNormalMatrix(system, IndexColumns(system, Mirror::RowEntry), prior, layout, q);
   if (CheckedInfo(LAPACKE_dpftrf_work(LAPACK_COL_MAJOR, 'N', 'L', n, q), "dpftrf") != 0)
     return false;
 
@@ -262,7 +266,7 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
                      Posterior& result) {
   const int unknowns = system.UnknownCount;
   const int n = system.EquationCount;
-  const ColumnIndex columns = IndexColumns(system);
+  const ColumnIndex columns = IndexColumns(system, Mirror::ColumnEntry);
 
   std::vector<double> covariance(unknowns);
   for (int p = 0; p < unknowns; ++p) covariance[p] = 1.0 / prior.InverseWeight[p];
@@ -309,7 +313,7 @@ bool SolveBySparse(const SparseSystem& system, const std::vector<double>& weight
 }
 
 SparseTriangle AssembleSparseNormalMatrix(const SparseSystem& system, const Prior& prior) {
-  const ColumnIndex columns = IndexColumns(system);
+  const ColumnIndex columns = IndexColumns(system, Mirror::RowEntry);
   const GramPattern pattern{ColumnLists(columns), RowLists(system), columns.RowEntry.data()};
   const std::vector<double> weight(system.EquationCount, prior.DataWeight);
   return AssembleSparseGram(pattern, weight, prior.InverseWeight, system.UnknownCount);
