@@ -356,7 +356,9 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
   costs.UnknownSpace.Bytes = 4.0 * p * (p + 1.0);
   costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
-  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0);
+  // The packed N × N matrix and the copy of its trailing columns.
+  const double half = std::floor(n / 2.0);
+  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0) + 4.0 * half * (half + 1.0);
   // Tridiagonal reduction (4n³/3) and the back-transformation of the
   // divide-and-conquer eigenvectors (about 2n³); the driver's work array
   // holds 2n² more doubles besides the square matrix.

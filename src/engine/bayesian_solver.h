@@ -4,6 +4,18 @@
 // with diagonal a-priori covariances from the settings and every inverse a
 // truncated pseudoinverse (absolute tolerance SvdTolerance). Thicknesses and
 // slownesses are in grid units.
+//
+// Routes (Settings::SolverRoute may force one; the outcome records which ran
+// and why). Where every a-priori weight is at least SvdTolerance and
+// NumericZero is at most 1e-6, nothing is truncated, C = Q⁻¹, and an exact
+// route runs:
+//   sparse-P    Q sparse (MUMPS), where its analysis predicts a quarter of
+//               the dense flops;
+//   woodbury-N  fewer equations than unknowns and fewer predicted flops:
+//               N(N+1)/2 + n2(n2+1)/2 doubles, n2 = N/2;
+//   cholesky-P  otherwise: P(P+1)/2 doubles (the packed triangle of Q).
+// Elsewhere, or when rounding breaks a factorisation, the eigen route applies
+// the truncated pseudoinverse literally (3P² + P(P+1)/2 doubles).
 
 #include <string>
 #include <vector>
@@ -32,8 +44,9 @@ struct SolverStepResult {
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
 // workspace: the dense work array to reuse across iterations (a run keeps one
 // for all its steps); a step without one allocates its own.
-// Throws ArithmeticError for a division by zero or an invalid operation, and
-// std::logic_error when LAPACK rejects an argument (a fault of this code).
+// Throws ArithmeticError for a division by zero or an invalid operation,
+// std::bad_alloc when memory runs out, and std::logic_error when LAPACK or
+// MUMPS rejects an argument (a fault of this code).
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,
