@@ -323,6 +323,10 @@ SparseTriangle AssembleSparseNormalMatrix(const SparseSystem& system, const Prio
 // at most half of it can be non-zero (Σ over equations of their entries²
 // bounds the entries of Q); its analysis then decides.
 constexpr int kSparseMinimumUnknowns = 500;
+// Below this many predicted dense flops (about half a minute of processor
+// time here) the sparse assembly and analysis would cost more than they can
+// save, in time and in memory.
+constexpr double kSparseMinimumDenseFlops = 1e12;
 // The sparse factorisation and selected inversion run at about a quarter of
 // the dense routes' flop rate (measured on the benchmark surveys), so the
 // sparse route is taken only when it predicts four times fewer flops.
@@ -365,6 +369,13 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   costs.Eigen.Flops = 10.0 * p * p * p / 3.0 + rowSquares;
   costs.Eigen.Bytes = 3.0 * 8.0 * p * p + 4.0 * p * (p + 1.0);
   return costs;
+}
+
+// Predicted flops of the cheaper dense exact route.
+double DenseFlops(const RouteCosts& costs, int equations, int unknowns) {
+  if (equations > 0 && equations < unknowns)
+    return std::min(costs.UnknownSpace.Flops, costs.EquationSpace.Flops);
+  return costs.UnknownSpace.Flops;
 }
 
 void RequireFinite(const std::vector<double>& values, const char* what) {
@@ -457,11 +468,12 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                (unknowns < kSparseMinimumUnknowns ||
                 costs.RowSquares > kSparseMaximumFill * static_cast<double>(unknowns) * unknowns)) {
       record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::NotSparse, {});
+    } else if (!forcedSparse && DenseFlops(costs, equations, unknowns) < kSparseMinimumDenseFlops) {
+      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::DenseCheap, {});
     } else {
       const SparseTriangle q = AssembleSparseNormalMatrix(system, prior);
       SparseCholesky factor(unknowns, q.Row, q.Column, q.Value);
-      double dense = costs.UnknownSpace.Flops;
-      if (equations > 0 && equations < unknowns) dense = std::min(dense, costs.EquationSpace.Flops);
+      const double dense = DenseFlops(costs, equations, unknowns);
       if (!forcedSparse && kSparseFlopPenalty * factor.Predicted().Flops >= dense) {
         record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
                factor.Predicted());

@@ -30,6 +30,8 @@ const char* ReasonText(RouteReason reason) {
       return "no equations";
     case RouteReason::NotSparse:
       return "the normal matrix is too full";
+    case RouteReason::DenseCheap:
+      return "a dense route is cheap enough";
     case RouteReason::NotPositiveDefinite:
       return "the factorisation broke down by rounding";
   }

@@ -31,6 +31,7 @@ enum class RouteReason {
   CoarseNumericZero,    // skipped: NumericZero large enough to change the result
   NoEquations,          // skipped: the data-space route needs equations
   NotSparse,            // skipped: the normal matrix is too full for the sparse route
+  DenseCheap,           // skipped: a dense route is cheap enough to skip the sparse analysis
   NotPositiveDefinite,  // failed: rounding made the factorisation break down
 };
 

@@ -169,7 +169,9 @@ struct OracleCase {
   SolverRouteChoice forced = SolverRouteChoice::Auto;
 };
 
-void PrintTo(const OracleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OracleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SolverAgainstDenseOracle : public ::testing::TestWithParam<OracleCase> {};
 
@@ -433,13 +435,13 @@ SparseSystem NoEquations() {
   return system;
 }
 
-// 600 slowness unknowns, 598 equations over three neighbouring unknowns
-// each: Q is banded (5 diagonals), so the sparse factorisation is far cheaper
-// than either dense one.
-SparseSystem BandedSystem() {
+// Slowness unknowns only, each equation over three neighbouring unknowns: Q
+// is banded (5 diagonals), so the sparse factorisation is far cheaper than
+// either dense one.
+SparseSystem BandedSystem(int unknowns) {
   SparseSystem system;
-  system.UnknownCount = 600;
-  system.EquationCount = 598;
+  system.UnknownCount = unknowns;
+  system.EquationCount = unknowns - 2;
   std::mt19937 generator(2);
   std::uniform_real_distribution<double> coefficient(0.2, 1.5);
   for (int i = 0; i < system.EquationCount; ++i) {
@@ -449,7 +451,7 @@ SparseSystem BandedSystem() {
     }
     system.RowStart.push_back(static_cast<std::int64_t>(system.Column.size()));
   }
-  system.Data = system.Multiply(std::vector<double>(600, 0.4));
+  system.Data = system.Multiply(std::vector<double>(unknowns, 0.4));
   return system;
 }
 
@@ -575,13 +577,23 @@ INSTANTIATE_TEST_SUITE_P(
                                       {{K::SparseP, V::Used, R::Forced},
                                        {K::WoodburyN, V::Skipped, R::ForcedOther},
                                        {K::CholeskyP, V::Skipped, R::ForcedOther}}},
-                      RouteChoiceCase{"BandedTakesSparse",
-                                      BandedSystem(),
+                      // Dense routes of 1.15e12 flops: the analysis predicts far fewer.
+                      RouteChoiceCase{"LargeBandedTakesSparse",
+                                      BandedSystem(12000),
                                       Settings{},
                                       K::SparseP,
                                       R::Cheapest,
                                       {{K::SparseP, V::Used, R::Cheapest},
                                        {K::WoodburyN, V::Skipped, R::MoreExpensive},
+                                       {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
+                      // Dense routes of 1.4e8 flops: not worth a sparse analysis.
+                      RouteChoiceCase{"SmallBandedStaysDense",
+                                      BandedSystem(600),
+                                      Settings{},
+                                      K::WoodburyN,
+                                      R::Cheapest,
+                                      {{K::SparseP, V::Skipped, R::DenseCheap},
+                                       {K::WoodburyN, V::Used, R::Cheapest},
                                        {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
                       RouteChoiceCase{"NoUnknownsIsNone",
                                       NoUnknowns(),
@@ -591,14 +603,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       {{K::None, V::Used, R::NoUnknowns}}}),
     [](const auto& info) { return info.param.name; });
 
-// The sparse route against the dense one on a system large enough for the
-// automatic choice to take it (the dense route being checked against the
-// literal formulas above).
+// The sparse route against the dense one on a banded system (the dense route
+// being checked against the literal formulas above).
 TEST(SolveBayesianStep, SparseRouteEqualsDenseCholesky) {
-  const SparseSystem system = BandedSystem();
+  const SparseSystem system = BandedSystem(600);
   std::vector<double> sparse, sparseStd, dense, denseStd;
-  EXPECT_EQ(SolveBayesianStep(system, Settings{}, 0, sparse, sparseStd).Route, "sparse-P");
   Settings forced;
+  forced.SolverRoute = SolverRouteChoice::SparseP;
+  EXPECT_EQ(SolveBayesianStep(system, forced, 0, sparse, sparseStd).Route, "sparse-P");
   forced.SolverRoute = SolverRouteChoice::CholeskyP;
   EXPECT_EQ(SolveBayesianStep(system, forced, 0, dense, denseStd).Route, "cholesky-P");
   ExpectNormwiseClose(sparse, dense, "solution");
