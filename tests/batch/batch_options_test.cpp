@@ -109,12 +109,12 @@ TEST(BatchOptions, DirectWaveVelocityAndCoordinateSystem) {
 TEST(BatchOptions, LayerEquations) {
   EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.LayerEquations,
             LayerEquationKind::AsInEarlierVersions);
-  EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", "LayerEquations=physical"})
-                .RunSettings.LayerEquations,
-            LayerEquationKind::Physical);
-  EXPECT_EQ(ParseBatchOptions({"s.csv", "--set", "LayerEquations=earlier"})
-                .RunSettings.LayerEquations,
-            LayerEquationKind::AsInEarlierVersions);
+  EXPECT_EQ(
+      ParseBatchOptions({"s.csv", "--set", "LayerEquations=physical"}).RunSettings.LayerEquations,
+      LayerEquationKind::Physical);
+  EXPECT_EQ(
+      ParseBatchOptions({"s.csv", "--set", "LayerEquations=earlier"}).RunSettings.LayerEquations,
+      LayerEquationKind::AsInEarlierVersions);
 }
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
