@@ -57,6 +57,7 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
+  model.SolverHistory.clear();
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 

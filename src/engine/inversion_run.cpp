@@ -97,10 +97,13 @@ double SolveWithScript(const SparseSystem& system, Model& model, Host& host) {
 }
 
 double SolveBuiltIn(const SparseSystem& system, const Settings& settings,
-                    const std::vector<double>& slownessPrior, Model& model) {
-  const SolverStepResult step = SolveBayesianStep(system, settings, model.IterationNo,
-                                                  model.Solution, model.SolutionStd, slownessPrior);
+                    const std::vector<double>& slownessPrior, SolverWorkspace& workspace,
+                    Model& model) {
+  const SolverStepResult step =
+      SolveBayesianStep(system, settings, model.IterationNo, model.Solution, model.SolutionStd,
+                        slownessPrior, &workspace);
   model.SolverRoute = step.Route;
+  model.SolverHistory.push_back("Solver: " + step.Outcome.Message);
   return step.Rms;
 }
 
@@ -135,6 +138,7 @@ void Run(const Survey& survey, const Settings& settings,
   const bool script = settings.UseOctaveScript && problem.Layout().UnknownCount() > 0;
 
   SparseSystem system;
+  SolverWorkspace workspace;  // the solver's matrix buffer, kept across iterations
   while (work.IterationNo < iterations) {
     CheckCancel(host);
     {
@@ -144,7 +148,8 @@ void Run(const Survey& survey, const Settings& settings,
     }
     problem.RecordCoverage(system, work);
     const double rms = script ? SolveWithScript(system, work, host)
-                              : SolveBuiltIn(system, settings, slownessPrior, work);
+                              : SolveBuiltIn(system, settings, slownessPrior, workspace, work);
+    if (script) work.SolverHistory.push_back("Solver: the script ./ComputeSVD.m");
     {
       FloatingPointGuard guard("the model update");
       problem.RecordFit(system, work);
@@ -157,6 +162,7 @@ void Run(const Survey& survey, const Settings& settings,
 
     ++work.IterationNo;
     work.RmsHistory.push_back(misfit);
+    host.SetStatusText(work.SolverHistory.back());
     host.Progress(1 + work.IterationNo, iterations + 1);
     host.SetStatusText(IterationReport(work));
     work.CurrentRegularization /= (work.IterationNo + 1);

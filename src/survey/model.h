@@ -87,9 +87,12 @@ struct Model {
   std::vector<double> SolutionStd;  // its standard deviations
   int KnownVelocityCount = 0;
   double CurrentRegularization = 0.0;
-  int IterationNo = 0;                             // iterations completed in the last run
-  std::vector<double> RmsHistory;                  // misfit after each iteration, file time units
-  std::string SolverRoute;                         // factorisation the built-in solver last used
+  int IterationNo = 0;             // iterations completed in the last run
+  std::vector<double> RmsHistory;  // misfit after each iteration, file time units
+  std::string SolverRoute;         // factorisation the built-in solver last used
+  // Per completed iteration: which solver route ran and why the others did
+  // not (the built-in solver), or the script's name.
+  std::vector<std::string> SolverHistory;
   std::vector<IterationCoverage> CoverageHistory;  // one per completed iteration
   // Per unknown of the last iteration: the number of arrival equations with
   // a non-zero coefficient on it, and for slownesses the total ray length
