@@ -37,7 +37,7 @@ const char* const kBatchUsage =
     "                          SvdTolerance=0.001  NumericZero=1e-9\n"
     "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
     "                          DirectWaveVelocity=last  LayerEquations=earlier\n"
-    "                          SolverRoute=auto\n"
+    "                          SolverRoute=auto  ReusePreviousSlowness=true\n"
     "                        Booleans take true or false, counts whole numbers,\n"
     "                        GridSpacing lies in 0.01..10000. DirectWaveVelocity\n"
     "                        is the top layer's velocity of a cell from the direct\n"
@@ -60,6 +60,10 @@ const char* const kBatchUsage =
     "                        offset) or eigen (general truncated pseudoinverse,\n"
     "                        which also takes over where a forced route cannot\n"
     "                        be exact)\n"
+    "                        ReusePreviousSlowness=false starts every iteration\n"
+    "                        from the same a-priori slownesses instead of the\n"
+    "                        previous well-determined ones (steadier on lines\n"
+    "                        whose depths drift from iteration to iteration)\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
@@ -189,6 +193,8 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
       throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N, sparse-P or eigen, not \"" +
                        text + "\"");
     settings.SolverRoute = route->second;
+  } else if (name == "ReusePreviousSlowness") {
+    settings.ReusePreviousSlowness = ParseBool(name, text);
   } else if (name == "UseOctaveScript") {
     settings.UseOctaveScript = ParseBool(name, text);
   } else if (name == "LayerEquations") {

@@ -77,7 +77,7 @@ Prior BuildPrior(const SparseSystem& system, const Settings& settings, int itera
       std::fill_n(prior.Model.begin() + thicknesses + static_cast<std::ptrdiff_t>(j) * planeSize,
                   planeSize, layerSlownessPrior[j]);
   }
-  if (iterationNo > 0) {
+  if (iterationNo > 0 && settings.ReusePreviousSlowness) {
     for (int p = thicknesses; p < unknowns; ++p) {
       if (solution[p] == 0.0)
         throw ArithmeticError("Division by zero: the previous slowness of unknown " +

@@ -48,6 +48,11 @@ struct Settings {
   double NumericZero = 1e-9;
   double MinArrivalTime = 0.001;
   LayerEquationKind LayerEquations = LayerEquationKind::AsInEarlierVersions;
+  // From the second iteration on, a cell's previous slowness with a small
+  // relative deviation is its a-priori value. Off, every iteration starts
+  // from the same priors: slower to converge, but the velocities cannot
+  // drift from iteration to iteration on lines the data leave ambiguous.
+  bool ReusePreviousSlowness = true;
   DirectWaveVelocityMode DirectWaveVelocity = DirectWaveVelocityMode::LastEstimate;
   // Coordinate reference system of the survey's x and y, as the user gave
   // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.

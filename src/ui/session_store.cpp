@@ -47,6 +47,7 @@ struct BoolSetting {
 constexpr BoolSetting kBools[] = {
     {"SmoothVelocities", &Settings::SmoothVelocities},
     {"UseOctaveScript", &Settings::UseOctaveScript},
+    {"ReusePreviousSlowness", &Settings::ReusePreviousSlowness},
 };
 
 QString Key(const char* name) {

@@ -106,6 +106,12 @@ TEST(BatchOptions, DirectWaveVelocityAndCoordinateSystem) {
             DirectWaveVelocityMode::LastEstimate);
 }
 
+TEST(BatchOptions, ReusePreviousSlowness) {
+  EXPECT_TRUE(ParseBatchOptions({"s.csv"}).RunSettings.ReusePreviousSlowness);
+  EXPECT_FALSE(ParseBatchOptions({"s.csv", "--set", "ReusePreviousSlowness=false"})
+                   .RunSettings.ReusePreviousSlowness);
+}
+
 TEST(BatchOptions, LayerEquations) {
   EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.LayerEquations,
             LayerEquationKind::AsInEarlierVersions);

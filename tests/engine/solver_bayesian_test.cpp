@@ -307,6 +307,7 @@ struct ReuseCase {
   double previous;
   double previousStd;
   double expectedPrior;
+  bool reuse = true;  // Settings::ReusePreviousSlowness
 };
 
 class PriorReuse : public ::testing::TestWithParam<ReuseCase> {};
@@ -317,6 +318,7 @@ TEST_P(PriorReuse, SlownessPriorFromPreviousIteration) {
   const ReuseCase& c = GetParam();
   Settings settings;
   settings.SvdTolerance = 0.02;
+  settings.ReusePreviousSlowness = c.reuse;
   const SparseSystem system = RandomSystem(kTall, 4);
   std::vector<double> solution(system.UnknownCount, c.previous);
   std::vector<double> deviation(system.UnknownCount, c.previousStd);
@@ -334,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A negative slowness is no velocity: back to 1/VelocityPrior,
                       // however small its deviation.
                       ReuseCase{"NegativePreviousFallsBack", 2, -0.5, 0.1, 0.5},
-                      ReuseCase{"FirstIterationIgnoresPrevious", 0, 0.4, 0.1, 0.5}),
+                      ReuseCase{"FirstIterationIgnoresPrevious", 0, 0.4, 0.1, 0.5},
+                      ReuseCase{"SwitchedOffFallsBack", 1, 0.4, 0.1, 0.5, false}),
     [](const auto& info) { return info.param.name; });
 
 // d = G·w: the a-priori model fits every equation, including two equations
