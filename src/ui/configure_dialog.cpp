@@ -170,6 +170,7 @@ TfrmConfigure::TfrmConfigure(Settings& settings, QWidget* parent)
   setTabOrder(seNrOfIt, cbUseOctaveScript);
   setTabOrder(cbUseOctaveScript, cbDirectWaveVel);
   setTabOrder(cbDirectWaveVel, cbLayerEquations);
+  setTabOrder(cbLayerEquations, cbReusePrevious);
   setTabOrder(seVelPrior, seVelUncert);
   setTabOrder(seVelUncert, seMinVel);
   setTabOrder(seMinVel, seMaxVel);
@@ -282,6 +283,16 @@ void TfrmConfigure::BuildConfigurePage() {
              QStringLiteral("refractor only, every delay with the refractor's velocity),"),
              QStringLiteral("deeper layers started from their apparent velocities.")}));
 
+  cbReusePrevious =
+      new QCheckBox(QStringLiteral("Reuse well-determined slownesses as priors"), TabSheet1);
+  cbReusePrevious->setObjectName(QStringLiteral("cbReusePrevious"));
+  cbReusePrevious->setGeometry(22, 268, CheckBoxWidth(cbReusePrevious), 23);
+  cbReusePrevious->setToolTip(
+      Lines({QStringLiteral("From the second iteration on, a cell's previous slowness whose"),
+             QStringLiteral("deviation is small is its a-priori value. Untick it when the"),
+             QStringLiteral("depths drift from iteration to iteration: every iteration then"),
+             QStringLiteral("starts from the same a-priori values.")}));
+
   eRegClen = AddTextField(TabSheet1, QStringLiteral("eRegClen"), QStringLiteral("0"));
   eRegClen->setGeometry(174, 233, 80, kSpinHeight);
   eRegClen->setFocusPolicy(Qt::ClickFocus);
@@ -389,6 +400,7 @@ void TfrmConfigure::CopySettingsIn(const Settings& settings) {
       cbDirectWaveVel->findData(static_cast<int>(settings.DirectWaveVelocity)));
   cbLayerEquations->setCurrentIndex(
       cbLayerEquations->findData(static_cast<int>(settings.LayerEquations)));
+  cbReusePrevious->setChecked(settings.ReusePreviousSlowness);
 
   // The Octave check box shows the real setting, and the page follows it.
   const bool useOctave = settings.UseOctaveScript;
@@ -424,6 +436,7 @@ void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
       static_cast<DirectWaveVelocityMode>(cbDirectWaveVel->currentData().toInt());
   settings_.LayerEquations =
       static_cast<LayerEquationKind>(cbLayerEquations->currentData().toInt());
+  settings_.ReusePreviousSlowness = cbReusePrevious->isChecked();
 }
 
 void TfrmConfigure::showEvent(QShowEvent* event) {

@@ -87,6 +87,7 @@ class TfrmConfigure : public QDialog {
   QLabel* lbRegClen;
   QComboBox* cbDirectWaveVel;
   QComboBox* cbLayerEquations;
+  QCheckBox* cbReusePrevious;
 
   QDoubleSpinBox* seVelPrior;
   QDoubleSpinBox* seVelUncert;

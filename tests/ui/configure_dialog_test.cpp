@@ -375,6 +375,18 @@ class ConfigureDialogTest : public QObject {
     QVERIFY(settings.LayerEquations == stratovel::LayerEquationKind::AsInEarlierVersions);
   }
 
+  void reusePreviousSlowness() {
+    Session session;
+    Settings& settings = session.settings();
+    session.Configure([](QDialog& dialog) {
+      auto* box = Child<QCheckBox>(dialog, "cbReusePrevious");
+      if (!box->isChecked()) return false;
+      box->setChecked(false);
+      return true;
+    });
+    QVERIFY(!settings.ReusePreviousSlowness);
+  }
+
   // Metres and milliseconds give km/s, and the tooltip says so.
   void velocityEstimateTooltipUnit() {
     Session session;
