@@ -111,9 +111,11 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   rmsPlot_->graph(1)->setName(QStringLiteral("thicknesses constrained"));
   rmsPlot_->graph(2)->setName(QStringLiteral("thicknesses not negative"));
   rmsPlot_->graph(3)->setName(QStringLiteral("cells crossed"));
-  rmsPlot_->legend->setVisible(true);
   rmsPlot_->legend->setFont(QFont(font().family(), 7));
-  rmsPlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  LegendBelow(rmsPlot_);
+  rmsPlot_->legend->setWrap(2);
+  rmsPlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+  rmsPlot_->setMinimumHeight(190);
 
   fitPlot_ = new QCustomPlot(this);
   fitPlot_->setObjectName(QStringLiteral("fitPlot"));
