@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -92,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"s.csv", "--set", "LayerEquations=new"},
                       std::vector<std::string>{"s.csv", "--crs"},
                       std::vector<std::string>{"s.csv", "--crs", "EPSG:999999"},
-                      std::vector<std::string>{"s.csv", "--crs", "Mercator please"}));
+                      std::vector<std::string>{"s.csv", "--crs", "Mercator please"}),
+    [](const auto& info) {
+      std::string line;
+      for (const std::string& argument : info.param) line += (line.empty() ? "" : " ") + argument;
+      return info.param.empty() ? std::string("NoArguments") : testing::NameFromText(line);
+    });
 
 TEST(BatchOptions, DirectWaveVelocityAndCoordinateSystem) {
   EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.DirectWaveVelocity,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run_batch.h"
+#include "support/param_names.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 
@@ -193,12 +194,21 @@ TEST_P(BatchToolStatus, ExitsWithTheStatedCodeAndWritesNothing) {
   EXPECT_FALSE(ReadAll(dir.File("err.txt")).empty());
 }
 
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << testing::QuotedText(c.arguments);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BatchToolStatus,
                          ::testing::Values(StatusCase{"s.csv --set Nope=1", 2},
                                            StatusCase{"s.csv --set IterationCount=x", 2},
                                            StatusCase{"", 2}, StatusCase{"missing.csv", 1},
                                            StatusCase{"bad.csv", 1},
-                                           StatusCase{"s.csv --known missing.txt", 1}));
+                                           StatusCase{"s.csv --known missing.txt", 1}),
+                         [](const auto& info) {
+                           return info.param.arguments[0] == '\0'
+                                      ? std::string("NoArguments")
+                                      : testing::NameFromText(info.param.arguments);
+                         });
 
 // A stand-in solver script whose misfits are 0.3, 0.1, 0.2, 0.2 in
 // iterations 1 to 4 and whose thicknesses (every unknown 0.<iteration>) make

@@ -77,6 +77,10 @@ TEST_P(FormatRealTest, WritesExpectedText) {
   EXPECT_EQ(FormatReal(GetParam().value), GetParam().expected);
 }
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, FormatRealTest, ::testing::ValuesIn(kFormatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

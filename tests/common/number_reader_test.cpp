@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -61,7 +62,12 @@ TEST_P(GoodTokenTest, ReaderReturnsSameValueBetweenBlanks) {
   EXPECT_TRUE(reader.OnlyBlanksRemain());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GoodTokenTest, ::testing::ValuesIn(kGoodTokens));
+void PrintTo(const GoodToken& c, std::ostream* os) {
+  *os << testing::QuotedText(c.token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GoodTokenTest, ::testing::ValuesIn(kGoodTokens),
+                         [](const auto& info) { return testing::NameFromText(info.param.token); });
 
 TEST(ParseDecimalToken, KeepsTheSignOfZero) {
   double value = 1.0;
@@ -101,7 +107,8 @@ TEST(ParseDecimalToken, BlanksAreNotPartOfANumber) {
   EXPECT_FALSE(ParseDecimalToken("1 ", value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadTokenTest, ::testing::ValuesIn(kBadTokens));
+INSTANTIATE_TEST_SUITE_P(Table, BadTokenTest, ::testing::ValuesIn(kBadTokens),
+                         [](const auto& info) { return testing::NameFromText(info.param); });
 
 TEST(NumberReader, SkipsEveryCharacterFrom0To32) {
   std::string blanks;
@@ -148,7 +155,12 @@ TEST_P(SkipLineTest, ConsumesUpToAndIncludingTheLineBreak) {
   EXPECT_EQ(reader.Position(), GetParam().positionAfterSkip);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SkipLineTest, ::testing::ValuesIn(kSkipLineCases));
+void PrintTo(const SkipLineCase& c, std::ostream* os) {
+  *os << testing::QuotedText(c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SkipLineTest, ::testing::ValuesIn(kSkipLineCases),
+                         [](const auto& info) { return testing::NameFromText(info.param.text); });
 
 TEST(ReadTextFile, ReturnsTheBytesUnchanged) {
   testing::TempDir dir;

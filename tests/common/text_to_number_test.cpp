@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "support/param_names.h"
 
 namespace stratovel {
 namespace {
@@ -44,7 +45,12 @@ TEST_P(TextToNumberTest, ConvertsOrRefuses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextToNumberTest, ::testing::ValuesIn(kTextCases));
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << testing::QuotedText(c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextToNumberTest, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return testing::NameFromText(info.param.text); });
 
 TEST(TextToDouble, MessageQuotesTheText) {
   try {

@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "engine_fixtures.h"
 #include "support/fake_host.h"
+#include "support/param_names.h"
 
 namespace stratovel {
 namespace {
@@ -46,13 +47,21 @@ struct MidpointCase {
 
 class MidpointTest : public ::testing::TestWithParam<MidpointCase> {};
 
+void PrintTo(const MidpointCase& c, std::ostream* os) {
+  *os << "receiver x " << c.receiverX << ", time " << c.time;
+}
+
 // Source at (0, 0), receiver at (x, 0); a second source at (8, 2) widens the
 // grid to 9 x 3. The midpoint x/2 rounds to the nearest cell, ties to even.
 INSTANTIATE_TEST_SUITE_P(Ties, MidpointTest,
-                         ::testing::Values(MidpointCase{5.0, 2.0, 2, 2.5},    // 2.5 -> 2
-                                           MidpointCase{7.0, 2.0, 4, 3.5},    // 3.5 -> 4
-                                           MidpointCase{3.0, 0.5, 2, 6.0},    // 1.5 -> 2
-                                           MidpointCase{5.4, 1.0, 3, 5.4}));  // 2.7 -> 3
+                         ::testing::Values(MidpointCase{5.0, 2.0, 2, 2.5},   // 2.5 -> 2
+                                           MidpointCase{7.0, 2.0, 4, 3.5},   // 3.5 -> 4
+                                           MidpointCase{3.0, 0.5, 2, 6.0},   // 1.5 -> 2
+                                           MidpointCase{5.4, 1.0, 3, 5.4}),  // 2.7 -> 3
+                         [](const auto& info) {
+                           return "ReceiverX" + testing::NameFromNumber(info.param.receiverX) +
+                                  "Time" + testing::NameFromNumber(info.param.time);
+                         });
 
 TEST_P(MidpointTest, WritesApparentVelocityAtRoundedMidpoint) {
   const MidpointCase& c = GetParam();
@@ -192,11 +201,20 @@ struct ShapeCase {
 
 class InterpolationShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.nx << " x " << c.ny << " known at " << c.knownX << ", " << c.knownY;
+}
+
 // 2D, one row (X variant), one column (Y variant), a single cell (X variant).
 INSTANTIATE_TEST_SUITE_P(Shapes, InterpolationShapeTest,
                          ::testing::Values(ShapeCase{4, 3, 1, 1}, ShapeCase{6, 1, 4, 0},
                                            ShapeCase{1, 5, 0, 2}, ShapeCase{2, 2, 1, 0},
-                                           ShapeCase{1, 1, 0, 0}));
+                                           ShapeCase{1, 1, 0, 0}),
+                         [](const auto& info) {
+                           const ShapeCase& c = info.param;
+                           return std::to_string(c.nx) + "x" + std::to_string(c.ny) + "Known" +
+                                  std::to_string(c.knownX) + "_" + std::to_string(c.knownY);
+                         });
 
 // With no known cell every mean of -1 is -1: the first sweep changes nothing
 // and exactly two sweeps run.
@@ -257,6 +275,10 @@ struct LineSmoothCase {
 
 class SmoothLineTest : public ::testing::TestWithParam<LineSmoothCase> {};
 
+void PrintTo(const LineSmoothCase& c, std::ostream* os) {
+  *os << c.nx << " x " << c.ny << ", " << c.passes << " passes";
+}
+
 // 3 6 9: the middle becomes (3 + 6 + 9) / 3 = 6, then the ends (6 + 3) / 2 and
 // (6 + 9) / 2. Two passes: 4.5 6 7.5 -> 6, then 5.25 and 6.75.
 INSTANTIATE_TEST_SUITE_P(Lines, SmoothLineTest,
@@ -264,7 +286,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, SmoothLineTest,
                                            LineSmoothCase{1, 3, 1, {3, 6, 9}, {4.5, 6, 7.5}},
                                            LineSmoothCase{3, 1, 2, {3, 6, 9}, {5.25, 6, 6.75}},
                                            LineSmoothCase{3, 1, 0, {3, 6, 9}, {3, 6, 9}},
-                                           LineSmoothCase{1, 1, 3, {7}, {7}}));
+                                           LineSmoothCase{1, 1, 3, {7}, {7}}),
+                         [](const auto& info) {
+                           const LineSmoothCase& c = info.param;
+                           return std::to_string(c.nx) + "x" + std::to_string(c.ny) + "Passes" +
+                                  std::to_string(c.passes);
+                         });
 
 TEST_P(SmoothLineTest, RunningMeanOverThreeCells) {
   const LineSmoothCase& c = GetParam();

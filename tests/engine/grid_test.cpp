@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine_fixtures.h"
+#include "support/param_names.h"
 
 namespace stratovel {
 namespace {
@@ -25,15 +26,24 @@ struct CountCase {
 
 class CellCountTest : public ::testing::TestWithParam<CountCase> {};
 
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.xMin << ".." << c.xMax << " by " << c.spacing;
+}
+
 // GridNX = Round(xMax/spacing) - floor(xMin/spacing) + 1, Round ties to even.
 INSTANTIATE_TEST_SUITE_P(
     Counts, CellCountTest,
-    ::testing::Values(CountCase{0.0, 7.5, 2.5, 4},      // 0..3: Round(3) + 1
-                      CountCase{0.0, 7.5, 3.0, 3},      // 0..2.5: Round(2.5) = 2 (even) + 1
-                      CountCase{0.0, 10.5, 3.0, 5},     // 0..3.5: Round(3.5) = 4 (even) + 1
-                      CountCase{-1.9, 1.4, 1.0, 4},     // 1 - floor(-1.9) + 1 = 1 + 2 + 1
-                      CountCase{0.1, 3.4, 1.0, 4},      // the same survey shifted by +2: 3 - 0 + 1
-                      CountCase{-5.0, -2.0, 1.0, 4}));  // -2 - (-5) + 1
+    ::testing::Values(CountCase{0.0, 7.5, 2.5, 4},     // 0..3: Round(3) + 1
+                      CountCase{0.0, 7.5, 3.0, 3},     // 0..2.5: Round(2.5) = 2 (even) + 1
+                      CountCase{0.0, 10.5, 3.0, 5},    // 0..3.5: Round(3.5) = 4 (even) + 1
+                      CountCase{-1.9, 1.4, 1.0, 4},    // 1 - floor(-1.9) + 1 = 1 + 2 + 1
+                      CountCase{0.1, 3.4, 1.0, 4},     // the same survey shifted by +2: 3 - 0 + 1
+                      CountCase{-5.0, -2.0, 1.0, 4}),  // -2 - (-5) + 1
+    [](const auto& info) {
+      const CountCase& c = info.param;
+      return "From" + testing::NameFromNumber(c.xMin) + "To" + testing::NameFromNumber(c.xMax) +
+             "By" + testing::NameFromNumber(c.spacing);
+    });
 
 TEST_P(CellCountTest, CountsColumnsAndRowsAlike) {
   const CountCase& c = GetParam();

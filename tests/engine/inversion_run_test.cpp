@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "output/iteration_tables.h"
 #include "support/fake_host.h"
+#include "support/param_names.h"
 #include "support/scoped_cwd.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"line1", 1, {"line1_it1.csv"}},
                       NamingCase{"zero.csv", 0, {"zero_it1.csv"}},
                       NamingCase{"neg.csv", -3, {"neg_it1.csv"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return testing::NameFromText(info.param.input); });
 
 TEST_F(RunBuiltin, ReportsProgressAfterTheDirectWavesAndEveryIteration) {
   // Two iterations: three steps, the last reported before its status text.

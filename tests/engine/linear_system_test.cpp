@@ -12,6 +12,7 @@
 #include "engine/ray_tracing.h"
 #include "engine_fixtures.h"
 #include "support/fake_host.h"
+#include "support/param_names.h"
 
 namespace stratovel {
 namespace {
@@ -130,6 +131,10 @@ struct BadRowCase {
 
 class BadKnownRowTest : public ::testing::TestWithParam<BadRowCase> {};
 
+void PrintTo(const BadRowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadKnownRowTest,
     ::testing::Values(
@@ -164,6 +169,10 @@ struct DelayCase {
 
 class DelayCoefficientTest : public ::testing::TestWithParam<DelayCase> {};
 
+void PrintTo(const DelayCase& c, std::ostream* os) {
+  *os << "vu " << c.vu << ", vl " << c.vl;
+}
+
 // (1/vu)·sqrt(1 - (vu/vl)²) with signed values; 0 when vu = 0 or |vl| <= |vu|.
 // The marker -1 below the top counts with magnitude 1.
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{0.5, -1.0, 2.0 * kSqrt075},           // 2·sqrt(1 - 0.25)
                       DelayCase{1.5, -1.0, 0.0},                      // marker, |vu| >= 1
                       DelayCase{-0.5, 2.0, -2.0 * std::sqrt(0.9375)}  // -2·sqrt(1 - 1/16)
-                      ));
+                      ),
+    [](const auto& info) {
+      return "Upper" + testing::NameFromNumber(info.param.vu) + "Lower" +
+             testing::NameFromNumber(info.param.vl);
+    });
 
 // Source and receiver at the same point of a one-cell grid: the ray has no
 // length, so the equation holds just the two delays, and d is the time only

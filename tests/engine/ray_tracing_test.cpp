@@ -28,6 +28,10 @@ class TraceRayCellsTest : public ::testing::TestWithParam<RayCase> {};
 
 const double kDiag = std::sqrt(0.5);
 
+void PrintTo(const RayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rays, TraceRayCellsTest,
     ::testing::Values(

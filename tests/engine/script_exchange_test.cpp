@@ -217,6 +217,10 @@ const ReadCase kReadCases[] = {
     {"empty_file", ResultFile::kSingleValue, "", 1, {}, true},
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ResultReadTest, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -350,6 +354,10 @@ const ScriptCase kScriptCases[] = {
     {"script_not_executable", "#!/bin/sh\necho 1 > VectX.csv\n", false, "VectX.csv"},
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SolverScriptTest, ::testing::ValuesIn(kScriptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -426,6 +434,10 @@ const OctaveCase kOctaveCases[] = {
     // No equations: nothing determines the unknowns; they stay 0.
     {"no_equations", 2, {}, {}, 0.0, {0, 0}, {0, 0}, 0.0},
 };
+
+void PrintTo(const OctaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShippedScriptTest, ::testing::ValuesIn(kOctaveCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -328,6 +328,10 @@ TEST_P(PriorReuse, SlownessPriorFromPreviousIteration) {
     EXPECT_EQ(solution[p], c.expectedPrior) << p;
 }
 
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rule, PriorReuse,
     ::testing::Values(ReuseCase{"BelowLimitReused", 1, 0.4, 0.1, 0.4},     // 0.25

@@ -32,6 +32,10 @@ TEST_P(PseudoinverseHandSolved, MatchesHandSolution) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+void PrintTo(const PseudoinverseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // [[4,2],[2,1]] = 5·u·uᵀ with u = (2,1)/√5: rank 1, σ = 5 and 0, so its
 // pseudoinverse is u·uᵀ/5 = [[4,2],[2,1]]/25. With numericZero 0.5 the entry
 // 1/√5 ≈ 0.447 of u is zeroed and only (2/√5)²/5 = 0.16 survives.

@@ -502,6 +502,15 @@ TEST(ModelExport, FormatNamesOtherThanTheFourAreRefused) {
     EXPECT_FALSE(ExportFormatFromName(name)) << name;
 }
 
+}  // namespace
+
+// Found by GoogleTest through the enumeration's own namespace.
+void PrintTo(ExportFormat format, std::ostream* os) {
+  *os << ExportFormatName(format);
+}
+
+namespace {
+
 class ExportFailure : public ::testing::TestWithParam<ExportFormat> {};
 
 TEST_P(ExportFailure, UnwritablePathThrowsInputOutputErrorNamingTheFile) {
@@ -526,7 +535,10 @@ TEST_P(ExportFailure, EmptyModelThrowsInputOutputError) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportFailure,
                          ::testing::Values(ExportFormat::EsriAsciiGrid, ExportFormat::GeoTiff,
-                                           ExportFormat::XyzTable, ExportFormat::Vtk));
+                                           ExportFormat::XyzTable, ExportFormat::Vtk),
+                         [](const auto& info) {
+                           return std::string(ExportFormatName(info.param));
+                         });
 
 }  // namespace
 }  // namespace stratovel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/param_names.h"
+
 namespace stratovel {
 namespace {
 
@@ -105,6 +107,10 @@ TEST_P(QuantityValueCases, GivesFileUnitsOrNoValue) {
   }
 }
 
+void PrintTo(const ValueCase& c, std::ostream* os) {
+  *os << c.name << " at node " << c.ix;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, QuantityValueCases,
                          ::testing::Values(
                              // complete node: thicknesses 1.25 and 0.5 grid units times spacing 2
@@ -121,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuantityValueCases,
                              ValueCase{"v1", 3, std::nullopt}, ValueCase{"std_v1", 3, std::nullopt},
                              ValueCase{"d0", 3, std::nullopt}, ValueCase{"std_d0", 3, std::nullopt},
                              // outside the grids
-                             ValueCase{"v0", 4, std::nullopt}, ValueCase{"d0", -1, std::nullopt}));
+                             ValueCase{"v0", 4, std::nullopt}, ValueCase{"d0", -1, std::nullopt}),
+                         [](const auto& info) {
+                           return std::string(info.param.name) + "_AtNode" +
+                                  testing::NameFromNumber(info.param.ix);
+                         });
 
 TEST(ModelNodes, CoordinatesOfNodesAndOnlyTheHeldPartOfTheGrids) {
   Model model = FourNodeModel();

@@ -73,11 +73,16 @@ TEST_P(SaveResultsHeader, NamesEveryColumn) {
   EXPECT_EQ(text.substr(0, text.find('\n')), c.header);
 }
 
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.layers << " layers";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layers, SaveResultsHeader,
     ::testing::Values(HeaderCase{1, "x\ty\tv0\t"},
                       HeaderCase{2, "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t"},
-                      HeaderCase{3, "x\ty\tv0\tv1\tstd_v1\tv2\tstd_v2\td0\tstd_d0\td1\tstd_d1\t"}));
+                      HeaderCase{3, "x\ty\tv0\tv1\tstd_v1\tv2\tstd_v2\td0\tstd_d0\td1\tstd_d1\t"}),
+    [](const auto& info) { return std::to_string(info.param.layers) + "Layers"; });
 
 TEST(SaveResults, NodeOrderIsXOuterYInnerAndDepthScalesBySpacing) {
   // Spacing 2, a 2 x 2 grid at (0, 0); depth 1.25 grid units at node (1, 0)

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -126,6 +127,10 @@ TEST_P(GoodFileTest, GivesCountsExtentsAndPairs) {
   for (std::size_t i = 0; i < s.TimeData.size(); ++i) EXPECT_EQ(s.RawTime[i], s.TimeData[i].Time);
 }
 
+void PrintTo(const GoodFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, GoodFileTest, ::testing::ValuesIn(kGoodFiles),
                          [](const auto& info) {
                            std::string name = info.param.name;
@@ -218,6 +223,10 @@ TEST_P(BadFileTest, IsRefusedWithItsMessage) {
   }
 }
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BadFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -280,7 +289,12 @@ TEST_P(SplitInputPathTest, SplitsAtLastSlashAndLastPoint) {
   EXPECT_EQ(baseName, GetParam().baseName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitInputPathTest, ::testing::ValuesIn(kPathCases));
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << testing::QuotedText(c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitInputPathTest, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return testing::NameFromText(info.param.path); });
 
 TEST(ArrayMinMax, FindExtremes) {
   const std::vector<double> values = {3, -1, 7, 7, -1, 2};
