@@ -355,7 +355,7 @@ void FitPage::DrawHistory() {
   rmsPlot_->graph(2)->setData(shareIteration, notNegative, true);
   rmsPlot_->graph(3)->setData(shareIteration, cells, true);
   const double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
-  rmsPlot_->xAxis->setRange(0.5, std::max<double>(iteration.size(), 1) + 0.5);
+  rmsPlot_->xAxis->setRange(0.5, std::max<double>(static_cast<double>(iteration.size()), 1) + 0.5);
   rmsPlot_->yAxis->setRange(0.0, largest > 0 ? 1.1 * largest : 1.0);
   rmsPlot_->replot();
 }
