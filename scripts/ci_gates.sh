@@ -1,0 +1,117 @@
+#!/bin/sh
+# Quality gates run by CI after the test suite: formatting, a warnings build
+# of src/ with -Werror, the core and batch tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the travel-time reader fuzzed for a minute.
+# Each gate fails the script on the first problem and prints its duration.
+# Expects the packages of scripts/setup.sh; installs the compiler pieces the
+# fuzz gate needs (as root on Debian 12) when they are missing.
+#
+#   sh scripts/ci_gates.sh            all gates
+#   sh scripts/ci_gates.sh asan fuzz  only the named ones
+#                                     (format, warnings, asan, fuzz)
+#
+# Build folders: build-warnings, build-asan, build-fuzz (build/ is untouched).
+# FUZZ_SECONDS overrides the fuzzing time (60).
+set -eu
+cd "$(dirname "$0")/.."
+
+JOBS="$(nproc)"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+# The sanitizer and fuzz builds run the core and batch tests only: the window
+# tests need Qt's own uninstrumented event loop and add nothing on the core.
+CORE_TESTS="test_common test_survey test_engine test_output test_batch"
+
+step_started=0
+step_name=""
+begin() {
+  step_name="$1"
+  step_started="$(date +%s)"
+  echo "=== gate: $step_name"
+}
+end() {
+  echo "=== gate: $step_name passed in $(($(date +%s) - step_started)) s"
+}
+
+# clang and its sanitizer and libFuzzer runtimes, for the fuzz gate only.
+ensure_clang() {
+  missing=""
+  for p in clang-14 libclang-rt-14-dev; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $p"
+    fi
+  done
+  if [ -n "$missing" ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    # shellcheck disable=SC2086
+    apt-get install -y --no-install-recommends $missing
+  fi
+}
+
+gate_format() {
+  begin format
+  clang-format --version
+  find src tests bench tools fuzz -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+  end
+}
+
+gate_warnings() {
+  begin "warnings (src/ with -Wall -Wextra -Wshadow -Wconversion -Werror)"
+  cmake -S . -B build-warnings -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_STRICT_WARNINGS=ON
+  src_targets="stratovel_core stratovel_batch_lib stratovel-batch"
+  if grep -q '^STRATOVEL_GUI:BOOL=ON' build-warnings/CMakeCache.txt; then
+    src_targets="$src_targets stratovel_ui stratovel"
+  fi
+  # shellcheck disable=SC2086
+  cmake --build build-warnings -j "$JOBS" --target $src_targets
+  end
+}
+
+gate_asan() {
+  begin "asan+ubsan (core and batch tests)"
+  flags="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+  # Debug keeps the assertions; -g1 (line tables only) is all a stack trace needs.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DSTRATOVEL_GUI=OFF -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  # shellcheck disable=SC2086
+  cmake --build build-asan -j "$JOBS" --target $CORE_TESTS
+  (
+    cd build-asan
+    ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1" \
+      UBSAN_OPTIONS="print_stacktrace=1" \
+      ctest --output-on-failure -j "$JOBS"
+  )
+  end
+}
+
+gate_fuzz() {
+  begin "fuzz (travel-time reader, ${FUZZ_SECONDS} s)"
+  ensure_clang
+  CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
+    -DSTRATOVEL_GUI=OFF
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader
+  # Seeds: the head of each example survey; new inputs go to a fresh corpus.
+  rm -rf build-fuzz/corpus build-fuzz/seeds
+  mkdir -p build-fuzz/corpus build-fuzz/seeds
+  for f in examples/*/*.txt; do
+    head -n 40 "$f" >"build-fuzz/seeds/$(basename "$(dirname "$f")")_$(basename "$f")"
+  done
+  build-fuzz/fuzz/fuzz_reader -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds
+  end
+}
+
+gates="${*:-format warnings asan fuzz}"
+all_started="$(date +%s)"
+for gate in $gates; do
+  case "$gate" in
+    format | warnings | asan | fuzz) "gate_$gate" ;;
+    *)
+      echo "unknown gate: $gate (format, warnings, asan, fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done
+echo "=== all gates passed in $(($(date +%s) - all_started)) s"
