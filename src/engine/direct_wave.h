@@ -20,13 +20,13 @@ class Host;
 constexpr double InterpolationTolerance = 1e-9;
 
 // For every direct-wave record (layer number exactly 1) with |Time| >=
-// minArrivalTime and source and receiver apart, in file order: the apparent velocity distance / Time
-// belongs to the midpoint's cell (nearest integer of the grid-relative
-// midpoint, ties to even, clamped to the grid's edge). Each such cell is
-// marked 1 and its layer-0 value set by mode (see DirectWaveVelocityMode):
-// the last record's velocity, or the sum of the distances over the sum of
-// the times of all its records. A record whose source and receiver
-// coincide gives no velocity and is skipped.
+// minArrivalTime and source and receiver apart, in file order: the apparent
+// velocity distance / Time belongs to the midpoint's cell (nearest integer of
+// the grid-relative midpoint, ties to even, clamped to the grid's edge).
+// Each such cell is marked 1 and its layer-0 value set by mode (see
+// DirectWaveVelocityMode): the last record's velocity, or the sum of the
+// distances over the sum of the times of all its records. A record whose
+// source and receiver coincide gives no velocity and is skipped.
 // Throws ArithmeticError for a zero time ("Division by zero ...", possible
 // only when minArrivalTime <= 0, or with AllEstimates when a cell's times
 // sum to 0) or a velocity that overflows.
