@@ -115,6 +115,10 @@ TEST_P(ScriptOnItsOwn, SolvesAndScalesTheDeviationByTheResidualVariance) {
   EXPECT_NEAR(sd, c.sd, 1e-12);
 }
 
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptOnItsOwn,
     ::testing::Values(

@@ -140,6 +140,10 @@ TEST_P(ThreeLayerRecovery, VelocitiesAndThicknessesComeBack) {
 // its velocity (up to 14 % off) and the thicknesses of a few nodes are
 // poorly resolved: the bounds hold for half of the values there, and 90 % lie
 // within 10 %. Noise 0.05 ms.
+void PrintTo(const RecoveryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Surveys, ThreeLayerRecovery,
     ::testing::Values(

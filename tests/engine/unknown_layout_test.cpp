@@ -56,6 +56,10 @@ TEST_P(UnknownLayoutPlaces, MapsBothWaysAsInTheWorkedExample) {
   EXPECT_EQ(place.Index, c.index);
 }
 
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(WorkedExample, UnknownLayoutPlaces, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 

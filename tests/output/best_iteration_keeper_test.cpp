@@ -42,6 +42,10 @@ TEST_P(KeeperRule, KeepsTheFirstIterationWithTheLowestMisfit) {
   EXPECT_EQ(keeper.Rms(), c.misfits[c.kept - 1]);
 }
 
+void PrintTo(const KeeperCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeeperRule,
     ::testing::Values(KeeperCase{"Single", {0.5}, 1}, KeeperCase{"Falling", {0.9, 0.6, 0.4}, 3},
