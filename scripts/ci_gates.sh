@@ -17,8 +17,8 @@ cd "$(dirname "$0")/.."
 
 JOBS="$(nproc)"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
-# The sanitizer and fuzz builds run the core and batch tests only: the window
-# tests need Qt's own uninstrumented event loop and add nothing on the core.
+# The sanitizer build runs the GoogleTest suites of the core and the batch
+# tool (one executable per folder of tests/); the window is left out.
 CORE_TESTS="test_common test_survey test_engine test_output test_batch"
 
 step_started=0
