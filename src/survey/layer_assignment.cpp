@@ -220,8 +220,7 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   }
 
   if (out.FittedSectors == 0) {
-    for (std::size_t i = 0; i < records; ++i)
-      assigned[i] = survey.TimeData[i].Layer;
+    for (std::size_t i = 0; i < records; ++i) assigned[i] = survey.TimeData[i].Layer;
     return assigned;
   }
   for (std::size_t k = 0; k < crossovers.size(); ++k) {
@@ -241,7 +240,8 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
 
 Survey WithLayers(const Survey& survey, const std::vector<int>& layers) {
   Survey changed = survey;
-  for (std::size_t i = 0; i < changed.TimeData.size(); ++i) changed.TimeData[i].LayerAsRead = layers[i];
+  for (std::size_t i = 0; i < changed.TimeData.size(); ++i)
+    changed.TimeData[i].LayerAsRead = layers[i];
   DeriveSurveyGeometry(changed, survey.InputPath);
   return changed;
 }
