@@ -150,6 +150,10 @@ TEST_P(ExactBreakpoints, NoiseFreePicksGetTheirTrueLayers) {
   EXPECT_GT(report.FittedSectors, 0);
 }
 
+void PrintTo(const ExactCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ExactBreakpoints, ::testing::ValuesIn(ExactCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

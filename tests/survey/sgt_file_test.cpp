@@ -179,6 +179,10 @@ TEST_P(BadSgtTest, NamesFileLineColumnAndText) {
   }
 }
 
+void PrintTo(const BadSgt& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BadSgtTest, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
