@@ -38,6 +38,7 @@ const char* const kBatchUsage =
     "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
     "                          DirectWaveVelocity=last  LayerEquations=earlier\n"
     "                          SolverRoute=auto  ReusePreviousSlowness=true\n"
+    "                          ScriptTimeoutSeconds=0 (also --timeout)\n"
     "                        Booleans take true or false, counts whole numbers,\n"
     "                        GridSpacing lies in 0.01..10000. DirectWaveVelocity\n"
     "                        is the top layer's velocity of a cell from the direct\n"
@@ -67,7 +68,10 @@ const char* const kBatchUsage =
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
+    "  --timeout SECONDS     stop the solver script when one call takes longer\n"
+    "                        (0, the default: no limit)\n"
     "  --out-dir DIR         write the result tables and exports into DIR\n"
+    "                        (created when missing)\n"
     "  --export FORMAT       after the run, also write the final model in FORMAT\n"
     "                        (repeatable; files named after the survey):\n"
     "                          asc  ESRI ASCII grids, one per quantity: <base>_v1.asc\n"
@@ -102,7 +106,8 @@ const char* const kBatchUsage =
     "  --help                show this text\n"
     "\n"
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
-    "2 a bad command line.\n";
+    "2 a bad command line or setting, 130 or 143 the run was stopped by SIGINT\n"
+    "or SIGTERM (only complete result tables remain).\n";
 
 namespace {
 
@@ -137,6 +142,31 @@ std::string ParseCoordinateSystem(const std::string& text) {
   return text;
 }
 
+// x and y finite numbers, the velocity above 0, the layer a whole number of
+// at least 2 (layer 1 is the direct wave, which has no velocity unknowns;
+// the whole part of the number is the layer).
+void CheckKnownVelocityFields(const std::string& path, int lineNumber, const std::string& line,
+                              const std::vector<std::string>& words) {
+  static const char* const kColumns[] = {"x", "y", "velocity", "layer"};
+  std::size_t searchFrom = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t at = line.find(words[k], searchFrom);
+    searchFrom = at + words[k].size();
+    const std::optional<double> value = TryTextToDouble(words[k]);
+    std::string problem;
+    if (!value || !std::isfinite(*value))
+      problem = " is not a number";
+    else if (k == 2 && !(*value > 0))
+      problem = " is not a velocity above 0";
+    else if (k == 3 && *value < 2)
+      problem = " is not a layer number of 2 or more";
+    if (!problem.empty())
+      throw InputOutputError("Invalid input in \"" + path + "\", line " +
+                             std::to_string(lineNumber) + ", column " + std::to_string(at + 1) +
+                             " (" + kColumns[k] + "): " + QuoteToken(words[k]) + problem);
+  }
+}
+
 }  // namespace
 
 void ApplySetting(Settings& settings, const std::string& assignment) {
@@ -169,14 +199,13 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
     }
   }
   if (name == "GridSpacing") {
-    const double spacing = ParseReal(name, text);
-    if (!(spacing >= 0.01 && spacing <= 10000))
-      throw UsageError("GridSpacing must lie in 0.01..10000, not \"" + text + "\"");
-    settings.GridSpacing = spacing;
+    settings.GridSpacing = ParseReal(name, text);  // its range: ValidateSettings
   } else if (name == "IterationCount") {
     settings.IterationCount = ParseWhole(name, text);
   } else if (name == "SmoothPasses") {
     settings.SmoothPasses = ParseWhole(name, text);
+  } else if (name == "ScriptTimeoutSeconds") {
+    settings.ScriptTimeoutSeconds = ParseReal(name, text);
   } else if (name == "SmoothVelocities") {
     settings.SmoothVelocities = ParseBool(name, text);
   } else if (name == "SolverRoute") {
@@ -234,6 +263,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
         options.RunSettings.UseOctaveScript = true;
       else
         throw UsageError("--solver takes builtin or octave, not \"" + solver + "\"");
+    } else if (argument == "--timeout") {
+      options.RunSettings.ScriptTimeoutSeconds = ParseReal("--timeout", valueOf(i));
     } else if (argument == "--out-dir") {
       options.OutputDirectory = valueOf(i);
     } else if (argument == "--export") {
@@ -275,6 +306,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
+  try {
+    ValidateSettings(options.RunSettings);
+  } catch (const SettingError& error) {
+    throw UsageError(error.what(), false);
+  }
   return options;
 }
 
@@ -295,6 +331,7 @@ std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path) {
                              "\" must hold four fields: x y velocity layer");
     if (rows.size() == 999)
       throw InputOutputError("\"" + path + "\" holds more than 999 known velocities");
+    CheckKnownVelocityFields(path, lineNumber, line, words);
     rows.push_back({words[0], words[1], words[2], words[3]});
   }
   return rows;

@@ -1,8 +1,8 @@
 #pragma once
 // Command line of the batch tool:
 //   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
-//                   [--solver builtin|octave] [--out-dir DIR] [--summary]
-//                   [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
+//                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
+//                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 //                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
 // Settings not given keep their defaults exactly.
 
@@ -17,10 +17,16 @@
 
 namespace stratovel {
 
-// A command line the tool cannot run (exit status 2).
+// A command line the tool cannot run (exit status 2). ShowUsage() is false
+// when the message alone says what to change (a setting out of range).
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message, bool showUsage = true)
+      : std::runtime_error(message), showUsage_(showUsage) {}
+  bool ShowUsage() const { return showUsage_; }
+
+ private:
+  bool showUsage_;
 };
 
 struct BatchOptions {
@@ -37,9 +43,10 @@ struct BatchOptions {
   std::string WritePicksPath;                // write the picks here and stop
 };
 
-// Throws UsageError for an unknown option or setting, a missing value or a
-// value that is not valid for its setting, or a --crs that GDAL does not
-// know. --crs goes into RunSettings.CoordinateSystem.
+// Throws UsageError for an unknown option or setting, a missing value, a
+// value that is not valid for its setting, a --crs that GDAL does not know,
+// or settings that ValidateSettings refuses (its message, without the usage
+// text). --crs goes into RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // Applies NAME=VALUE to settings (names as in Settings; booleans true/false,
@@ -49,7 +56,9 @@ void ApplySetting(Settings& settings, const std::string& assignment);
 
 // The known-velocity table: one row per non-blank line, four
 // whitespace-separated texts (x, y, velocity, layer), at most 999 rows.
-// Throws InputOutputError for an unreadable file or a malformed line.
+// Throws InputOutputError for an unreadable file or a malformed line: not
+// four fields, a field that is not a number, a velocity not above 0 or a
+// layer below 2 (naming line and column).
 std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path);
 
 extern const char* const kBatchUsage;

@@ -11,30 +11,32 @@
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "batch/batch_picks.h"
+#include "batch/signals.h"
 #include "common/format_real.h"
+#include "common/user_message.h"
 #include "engine/inversion_run.h"
+#include "engine/run_checks.h"
 #include "output/best_iteration_keeper.h"
 #include "output/iteration_tables.h"
 #include "output/model_export.h"
+#include "output/output_file.h"
+#include "output/result_table.h"
 #include "survey/model.h"
+#include "survey/sgt_file.h"
+#include "survey/survey_summary.h"
 #include "survey/travel_time_reader.h"
 
 namespace {
 
 using namespace stratovel;
 
-void PrintSummary(const Survey& survey) {
-  std::cout << "Survey " << survey.InputPath << '\n'
-            << "  sources:            " << survey.SourceCount << '\n'
-            << "  arrivals:           " << survey.ArrivalCount << '\n'
-            << "  distinct receivers: " << survey.ReceiverCount << '\n'
-            << "  layers:             " << survey.LayerCount << '\n'
-            << "  x range:            " << FormatReal(survey.XMin) << " .. "
-            << FormatReal(survey.XMax) << '\n'
-            << "  y range:            " << FormatReal(survey.YMin) << " .. "
-            << FormatReal(survey.YMax) << '\n'
-            << "  sources on receivers: " << survey.SourceReceiverPairs.size() << '\n';
-}
+// The batch host, cancelled by SIGINT or SIGTERM as the window's Cancel
+// cancels a run.
+class SignalledBatchHost : public BatchHost {
+ public:
+  using BatchHost::BatchHost;
+  bool CancelRequested() override { return CancelSignalReceived(); }
+};
 
 // Exports and the best iteration's table land where the result tables do: in
 // the output directory when one is given, otherwise next to the survey, named
@@ -47,11 +49,16 @@ std::string ExportBasePath(const Survey& survey, const std::string& outputDirect
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallCancelSignals();
   BatchOptions options;
   try {
     options = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::cerr << "stratovel-batch: " << e.what() << "\n\n" << kBatchUsage;
+    std::cerr << "stratovel-batch: " << e.what() << '\n';
+    if (e.ShowUsage()) std::cerr << '\n' << kBatchUsage;
+    return 2;
+  } catch (...) {
+    std::cerr << "stratovel-batch: " << UserMessage(std::current_exception()) << '\n';
     return 2;
   }
   if (options.Help) {
@@ -62,25 +69,59 @@ int main(int argc, char** argv) {
   try {
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
-    Survey survey = LoadBatchSurvey(options);
+    LoadReport report;
+    Survey survey = IsSgtPath(options.SurveyPath) ? LoadBatchSurvey(options)
+                                                  : ReadTravelTimeFile(options.SurveyPath, report);
+    ProtectFromOverwrite(survey.InputPath);
     if (PreparePicks(survey, options, std::cerr)) return 0;
     if (options.SummaryOnly) {
-      PrintSummary(survey);
+      std::cout << SurveySummary(survey, report);
       return 0;
     }
-    BatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
+    for (const LoadWarning& warning : report.Warnings)
+      std::cerr << "stratovel-batch: warning: " << warning.Text << '\n';
+
+    const Settings& settings = options.RunSettings;
+    if (!options.OutputDirectory.empty()) PrepareOutputDirectory(options.OutputDirectory);
+    const std::string base = ExportBasePath(survey, options.OutputDirectory);
+    // Refused before the run rather than after it (the writers refuse too).
+    for (const ExportFormat format : options.ExportFormats)
+      if (format != ExportFormat::EsriAsciiGrid)
+        RefuseProtectedTarget(base + "." + ExportFormatName(format));
+    if (options.KeepBest) RefuseProtectedTarget(base + "_best.csv");
+    CheckKnownVelocityRows(knownRows, survey, settings);
+    CheckRunFits(survey, settings, static_cast<int>(knownRows.size()), AvailableMemoryBytes(),
+                 settings.UseOctaveScript ? AvailableDiskBytes(".") : UINT64_MAX);
+
+    // The tables beside the survey come from one run: an older run's
+    // higher-numbered tables go now, and those this run does not reach when
+    // it ends early go then.
+    const std::string tableDirectory =
+        options.OutputDirectory.empty() ? survey.InputDirectory : options.OutputDirectory;
+    RemoveIterationTables(tableDirectory, survey.InputBaseName,
+                          IterationsOfRun(survey, settings) + 1);
+
+    SignalledBatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
     BestIterationKeeper keeper;
     Model model;
     const IterationTables tables(survey, options.OutputDirectory);
-    RunInversion(survey, options.RunSettings, knownRows, host, model, [&](const Model& completed) {
-      tables.Write(completed);
-      if (options.KeepBest) keeper.Offer(completed);
-      std::cout << IterationReport(completed) << '\n' << std::flush;
-      host.Note("Iteration " + std::to_string(completed.IterationNo) + ": " +
-                CoverageReport(completed));
-      return true;
-    });
-    const std::string base = ExportBasePath(survey, options.OutputDirectory);
+    try {
+      RunInversion(survey, settings, knownRows, host, model, [&](const Model& completed) {
+        tables.Write(completed);
+        if (options.KeepBest) keeper.Offer(completed);
+        std::cout << IterationReport(completed) << '\n' << std::flush;
+        host.Note("Iteration " + std::to_string(completed.IterationNo) + ": " +
+                  CoverageReport(completed));
+        return true;
+      });
+    } catch (...) {
+      try {
+        RemoveIterationTables(tableDirectory, survey.InputBaseName, model.IterationNo + 1);
+      } catch (const std::exception&) {
+      }
+      throw;
+    }
+    if (CancelSignalReceived()) throw RunCancelled();
     if (options.KeepBest && keeper.Write(base + "_best.csv"))
       std::cerr << "Kept iteration " << keeper.Iteration() << " (RMS: " << FormatReal(keeper.Rms())
                 << ") as " << base << "_best.csv\n";
@@ -89,8 +130,14 @@ int main(int argc, char** argv) {
            ExportModel(model, format, base, {}, options.RunSettings.CoordinateSystem))
         std::cerr << "Exported " << path << '\n';
     return 0;
-  } catch (const std::exception& e) {
+  } catch (const RunCancelled& e) {
     std::cerr << "stratovel-batch: " << e.what() << '\n';
-    return 1;
+    return CancelExitStatus();
+  } catch (const SettingError& e) {
+    std::cerr << "stratovel-batch: " << e.what() << '\n';
+    return 2;
+  } catch (...) {
+    std::cerr << "stratovel-batch: " << UserMessage(std::current_exception()) << '\n';
+    return CancelSignalReceived() ? CancelExitStatus() : 1;
   }
 }

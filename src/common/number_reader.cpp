@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/file_error.h"
@@ -20,6 +23,40 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool HasByteOrderMark(std::string_view text) {
+  return text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+}
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence starting at text[i], 0 when invalid.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t length = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  else
+    return 0;
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if (!IsContinuationByte(text[i + k])) return 0;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second > 0x9F) return 0;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second > 0x8F) return 0;  // beyond U+10FFFF
+  return length;
 }
 
 class FileDescriptor {
@@ -94,26 +131,87 @@ bool ExceedsOne(const TokenShape& shape) {
 }  // namespace
 
 std::string ReadTextFile(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO must not wait for a writer before it is refused.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.Get() < 0) ThrowFileError(errno, path);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) ThrowFileError(errno, path);
-  if (S_ISDIR(info.st_mode)) ThrowFileError(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) throw InputOutputError("Not a regular file: \"" + path + "\"");
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
 
   std::string content;
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path);
+  try {
+    if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowFileError(errno, path);
+      }
+      content.append(buffer, static_cast<std::size_t>(got));
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+  } catch (const std::bad_alloc&) {
+    throw InputOutputError("Not enough memory to read \"" + path + "\" (" +
+                           std::to_string(info.st_size) + " bytes)");
+  } catch (const std::length_error&) {
+    throw InputOutputError("Not enough memory to read \"" + path + "\" (" +
+                           std::to_string(info.st_size) + " bytes)");
   }
   return content;
+}
+
+TextLocation LocateInText(std::string_view text, std::size_t offset) {
+  if (offset > text.size()) offset = text.size();
+  TextLocation location;
+  std::size_t lineStart = HasByteOrderMark(text) ? kByteOrderMark.size() : 0;
+  for (std::size_t i = lineStart; i < offset; ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))) {
+      ++location.Line;
+      lineStart = i + 1;
+    }
+  }
+  for (std::size_t i = lineStart; i < offset; ++i)
+    if (!IsContinuationByte(text[i])) ++location.Column;
+  return location;
+}
+
+std::string QuoteToken(std::string_view token) {
+  constexpr int kShownCharacters = 40;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  int shown = 0;
+  std::size_t i = 0;
+  while (i < token.size() && shown < kShownCharacters) {
+    const auto byte = static_cast<unsigned char>(token[i]);
+    const std::size_t length = Utf8SequenceLength(token, i);
+    if (length > 0 && byte != 0x7F) {
+      quoted.append(token.substr(i, length));
+      i += length;
+    } else {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+      ++i;
+    }
+    ++shown;
+  }
+  if (i < token.size()) quoted += "...";
+  quoted += '"';
+  return quoted;
+}
+
+std::string InvalidInputPrefix(const std::string& source) {
+  if (source.empty()) return "Invalid input";
+  return "Invalid input in \"" + source + "\"";
+}
+
+NumberReader::NumberReader(std::string_view text, std::string source)
+    : text_(text), source_(std::move(source)) {
+  if (HasByteOrderMark(text_)) pos_ = tokenStart_ = kByteOrderMark.size();
 }
 
 bool ParseDecimalToken(std::string_view token, double& value) {
@@ -140,9 +238,23 @@ double NumberReader::ReadNumber() {
   while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   const std::size_t start = pos_;
   while (pos_ < text_.size() && !IsBlank(text_[pos_])) ++pos_;
+  tokenStart_ = start;
   double value = 0.0;
-  if (start == pos_ || !ParseDecimalToken(text_.substr(start, pos_ - start), value))
-    throw InputOutputError("Invalid input");
+  if (start == pos_) {
+    // The line of the last character that is not blank: where the content ends.
+    std::size_t last = start;
+    while (last > 0 && IsBlank(text_[last - 1])) --last;
+    throw InputOutputError(InvalidInputPrefix(source_) + ", line " +
+                           std::to_string(Locate(last > 0 ? last - 1 : 0).Line) +
+                           ": the file ends where a number is expected");
+  }
+  const std::string_view token = text_.substr(start, pos_ - start);
+  if (!ParseDecimalToken(token, value)) {
+    const TextLocation at = Locate(start);
+    throw InputOutputError(InvalidInputPrefix(source_) + ", line " + std::to_string(at.Line) +
+                           ", column " + std::to_string(at.Column) + ": " + QuoteToken(token) +
+                           " is not a number");
+  }
   return value;
 }
 

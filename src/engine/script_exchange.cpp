@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,20 @@ void CheckRowLayout(const SparseSystem& system) {
   if (system.UnknownCount < 0 || system.EquationCount < 0 ||
       system.RowStart.size() != static_cast<std::size_t>(system.EquationCount) + 1)
     throw std::invalid_argument("SparseSystem: row starts do not match the equation count");
+}
+
+// Exchange files are plain files; a symbolic link under their name could
+// point the program or the script at any other file.
+void RefuseSymbolicLink(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    throw InputOutputError("The exchange file \"" + path +
+                           "\" is a symbolic link; it must be a plain file");
+}
+
+std::string InvalidResult(const NumberReader& reader, std::size_t offset) {
+  return "Invalid result in \"" + reader.Source() + "\", line " +
+         std::to_string(reader.Locate(offset).Line) + ": ";
 }
 
 bool FileExists(const char* path) {
@@ -117,23 +132,11 @@ pid_t SpawnShell(const std::string& commandLine) {
   return child;
 }
 
-std::vector<double> ReadNumbersPerLine(int count, const std::string& path, bool secondOfPair) {
-  if (count < 0) throw std::invalid_argument("A negative number of values was requested");
-  const std::string text = ReadTextFile(path);
-  NumberReader reader(text);
-  std::vector<double> values(static_cast<std::size_t>(count));
-  for (double& value : values) {
-    if (secondOfPair) reader.ReadNumber();
-    value = reader.ReadNumber();
-    reader.SkipLine();
-  }
-  return values;
-}
-
 }  // namespace
 
 void WriteSystemMatrix(const SparseSystem& system, const std::string& path) {
   CheckRowLayout(system);
+  RefuseSymbolicLink(path);
   OutputFile file(path);
   file.Write(std::to_string(system.UnknownCount) + "\t" + std::to_string(system.EquationCount) +
              "\t" + std::to_string(system.ThicknessCount) + "\t" +
@@ -160,6 +163,7 @@ void WriteDataVector(const SparseSystem& system, const std::string& path) {
   if (system.EquationCount < 0 ||
       system.Data.size() != static_cast<std::size_t>(system.EquationCount))
     throw std::invalid_argument("SparseSystem: data vector does not match the equation count");
+  RefuseSymbolicLink(path);
   OutputFile file(path);
   file.Write(std::to_string(system.EquationCount) + "\n");
   for (double value : system.Data) {
@@ -170,17 +174,29 @@ void WriteDataVector(const SparseSystem& system, const std::string& path) {
   file.Close();
 }
 
-void RunShellCommand(const std::string& commandLine, const CancelCheck& cancelRequested) {
+void RunShellCommand(const std::string& commandLine, const CancelCheck& cancelRequested,
+                     double timeoutSeconds) {
   const pid_t child = SpawnShell(commandLine);
-  if (!cancelRequested) {
+  const bool timed = timeoutSeconds > 0;
+  if (!cancelRequested && !timed) {
     ChildEnded(child, true);
     return;
   }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(timed ? timeoutSeconds : 0.0));
   constexpr auto kPollInterval = std::chrono::milliseconds(10);
   constexpr int kPollsPerCancelCheck = 10;
   for (int poll = 0;; ++poll) {
     if (ChildEnded(child, false)) return;
-    if (poll % kPollsPerCancelCheck == 0) {
+    if (timed && Clock::now() >= deadline) {
+      KillAndReap(child);
+      throw InputOutputError(
+          "The solver script did not finish within " + FormatReal(timeoutSeconds) +
+          " s and was stopped (time limit ScriptTimeoutSeconds): " + commandLine);
+    }
+    if (cancelRequested && poll % kPollsPerCancelCheck == 0) {
       bool cancel = false;
       try {
         cancel = cancelRequested();
@@ -202,10 +218,11 @@ std::string SolverCommandLine(double currentRegularization) {
          FormatReal(currentRegularization);
 }
 
-void RunSolverScript(double currentRegularization, const CancelCheck& cancelRequested) {
+void RunSolverScript(double currentRegularization, const CancelCheck& cancelRequested,
+                     double timeoutSeconds) {
   const char* results[] = {kSolutionFile, kSolutionDeviationFile, kMisfitFile};
   for (const char* file : results) DeleteIfPresent(file);
-  RunShellCommand(SolverCommandLine(currentRegularization), cancelRequested);
+  RunShellCommand(SolverCommandLine(currentRegularization), cancelRequested, timeoutSeconds);
   for (const char* file : results) {
     if (!FileExists(file))
       throw InputOutputError(std::string("The solver script ") + kSolverScript +
@@ -213,18 +230,81 @@ void RunSolverScript(double currentRegularization, const CancelCheck& cancelRequ
   }
 }
 
+std::vector<double> ParseResultValues(std::string_view text, const std::string& source, int count,
+                                      bool deviations) {
+  if (count < 0) throw std::invalid_argument("A negative number of values was requested");
+  NumberReader reader(text, source);
+  std::vector<double> values(static_cast<std::size_t>(count));
+  for (double& value : values) {
+    if (deviations) reader.ReadNumber();
+    value = reader.ReadNumber();
+    if (deviations && value < 0)
+      throw InputOutputError(InvalidResult(reader, reader.TokenStart()) +
+                             "the standard deviation " + FormatReal(value) + " is negative");
+    reader.SkipLine();
+  }
+  if (!reader.OnlyBlanksRemain()) {
+    // The script solved a system of another size (or wrote something else).
+    NumberReader rest = reader;
+    try {
+      rest.ReadNumber();
+    } catch (const InputOutputError&) {
+    }
+    throw InputOutputError(InvalidResult(rest, rest.TokenStart()) + "more than the " +
+                           std::to_string(count) + " values of the system's unknowns");
+  }
+  return values;
+}
+
 std::vector<double> ReadSolution(int unknownCount, const std::string& path) {
-  return ReadNumbersPerLine(unknownCount, path, false);
+  RefuseSymbolicLink(path);
+  return ParseResultValues(ReadTextFile(path), path, unknownCount, false);
 }
 
 std::vector<double> ReadSolutionDeviations(int unknownCount, const std::string& path) {
-  return ReadNumbersPerLine(unknownCount, path, true);
+  RefuseSymbolicLink(path);
+  return ParseResultValues(ReadTextFile(path), path, unknownCount, true);
 }
 
 double ReadSingleValue(const std::string& path) {
+  RefuseSymbolicLink(path);
   const std::string text = ReadTextFile(path);
-  NumberReader reader(text);
+  NumberReader reader(text, path);
   return reader.ReadNumber();
+}
+
+double ReadMisfit(const std::string& path) {
+  const double misfit = ReadSingleValue(path);
+  if (misfit < 0)
+    throw InputOutputError("Invalid result in \"" + path + "\", line 1: the misfit " +
+                           FormatReal(misfit) + " is negative");
+  return misfit;
+}
+
+ScriptExchangeLock::ScriptExchangeLock(const std::string& directory) {
+  const std::string path = directory + "/" + kExchangeLockFile;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    if (errno == ELOOP)
+      throw InputOutputError("The lock file \"" + path +
+                             "\" is a symbolic link; it must be a plain file");
+    ThrowFileError(errno, path);
+  }
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (error == EWOULDBLOCK)
+      throw InputOutputError(
+          "Another run is using the solver script's exchange files in this directory (lock \"" +
+          path + "\"); wait until it has ended, or start this run in another directory");
+    ThrowFileError(error, path);
+  }
+}
+
+ScriptExchangeLock::~ScriptExchangeLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 
 }  // namespace stratovel

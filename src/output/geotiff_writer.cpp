@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "output/output_file.h"
 
 namespace stratovel {
 namespace {
@@ -81,9 +82,12 @@ void WriteGeoTiff(const std::string& path, const Model& model,
   GDALDriverH driver = GeoTiffDriver();
   if (!driver) throw InputOutputError("GDAL has no GeoTIFF driver: \"" + path + "\"");
 
+  // GDAL writes a reserved temporary file that replaces the target only
+  // when it is complete.
+  TemporaryTarget target(path);
   const char* options[] = {"INTERLEAVE=BAND", nullptr};
-  DatasetHandle dataset(GDALCreate(driver, path.c_str(), nodes.NX, nodes.NY, bands, GDT_Float64,
-                                   const_cast<char**>(options)));
+  DatasetHandle dataset(GDALCreate(driver, target.TempPath().c_str(), nodes.NX, nodes.NY, bands,
+                                   GDT_Float64, const_cast<char**>(options)));
   if (!dataset || errors.Failed()) errors.Throw(path);
   GDALDatasetH handle = static_cast<GDALDatasetH>(dataset.get());
 
@@ -101,6 +105,7 @@ void WriteGeoTiff(const std::string& path, const Model& model,
   // through its error state.
   dataset.reset();
   if (errors.Failed()) errors.Throw(path);
+  target.Commit();
 }
 
 }  // namespace stratovel

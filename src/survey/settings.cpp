@@ -1,6 +1,91 @@
 #include "survey/settings.h"
 
+#include <cmath>
+
+#include "common/format_real.h"
+
 namespace stratovel {
+
+namespace {
+
+struct RealLimit {
+  const char* Name;
+  double Settings::*Member;
+  double Minimum;
+  bool MinimumIncluded;
+  double Maximum;  // included
+};
+
+constexpr double kUnbounded = HUGE_VAL;
+
+const RealLimit kRealLimits[] = {
+    // The dialog's spin box holds 0.01 in single precision, just below 0.01.
+    {"GridSpacing", &Settings::GridSpacing, 0.0099999997764825820922851562, true, 10000},
+    {"RegularizationTerm", &Settings::RegularizationTerm, 0, true, kUnbounded},
+    {"VelocityPrior", &Settings::VelocityPrior, 0, false, kUnbounded},
+    {"VelocityUncertainty", &Settings::VelocityUncertainty, 0, true, kUnbounded},
+    {"MinVelocity", &Settings::MinVelocity, 0, true, kUnbounded},
+    {"MaxVelocity", &Settings::MaxVelocity, 0, false, kUnbounded},
+    {"DepthPrior", &Settings::DepthPrior, 0, true, kUnbounded},
+    {"DepthUncertainty", &Settings::DepthUncertainty, 0, true, kUnbounded},
+    {"SvdTolerance", &Settings::SvdTolerance, 0, true, kUnbounded},
+    {"NumericZero", &Settings::NumericZero, 0, true, kUnbounded},
+    {"MinArrivalTime", &Settings::MinArrivalTime, 0, true, kUnbounded},
+    {"ScriptTimeoutSeconds", &Settings::ScriptTimeoutSeconds, 0, true, kUnbounded},
+};
+
+std::string Allowed(const RealLimit& limit) {
+  if (limit.Member == &Settings::GridSpacing) return "must lie in 0.01..10000";
+  return std::string(limit.MinimumIncluded ? "must be at least " : "must be greater than ") +
+         FormatReal(limit.Minimum);
+}
+
+std::string Shown(double value) {
+  return std::isfinite(value) ? FormatReal(value)
+                              : std::string(std::isnan(value) ? "NaN" : "infinite");
+}
+
+}  // namespace
+
+void ValidateSettings(const Settings& settings) {
+  if (settings.IterationCount < 1)
+    throw SettingError({"IterationCount"}, "IterationCount must be at least 1, not " +
+                                               std::to_string(settings.IterationCount));
+  if (settings.SmoothPasses < 0)
+    throw SettingError({"SmoothPasses"}, "SmoothPasses must be at least 0, not " +
+                                             std::to_string(settings.SmoothPasses));
+  for (const RealLimit& limit : kRealLimits) {
+    const double value = settings.*limit.Member;
+    const bool aboveMinimum =
+        limit.MinimumIncluded ? value >= limit.Minimum : value > limit.Minimum;
+    if (!(std::isfinite(value) && aboveMinimum && value <= limit.Maximum))
+      throw SettingError({limit.Name},
+                         std::string(limit.Name) + " " + Allowed(limit) + ", not " + Shown(value));
+  }
+  if (settings.MinVelocity > settings.MaxVelocity)
+    throw SettingError({"MinVelocity", "MaxVelocity"},
+                       "MinVelocity (" + FormatReal(settings.MinVelocity) +
+                           ") must not be greater than MaxVelocity (" +
+                           FormatReal(settings.MaxVelocity) + ")");
+}
+
+bool CopySetting(const Settings& from, Settings& to, const std::string& name) {
+  if (name == "IterationCount") {
+    to.IterationCount = from.IterationCount;
+    return true;
+  }
+  if (name == "SmoothPasses") {
+    to.SmoothPasses = from.SmoothPasses;
+    return true;
+  }
+  for (const RealLimit& limit : kRealLimits) {
+    if (name == limit.Name) {
+      to.*limit.Member = from.*limit.Member;
+      return true;
+    }
+  }
+  return false;
+}
 
 double SinglePrecision(double v) {
   return static_cast<double>(static_cast<float>(v));

@@ -1,8 +1,10 @@
 #pragma once
 // Run settings with their start-up defaults. Only the configuration dialog
-// (or the batch tool's --set) changes them.
+// (or the batch tool's --set and --timeout) changes them.
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace stratovel {
 
@@ -59,12 +61,37 @@ struct Settings {
   // Written into exported GIS files.
   std::string CoordinateSystem;
   SolverRouteChoice SolverRoute = SolverRouteChoice::Auto;
+  double ScriptTimeoutSeconds = 0.0;  // limit of each solver script call; 0 = none
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;
   static constexpr double RejectedVelocityStd = 100.0;
   static constexpr double MaxRelativeStd = 0.3;
 };
+
+// A setting whose value a run cannot use. Names() lists the settings at
+// fault (two for an inconsistent pair such as MinVelocity > MaxVelocity);
+// what() names them and the allowed values.
+class SettingError : public std::runtime_error {
+ public:
+  SettingError(std::vector<std::string> names, const std::string& message)
+      : std::runtime_error(message), names_(std::move(names)) {}
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Throws SettingError for the first value out of its range, in the order of
+// the members: every real finite; GridSpacing 0.01..10000; IterationCount >= 1;
+// SmoothPasses >= 0; VelocityPrior and MaxVelocity > 0; MinVelocity,
+// the uncertainties, DepthPrior, SvdTolerance, NumericZero, MinArrivalTime,
+// RegularizationTerm and ScriptTimeoutSeconds >= 0; MinVelocity <= MaxVelocity.
+void ValidateSettings(const Settings& settings);
+
+// Sets the named setting (a name of ValidateSettings' messages) of `to` to
+// its value in `from`; false for an unknown name.
+bool CopySetting(const Settings& from, Settings& to, const std::string& name);
 
 // The value a single-precision decimal spin box holds for v:
 // SinglePrecision(0.1) == 0.10000000149011612.

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -44,36 +46,148 @@ std::string FirstLineMessage(const std::string& path) {
          "\". Source coordinate line must be the first one in the file.";
 }
 
+// How often a warning applies and where it first did.
+struct Tally {
+  int Count = 0;
+  std::size_t FirstOffset = 0;
+  void Add(std::size_t offset) {
+    if (Count++ == 0) FirstOffset = offset;
+  }
+};
+
+struct Tallies {
+  Tally OverLineBreak, Fractional, BelowOne, TimeNotPositive, DirectAtSource, SourceAlone;
+  std::size_t LastRecordStart = 0;
+};
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // Reads every record into the survey's arrays; blank content after the last
 // record's line ends the file.
-void ReadRecords(const std::string& text, const std::string& path, Survey& survey) {
-  NumberReader reader(text);
+void ReadRecords(const std::string& text, const std::string& path, Survey& survey,
+                 Tallies& tallies) {
+  NumberReader reader(text, path);
+  if (reader.OnlyBlanksRemain())
+    throw InputOutputError(InvalidInputPrefix(path) + ", line 1: the file holds no record");
   std::size_t records = 0;
+  bool sourceHasArrival = true;
+  std::size_t sourceStart = 0;
   do {
-    const double a = reader.ReadNumber();
-    const double b = reader.ReadNumber();
-    const double c = reader.ReadNumber();
-    const double d = reader.ReadNumber();
+    double value[4];
+    std::size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (k > 0 && reader.OnlyBlanksRemain())
+        throw InputOutputError(
+            InvalidInputPrefix(path) + ", line " + std::to_string(reader.Locate(start).Line) +
+            ": the file ends after " + std::to_string(k) + " of the record's 4 numbers");
+      value[k] = reader.ReadNumber();
+      if (k == 0) start = reader.TokenStart();
+    }
+    const std::size_t layerStart = reader.TokenStart();
+    const std::string_view layerToken =
+        reader.Text().substr(layerStart, reader.Position() - layerStart);
     reader.SkipLine();
+    const double a = value[0], b = value[1], c = value[2], d = value[3];
     if (records == 0 && d != 0.0) throw FirstLineError(FirstLineMessage(path));
     if (++records > static_cast<std::size_t>(INT_MAX))
       throw InputOutputError("Too many records in file \"" + path + "\"");
+    tallies.LastRecordStart = start;
+    if (HasLineBreak(reader.Text().substr(start, layerStart - start)))
+      tallies.OverLineBreak.Add(start);
     if (d == 0.0) {
+      if (!sourceHasArrival) tallies.SourceAlone.Add(sourceStart);
+      sourceHasArrival = false;
+      sourceStart = start;
       survey.SourceXY.push_back({a, b});
-    } else {
-      survey.ReceiverXY.push_back({a, b});
-      TTimeRecord arrival;
-      arrival.Source = static_cast<std::int32_t>(survey.SourceXY.size()) - 1;
-      arrival.Time = c;
-      arrival.LayerAsRead = d;
-      survey.TimeData.push_back(arrival);
-      survey.RawTime.push_back(c);
+      continue;
     }
+    sourceHasArrival = true;
+    const double whole = std::trunc(d);
+    if (whole > kMaxLayerNumber || whole < static_cast<double>(INT_MIN)) {
+      const TextLocation at = reader.Locate(layerStart);
+      throw InputOutputError("Layer number out of range in \"" + path + "\", line " +
+                             std::to_string(at.Line) + ", column " + std::to_string(at.Column) +
+                             ": " + QuoteToken(layerToken) + " (layers 1 to " +
+                             std::to_string(kMaxLayerNumber) + " are supported)");
+    }
+    if (d != whole) tallies.Fractional.Add(start);
+    if (d < 1.0) tallies.BelowOne.Add(start);
+    if (whole >= 2.0 && c <= 0.0) tallies.TimeNotPositive.Add(start);
+    const TCoord& source = survey.SourceXY.back();
+    if (d == 1.0 && a == source.X && b == source.Y) tallies.DirectAtSource.Add(start);
+
+    survey.ReceiverXY.push_back({a, b});
+    TTimeRecord arrival;
+    arrival.Source = static_cast<std::int32_t>(survey.SourceXY.size()) - 1;
+    arrival.Time = c;
+    arrival.LayerAsRead = d;
+    survey.TimeData.push_back(arrival);
+    survey.RawTime.push_back(c);
   } while (!reader.OnlyBlanksRemain());
+  if (!sourceHasArrival) tallies.SourceAlone.Add(sourceStart);
+}
+
+void AddRecordWarning(LoadReport& report, LoadWarning::Kind kind, const Tally& tally,
+                      const std::string& text, const std::string& what) {
+  if (tally.Count == 0) return;
+  const long long line = LocateInText(text, tally.FirstOffset).Line;
+  report.Warnings.push_back(
+      {kind, tally.Count, line, what + " (first on line " + std::to_string(line) + ")."});
+}
+
+void FillReport(const Survey& survey, const Tallies& tallies, const std::string& text,
+                LoadReport& report) {
+  using Kind = LoadWarning::Kind;
+  report.Warnings.clear();
+  AddRecordWarning(report, Kind::RecordOverLineBreak, tallies.OverLineBreak, text,
+                   Plural(tallies.OverLineBreak.Count, "record runs", "records run") +
+                       " over a line break: a line may lack a number, so that the next "
+                       "line was read as part of its record");
+
+  std::vector<bool> used(static_cast<std::size_t>(std::max(survey.LayerCount, 0)) + 1, false);
+  for (const TTimeRecord& record : survey.TimeData)
+    if (record.Layer >= 1 && record.Layer <= survey.LayerCount)
+      used[static_cast<std::size_t>(record.Layer)] = true;
+  std::string missing;
+  int missingCount = 0;
+  for (int layer = 1; layer <= survey.LayerCount; ++layer) {
+    if (used[static_cast<std::size_t>(layer)]) continue;
+    missing += (missingCount++ == 0 ? "" : ", ") + std::to_string(layer);
+  }
+  if (missingCount > 0)
+    report.Warnings.push_back({Kind::LayerWithoutArrival, missingCount, 0,
+                               (missingCount == 1 ? "Layer " : "Layers ") + missing +
+                                   (missingCount == 1 ? " has" : " have") + " no arrival."});
+
+  AddRecordWarning(report, Kind::FractionalLayer, tallies.Fractional, text,
+                   Plural(tallies.Fractional.Count, "arrival has", "arrivals have") +
+                       " a layer number that is not a whole number");
+  AddRecordWarning(
+      report, Kind::LayerBelowOne, tallies.BelowOne, text,
+      Plural(tallies.BelowOne.Count, "arrival has", "arrivals have") + " a layer number below 1");
+  AddRecordWarning(
+      report, Kind::RefractedTimeNotPositive, tallies.TimeNotPositive, text,
+      Plural(tallies.TimeNotPositive.Count, "refracted arrival has", "refracted arrivals have") +
+          " a time of zero or less");
+  AddRecordWarning(report, Kind::DirectWaveAtSource, tallies.DirectAtSource, text,
+                   Plural(tallies.DirectAtSource.Count,
+                          "direct-wave arrival has its receiver on the source and gives",
+                          "direct-wave arrivals have their receiver on the source and give") +
+                       " no velocity; skipped");
+  AddRecordWarning(report, Kind::SourceWithoutArrival, tallies.SourceAlone, text,
+                   Plural(tallies.SourceAlone.Count, "source has no arrival line after it",
+                          "sources have no arrival line after them"));
 }
 
 // The whole part of a layer number must fit a 32-bit integer, since the
-// layer count and the pair records hold it as one.
+// layer count and the pair records hold it as one (files read by other
+// readers; the travel-time reader refuses such numbers with their line).
 void CheckLayerRange(double layer, const std::string& path) {
   const double whole = std::trunc(layer);
   if (whole > static_cast<double>(INT_MAX) || whole < static_cast<double>(INT_MIN))
@@ -192,9 +306,20 @@ TOdpGf FindSourceReceiverPairs(const TTimeData& timeData, const std::vector<TCoo
 }
 
 Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
+  LoadReport ignored;
+  return ParseTravelTimeText(text, path, ignored);
+}
+
+Survey ParseTravelTimeText(const std::string& text, const std::string& path, LoadReport& report) {
   Survey survey;
-  ReadRecords(text, path, survey);
+  Tallies tallies;
+  ReadRecords(text, path, survey, tallies);
+  if (survey.TimeData.empty())
+    throw InputOutputError("No arrival line in file \"" + path + "\", line " +
+                           std::to_string(LocateInText(text, tallies.LastRecordStart).Line) +
+                           ": the file ends after source lines only");
   DeriveSurveyGeometry(survey, path);
+  FillReport(survey, tallies, text, report);
   return survey;
 }
 
@@ -234,7 +359,16 @@ void DeriveSurveyGeometry(Survey& survey, const std::string& path) {
 }
 
 Survey ReadTravelTimeFile(const std::string& path) {
-  return ParseTravelTimeText(ReadTextFile(path), path);
+  LoadReport ignored;
+  return ReadTravelTimeFile(path, ignored);
+}
+
+Survey ReadTravelTimeFile(const std::string& path, LoadReport& report) {
+  try {
+    return ParseTravelTimeText(ReadTextFile(path), path, report);
+  } catch (const std::bad_alloc&) {
+    throw InputOutputError("Not enough memory to load \"" + path + "\"");
+  }
 }
 
 }  // namespace stratovel

@@ -5,15 +5,21 @@
 // number_reader.h for what a number is); after the fourth number the rest of
 // the line is skipped. d == 0 marks a source line (a, b = source x, y), any
 // other d an arrival line (receiver x, y, time c, layer d) belonging to the
-// last source line. Blank content after the last record is accepted.
+// last source line. Blank content after the last record and a UTF-8
+// byte-order mark are accepted.
 //
 // Throws:
 //  - FirstLineError when the first record is not a source line;
-//  - InputOutputError("Invalid input") for a token that is not a number, a
-//    record cut short or an empty file;
-//  - InputOutputError naming the file when it cannot be opened;
-//  - InputOutputError when the file has no arrival line.
+//  - InputOutputError starting "Invalid input in \"<path>\", line L" for a
+//    token that is not a number (with its column and text), a record cut
+//    short by the end of the file or an empty file;
+//  - InputOutputError naming the file when it cannot be opened or is not a
+//    regular file;
+//  - InputOutputError when the file has no arrival line, or a layer number
+//    (naming its line) is above kMaxLayerNumber or below the 32-bit range.
 // A failed read never yields a partial survey.
+//
+// Legal but suspicious content is reported in a LoadReport (see LoadWarning).
 
 #include <string>
 #include <vector>
@@ -29,10 +35,38 @@ class FirstLineError : public InputOutputError {
   using InputOutputError::InputOutputError;
 };
 
+// The largest layer number a file may use: each layer adds a plane of
+// unknowns for every cell, source and receiver, so larger numbers are typing
+// errors, not surveys.
+inline constexpr int kMaxLayerNumber = 100;
+
+// Something a loaded file holds that is legal but probably not meant.
+struct LoadWarning {
+  enum class Kind {
+    RecordOverLineBreak,       // a record's four numbers span more than one line
+    LayerWithoutArrival,       // a layer 1..LayerCount that no arrival uses
+    FractionalLayer,           // a layer number that is not a whole number
+    LayerBelowOne,             // a layer number below 1 (0.5, -2, ...)
+    RefractedTimeNotPositive,  // a refracted arrival (layer >= 2) with time <= 0
+    DirectWaveAtSource,        // a direct-wave record whose receiver is the source
+    SourceWithoutArrival,      // a source line followed directly by another (or the end)
+  };
+  Kind Type;
+  int Count = 0;            // records (or layers) concerned
+  long long FirstLine = 0;  // line of the first such record; 0 for layers
+  std::string Text;         // the sentence shown to the user
+};
+
+struct LoadReport {
+  std::vector<LoadWarning> Warnings;  // in the order of Kind, only those that occur
+};
+
 Survey ReadTravelTimeFile(const std::string& path);
+Survey ReadTravelTimeFile(const std::string& path, LoadReport& report);
 
 // Parses the file's text; path is used for messages and the name parts.
 Survey ParseTravelTimeText(const std::string& text, const std::string& path);
+Survey ParseTravelTimeText(const std::string& text, const std::string& path, LoadReport& report);
 
 // Everything a load derives from the records alone: from SourceXY,
 // ReceiverXY and each record's Source, Time and Layer (as a travel-time file

@@ -170,7 +170,8 @@ TfrmConfigure::TfrmConfigure(Settings& settings, QWidget* parent)
   setTabOrder(seNrOfIt, cbUseOctaveScript);
   setTabOrder(cbUseOctaveScript, cbDirectWaveVel);
   setTabOrder(cbDirectWaveVel, cbLayerEquations);
-  setTabOrder(cbLayerEquations, cbReusePrevious);
+  setTabOrder(cbLayerEquations, seScriptTimeout);
+  setTabOrder(seScriptTimeout, cbReusePrevious);
   setTabOrder(seVelPrior, seVelUncert);
   setTabOrder(seVelUncert, seMinVel);
   setTabOrder(seMinVel, seMaxVel);
@@ -292,6 +293,15 @@ void TfrmConfigure::BuildConfigurePage() {
              QStringLiteral("deviation is small is its a-priori value. Untick it when the"),
              QStringLiteral("depths drift from iteration to iteration: every iteration then"),
              QStringLiteral("starts from the same a-priori values.")}));
+  seScriptTimeout = AddDecimalSpin(TabSheet1, QStringLiteral("seScriptTimeout"), 0, 1e6, 10, 0);
+  seScriptTimeout->setDecimals(0);
+  seScriptTimeout->setGeometry(200, 237, 96, kSpinHeight);
+  seScriptTimeout->setToolTip(
+      Lines({QStringLiteral("The longest time one call of the Octave script may take;"),
+             QStringLiteral("a script still running then is stopped and the run ends."),
+             QStringLiteral("0: no limit.")}));
+  AddLabel(TabSheet1, QStringLiteral("lbScriptTimeout"), QStringLiteral("Script time limit [s]:"),
+           22, 243);
 
   eRegClen = AddTextField(TabSheet1, QStringLiteral("eRegClen"), QStringLiteral("0"));
   eRegClen->setGeometry(174, 233, 80, kSpinHeight);
@@ -401,6 +411,7 @@ void TfrmConfigure::CopySettingsIn(const Settings& settings) {
   cbLayerEquations->setCurrentIndex(
       cbLayerEquations->findData(static_cast<int>(settings.LayerEquations)));
   cbReusePrevious->setChecked(settings.ReusePreviousSlowness);
+  seScriptTimeout->setValue(settings.ScriptTimeoutSeconds);
 
   // The Octave check box shows the real setting, and the page follows it.
   const bool useOctave = settings.UseOctaveScript;
@@ -409,6 +420,7 @@ void TfrmConfigure::CopySettingsIn(const Settings& settings) {
 }
 
 void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
+  const Settings before = settings_;
   settings_.SmoothPasses = SpinValue(seNrOfPass);
   settings_.IterationCount = SpinValue(seNrOfIt);
 
@@ -437,6 +449,23 @@ void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
   settings_.LayerEquations =
       static_cast<LayerEquationKind>(cbLayerEquations->currentData().toInt());
   settings_.ReusePreviousSlowness = cbReusePrevious->isChecked();
+  seScriptTimeout->interpretText();
+  settings_.ScriptTimeoutSeconds = seScriptTimeout->value();
+
+  // A refused value is reported and its setting keeps the value it had; the
+  // check repeats until every remaining value is accepted.
+  for (int refused = 0; refused < 32; ++refused) {
+    try {
+      ValidateSettings(settings_);
+      return;
+    } catch (const SettingError& error) {
+      const bool pair = error.Names().size() > 1;
+      dialogs.ShowErrorAbort(QString::fromStdString(error.what()) +
+                             (pair ? QStringLiteral(". Both keep their previous values.")
+                                   : QStringLiteral(". The previous value is kept.")));
+      for (const std::string& name : error.Names()) CopySetting(before, settings_, name);
+    }
+  }
 }
 
 void TfrmConfigure::showEvent(QShowEvent* event) {

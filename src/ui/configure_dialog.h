@@ -45,7 +45,9 @@ class TfrmConfigure : public QDialog {
 
   // A text field that is not a number shows its message through
   // dialogs.ShowErrorAbort and leaves its setting unchanged; the other
-  // settings are still taken.
+  // settings are still taken. So does a value that ValidateSettings refuses
+  // (the message names the setting; both settings of an inconsistent pair
+  // keep their values).
   void CopySettingsOut(Dialogs& dialogs);
 
  protected:
@@ -83,6 +85,7 @@ class TfrmConfigure : public QDialog {
   QSpinBox* seNrOfIt;
   QFrame* Bevel1;
   QCheckBox* cbUseOctaveScript;
+  QDoubleSpinBox* seScriptTimeout;
   QLineEdit* eRegClen;
   QLabel* lbRegClen;
   QComboBox* cbDirectWaveVel;

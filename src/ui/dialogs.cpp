@@ -70,6 +70,12 @@ void QtDialogs::ShowError(const QString& text) {
   box.exec();
 }
 
+void QtDialogs::ShowWarning(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Stratovel"), text, QMessageBox::Ok,
+                  parent_);
+  box.exec();
+}
+
 bool QtDialogs::ConfirmQuit() {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
                   QStringLiteral("Really want to quit?"), QMessageBox::Ok | QMessageBox::Cancel,

@@ -21,6 +21,10 @@ class Dialogs {
   // The text of an error that ended a command.
   virtual void ShowError(const QString& text) = 0;
 
+  // Something the user should know that did not stop the command (the
+  // warnings of a loaded file).
+  virtual void ShowWarning(const QString& text) { ShowError(text); }
+
   // "Really want to quit?" with OK and Cancel; true only for OK.
   virtual bool ConfirmQuit() = 0;
 
@@ -71,6 +75,7 @@ class QtDialogs : public Dialogs {
 
   void ShowErrorAbort(const QString& text) override;
   void ShowError(const QString& text) override;
+  void ShowWarning(const QString& text) override;
   bool ConfirmQuit() override;
   bool ConfirmCancelRunAndQuit() override;
   std::optional<QString> OpenFileName() override;

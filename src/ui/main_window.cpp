@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,11 +27,14 @@
 
 #include "common/errors.h"
 #include "common/format_real.h"
+#include "common/user_message.h"
 #include "engine/inversion_run.h"
 #include "output/coordinate_system.h"
 #include "output/model_export.h"
+#include "output/output_file.h"
 #include "output/result_table.h"
 #include "survey/sgt_file.h"
+#include "survey/survey_summary.h"
 #include "survey/travel_time_reader.h"
 #include "ui/about_box.h"
 #include "ui/busy_cursor.h"
@@ -214,6 +218,17 @@ void TfrmMain::BuildPanels() {
   tsFit = new FitPage;
   tsFit->setObjectName(QStringLiteral("tsFit"));
   pcKnown->addTab(tsFit, QStringLiteral("Fit"));
+  tsSurvey = new QWidget;
+  tsSurvey->setObjectName(QStringLiteral("tsSurvey"));
+  mmSurveySummary = new QPlainTextEdit(tsSurvey);
+  mmSurveySummary->setObjectName(QStringLiteral("mmSurveySummary"));
+  mmSurveySummary->setReadOnly(true);
+  mmSurveySummary->setLineWrapMode(QPlainTextEdit::NoWrap);
+  mmSurveySummary->setPlainText(QStringLiteral("No survey loaded."));
+  auto* surveyPage = new QVBoxLayout(tsSurvey);
+  surveyPage->setContentsMargins(0, 0, 0, 0);
+  surveyPage->addWidget(mmSurveySummary);
+  pcKnown->addTab(tsSurvey, QStringLiteral("Survey"));
   pcKnown->setCurrentWidget(tsKnownVel);
 
   setCentralWidget(central);
@@ -272,6 +287,10 @@ void TfrmMain::frmMainCreate() {
   settings_.UseOctaveScript = false;
 }
 
+QString TfrmMain::SurveySummaryText() const {
+  return mmSurveySummary->toPlainText();
+}
+
 QString TfrmMain::StatusText() const {
   return statusLabel_->text();
 }
@@ -296,10 +315,8 @@ void TfrmMain::RunCommand(const std::function<void()>& command) {
     dialogs_->ShowErrorAbort(FromStd(error.what()));
   } catch (const RunCancelled&) {
     SetStatusText(RunCancelled().what());
-  } catch (const std::exception& error) {
-    dialogs_->ShowError(FromStd(error.what()));
   } catch (...) {
-    dialogs_->ShowError(QStringLiteral("Unknown error."));
+    dialogs_->ShowError(FromStd(UserMessage(std::current_exception())));
   }
 }
 
@@ -317,19 +334,26 @@ bool TfrmMain::OpenFile(const QString& path) {
   bool read = false;
   RunCommand([&] {
     Survey loaded;
+    LoadReport report;
     {
       BusyCursor busy;
       const std::string local = LocalPath(path);
-      loaded = IsSgtPath(local) ? ReadSgtFile(local) : ReadTravelTimeFile(local);
+      loaded = IsSgtPath(local) ? ReadSgtFile(local) : ReadTravelTimeFile(local, report);
     }
+    ProtectFromOverwrite(loaded.InputPath);
     survey_ = std::move(loaded);
     surveyLoaded_ = true;
     openedPath_ = path;
     tsPicks->SetSurvey(survey_);
     setWindowTitle(QStringLiteral("Stratovel - ") + path);
     SetStatusText("File read successfully.");
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, report)));
     UpdateCommands();
     read = true;
+    if (!report.Warnings.empty())
+      dialogs_->ShowWarning(QStringLiteral("The file was read, but check it:\n") +
+                            FromStd(WarningLines(report)) +
+                            QStringLiteral("The \"Survey\" page shows the load summary."));
   });
   if (read && session_) {
     session_->AddRecentFile(QFileInfo(path).absoluteFilePath());

@@ -28,6 +28,7 @@ class QAction;
 class QProgressBar;
 class QFrame;
 class QLabel;
+class QPlainTextEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -54,6 +55,8 @@ class TfrmMain : public QMainWindow {
   const Model& CurrentModel() const { return model_; }
   Settings& CurrentSettings() { return settings_; }
   QString StatusText() const;
+  // The summary of the loaded survey with its load warnings.
+  QString SurveySummaryText() const;
   bool RunInProgress() const { return running_; }
   // Processes events until the current run, if any, has ended and its
   // results are shown.
@@ -146,6 +149,8 @@ class TfrmMain : public QMainWindow {
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;
+  QWidget* tsSurvey;
+  QPlainTextEdit* mmSurveySummary;
   QLabel* statusLabel_;
   QProgressBar* runProgress_;
   QPushButton* btCancelRun_;

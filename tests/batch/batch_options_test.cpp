@@ -131,12 +131,44 @@ TEST(BatchOptions, LayerEquations) {
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {
   TempDir dir;
-  const auto rows = ReadKnownVelocityFile(dir.Write("k.txt", "10 20 2.5 2\n\n  30\t40 abc 3 \r\n"));
+  const auto rows =
+      ReadKnownVelocityFile(dir.Write("k.txt", "10 20 2.5 2\n\n  30\t40 2.50 3 \r\n"));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].X, "10");
   EXPECT_EQ(rows[0].Layer, "2");
-  EXPECT_EQ(rows[1].Velocity, "abc");  // converted (and refused) by the run
+  EXPECT_EQ(rows[1].Velocity, "2.50");  // the text as written
   EXPECT_EQ(rows[1].Layer, "3");
+}
+
+TEST(KnownVelocityFile, FieldThatTheRunCannotUseIsRefusedWithLineAndColumn) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"10 20 2.5 2\n\n  30\t40 abc 3\n",
+       "Invalid input in \"k.txt\", line 3, column 9 (velocity): \"abc\" is not a number"},
+      {"10 20 0 2\n",
+       "Invalid input in \"k.txt\", line 1, column 7 (velocity): \"0\" is not a "
+       "velocity above 0"},
+      {"10 20 2 1\n",
+       "Invalid input in \"k.txt\", line 1, column 9 (layer): \"1\" is not a "
+       "layer number of 2 or more"},
+      {"1e999 20 2 2\n",
+       "Invalid input in \"k.txt\", line 1, column 1 (x): \"1e999\" is not a "
+       "number"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("k.txt", c.text);
+    try {
+      ReadKnownVelocityFile(path);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const InputOutputError& error) {
+      std::string expected = c.message;
+      expected.replace(expected.find("k.txt"), 5, path);
+      EXPECT_EQ(error.what(), expected);
+    }
+  }
 }
 
 TEST(KnownVelocityFile, LineWithoutFourFieldsIsRefused) {

@@ -97,7 +97,7 @@ TEST_P(BadTokenTest, ReaderThrowsInvalidInput) {
   try {
     ADD_FAILURE() << "read " << reader.ReadNumber();
   } catch (const InputOutputError& error) {
-    EXPECT_STREQ(error.what(), "Invalid input");
+    EXPECT_EQ(std::string(error.what()).rfind("Invalid input, line 1", 0), 0u) << error.what();
   }
 }
 
@@ -188,7 +188,7 @@ TEST(ReadTextFile, MissingFileIsFileNotFound) {
 
 TEST(ReadTextFile, DirectoryIsRefusedWithItsName) {
   testing::TempDir dir;
-  ExpectFileError(dir.Path().string(), "directory");
+  ExpectFileError(dir.Path().string(), "Not a regular file");
 }
 
 TEST(ReadTextFile, UnreadableFileIsAccessDenied) {
@@ -197,6 +197,92 @@ TEST(ReadTextFile, UnreadableFileIsAccessDenied) {
   ::chmod(path.c_str(), 0);
   if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights to read any file";
   ExpectFileError(path, "Access denied");
+}
+
+TEST(ReadTextFile, WhatIsNotARegularFileIsRefusedAtOnce) {
+  // A FIFO without a writer would block an ordinary open; /dev/zero never ends.
+  testing::TempDir dir;
+  const std::string fifo = dir.File("picks.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ExpectFileError(fifo, "Not a regular file");
+  ExpectFileError("/dev/zero", "Not a regular file");
+}
+
+TEST(NumberReader, MessageNamesSourceLineColumnAndToken) {
+  const std::string text = "1 2\n\n  3 1.5,2 4\n";
+  NumberReader reader(text, "site.csv");
+  for (int k = 0; k < 3; ++k) reader.ReadNumber();
+  try {
+    reader.ReadNumber();
+    ADD_FAILURE() << "no error";
+  } catch (const InputOutputError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Invalid input in \"site.csv\", line 3, column 5: \"1.5,2\" is not a number");
+  }
+}
+
+TEST(NumberReader, EndOfTextNamesTheLine) {
+  const std::string text = "1\n2\n\n";
+  NumberReader reader(text, "VectX.csv");
+  reader.ReadNumber();
+  reader.ReadNumber();
+  try {
+    reader.ReadNumber();
+    ADD_FAILURE() << "no error";
+  } catch (const InputOutputError& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "Invalid input in \"VectX.csv\", line 2: the file ends where a number is expected");
+  }
+}
+
+TEST(NumberReader, SkipsAByteOrderMark) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "7 8";
+  NumberReader reader(text);
+  EXPECT_EQ(reader.ReadNumber(), 7.0);
+  EXPECT_EQ(reader.ReadNumber(), 8.0);
+}
+
+struct LocateCase {
+  const char* name;
+  std::string text;
+  std::size_t offset;
+  long long line, column;
+};
+
+const LocateCase kLocateCases[] = {
+    {"start", "abc", 0, 1, 1},
+    {"after_lf", "a\nbc", 3, 2, 2},
+    {"crlf_is_one_break", "a\r\nb", 3, 2, 1},
+    {"cr_alone_breaks", "a\rb", 2, 2, 1},
+    {"lf_then_cr_are_two", "a\n\rb", 3, 3, 1},
+    {"two_byte_character_is_one_column", "\xC2\xBDx", 2, 1, 2},
+    {"byte_order_mark_is_no_column",
+     "\xEF\xBB\xBF"
+     "ab",
+     4, 1, 2},
+    {"offset_past_the_end", "ab", 9, 1, 3},
+};
+
+class LocateTest : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(LocateTest, GivesLineAndColumn) {
+  const TextLocation at = LocateInText(GetParam().text, GetParam().offset);
+  EXPECT_EQ(at.Line, GetParam().line);
+  EXPECT_EQ(at.Column, GetParam().column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocateTest, ::testing::ValuesIn(kLocateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuoteToken, ShowsTheTokenSafely) {
+  EXPECT_EQ(QuoteToken("1.5,2"), "\"1.5,2\"");
+  EXPECT_EQ(QuoteToken("\xC2\xBD"), "\"\xC2\xBD\"");      // valid UTF-8 kept
+  EXPECT_EQ(QuoteToken("a\xFF\x7F"), "\"a\\xFF\\x7F\"");  // invalid byte, DEL
+  EXPECT_EQ(QuoteToken("\xE2\x82"), "\"\\xE2\\x82\"");    // cut sequence
+  EXPECT_EQ(QuoteToken(std::string(45, '9')), "\"" + std::string(40, '9') + "...\"");
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ class RunWithScript : public ::testing::Test {
 };
 
 TEST_F(RunWithScript, MisfitIsReportedInFileTimeUnits) {
-  // Spacing 2 and a scaled misfit of 0.25 give 0.5.
-  InstallScript(FakeScript({{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.5, 0.01}, {0.5, 0.01}}, 0.25));
+  // Spacing 2 and a scaled misfit of 0.25 give 0.5. One cell: 1 + 2 + 1 unknowns.
+  InstallScript(FakeScript({{1, 0.1}, {1, 0.1}, {1, 0.1}, {0.5, 0.01}}, 0.25));
   Settings settings;
   settings.UseOctaveScript = true;
   settings.GridSpacing = 2;

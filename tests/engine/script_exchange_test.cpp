@@ -158,7 +158,7 @@ struct ReadCase {
   ResultFile file;
   const char* text;
   int count;
-  std::vector<double> expected;  // empty together with invalid: "Invalid input"
+  std::vector<double> expected;  // empty together with invalid: "Invalid input in ..."
   bool invalid;
 };
 
@@ -179,7 +179,8 @@ TEST_P(ResultReadTest, ReadsAsTheExchangeRequires) {
     return {};
   };
   if (c.invalid) {
-    EXPECT_EQ(ErrorText(read), "Invalid input");
+    const std::string text = ErrorText(read);
+    EXPECT_EQ(text.rfind("Invalid input in \"result.csv\", line ", 0), 0u) << text;
     return;
   }
   const std::vector<double> values = read();
@@ -192,7 +193,7 @@ const ReadCase kReadCases[] = {
     {"comma_is_no_separator", ResultFile::kSolution, "0.25,0.3\n", 1, {}, true},
     {"one_value_per_line", ResultFile::kSolution, "1\n-2.5e-3\n3E2\n", 3, {1, -0.0025, 300}, false},
     {"cr_and_crlf_line_ends", ResultFile::kSolution, "1 9\r2 9\r\n3 9\n", 3, {1, 2, 3}, false},
-    {"surplus_lines_ignored", ResultFile::kSolution, "4\n5\nnot a number\n", 2, {4, 5}, false},
+    {"surplus_blank_lines_ignored", ResultFile::kSolution, "4\n5\n\n \n", 2, {4, 5}, false},
     {"ends_early", ResultFile::kSolution, "1\n2\n", 3, {}, true},
     {"only_blanks_remain", ResultFile::kSolution, "1\n2\n  \t\n\n", 3, {}, true},
     {"nan_is_no_number", ResultFile::kSolution, "NaN\n", 1, {}, true},
@@ -292,6 +293,95 @@ TEST_F(ScriptExchangeTest, CancelKillsTheWholeProcessGroup) {
   }
   EXPECT_TRUE(gone) << "the script's own child survived the cancel";
 }
+
+TEST_F(ScriptExchangeTest, TimeoutKillsTheWholeProcessGroup) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text =
+      ErrorText([] { RunShellCommand("sleep 30 & echo $! > child.txt; wait", {}, 0.3); });
+  EXPECT_NE(text.find("did not finish within 0.3 s"), std::string::npos) << text;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  const pid_t sleeper = std::atoi(Read("child.txt").c_str());
+  ASSERT_GT(sleeper, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ProcessGone(sleeper);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the script's own child survived the time limit";
+}
+
+TEST_F(ScriptExchangeTest, CommandWithinItsTimeLimitEndsNormally) {
+  RunShellCommand("echo done > done.txt", {}, 30.0);
+  EXPECT_EQ(Read("done.txt"), "done\n");
+}
+
+TEST_F(ScriptExchangeTest, SecondRunInTheSameDirectoryIsRefused) {
+  std::optional<ScriptExchangeLock> first;
+  first.emplace();
+  const std::string text = ErrorText([] { ScriptExchangeLock second; });
+  EXPECT_NE(text.find("Another run is using the solver script's exchange files"), std::string::npos)
+      << text;
+  // Another process is refused too (flock locks are shared by nothing else).
+  EXPECT_NE(std::system("flock -n .stratovel-exchange.lock true"), 0);
+  first.reset();
+  EXPECT_NO_THROW(ScriptExchangeLock again);
+}
+
+TEST_F(ScriptExchangeTest, SymbolicLinkInPlaceOfAnExchangeFileIsRefused) {
+  Write("victim.txt", "precious\n");
+  for (const char* name : {kSystemMatrixFile, kDataVectorFile, kSolutionFile})
+    ASSERT_EQ(::symlink("victim.txt", name), 0);
+  const SparseSystem system = SystemFromRows(1, {{1.0}}, {2.0});
+  for (const std::string& text :
+       {ErrorText([&] { WriteSystemMatrix(system); }), ErrorText([&] { WriteDataVector(system); }),
+        ErrorText([] { ReadSolution(1); })})
+    EXPECT_NE(text.find("is a symbolic link"), std::string::npos) << text;
+  EXPECT_EQ(Read("victim.txt"), "precious\n");
+}
+
+struct WrongResult {
+  const char* name;
+  ResultFile file;
+  const char* text;
+  const char* message;
+};
+
+class WrongResultTest : public ScriptExchangeTest,
+                        public ::testing::WithParamInterface<WrongResult> {};
+
+TEST_P(WrongResultTest, IsRefusedNamingTheFileAndLine) {
+  const WrongResult& c = GetParam();
+  Write("result.csv", c.text);
+  const std::string text = ErrorText([&] {
+    switch (c.file) {
+      case ResultFile::kSolution:
+        ReadSolution(2, "result.csv");
+        break;
+      case ResultFile::kDeviations:
+        ReadSolutionDeviations(2, "result.csv");
+        break;
+      case ResultFile::kSingleValue:
+        ReadMisfit("result.csv");
+        break;
+    }
+  });
+  EXPECT_EQ(text, c.message);
+}
+
+const WrongResult kWrongResults[] = {
+    // A third value: the script solved a system of another size.
+    {"solution_too_long", ResultFile::kSolution, "1\n2\n3\n",
+     "Invalid result in \"result.csv\", line 3: more than the 2 values of the system's unknowns"},
+    {"negative_deviation", ResultFile::kDeviations, "0 0.5\n1 -0.25\n",
+     "Invalid result in \"result.csv\", line 2: the standard deviation -0.25 is negative"},
+    {"negative_misfit", ResultFile::kSingleValue, "-0.5\n",
+     "Invalid result in \"result.csv\", line 1: the misfit -0.5 is negative"},
+    {"infinite_value", ResultFile::kSolution, "1\n1e999\n",
+     "Invalid input in \"result.csv\", line 2, column 1: \"1e999\" is not a number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrongResultTest, ::testing::ValuesIn(kWrongResults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptExchangeTest, CommandEndsNormallyWhileCancelIsPolled) {
   int polls = 0;

@@ -47,6 +47,19 @@ const GoodFile kGoodFiles[] = {
     {"first_d_written_0.0", "0 0 0 0.0\n1 1 1 1\n", 1, 1, 1, 1, 0, 1, 0, 1, {}},
     {"first_d_written_-0", "0 0 0 -0\n1 1 1 1\n", 1, 1, 1, 1, 0, 1, 0, 1, {}},
     {"no_final_line_break", "0 0 0 0\n1 1 1 1", 1, 1, 1, 1, 0, 1, 0, 1, {}},
+    {"utf8_byte_order_mark",
+     "\xEF\xBB\xBF"
+     "0 0 0 0\n1 1 1 1\n",
+     1,
+     1,
+     1,
+     1,
+     0,
+     1,
+     0,
+     1,
+     {}},
+    {"layer_100_is_the_largest", "0 0 0 0\n1 1 1 100\n", 1, 1, 1, 100, 0, 1, 0, 1, {}},
     {"layer_count_from_3.9", "0 0 0 0\n1 0 1 1\n2 0 2 2\n3 0 3 3.9\n", 1, 3, 3, 3, 0, 3, 0, 0, {}},
     {"layer_count_truncates_2.7", "0 0 0 0\n1 0 1 2.7\n", 1, 1, 1, 2, 0, 1, 0, 0, {}},
     {"record_over_four_lines", "0\n0\n0\n0\n1 1 1 1\n", 1, 1, 1, 1, 0, 1, 0, 1, {}},
@@ -181,15 +194,36 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"empty", "", "Invalid input", false},
-    {"blanks_only", " \n\t\r\n", "Invalid input", false},
-    {"commas", "0,0,0,0\n1,1,1,1\n", "Invalid input", false},
-    {"comment_line", "0 0 0 0\n# comment\n1 1 1 1\n", "Invalid input", false},
-    {"record_cut_short", "0 0 0 0\n1 2 3", "Invalid input", false},
-    {"record_cut_short_by_blanks", "0 0 0 0\n1 2 3\n\n", "Invalid input", false},
-    {"bad_token_in_first_record", "a 0 0 0\n1 1 1 1\n", "Invalid input", false},
-    {"nan_time", "0 0 0 0\n1 1 NaN 1\n", "Invalid input", false},
-    {"overflowing_coordinate", "0 0 0 0\n1e400 1 1 1\n", "Invalid input", false},
+    {"empty", "", "Invalid input in \"/data/x.csv\", line 1: the file holds no record", false},
+    {"blanks_only", " \n\t\r\n",
+     "Invalid input in \"/data/x.csv\", line 1: the file holds no record", false},
+    {"commas", "0,0,0,0\n1,1,1,1\n",
+     "Invalid input in \"/data/x.csv\", line 1, column 1: \"0,0,0,0\" is not a number", false},
+    {"comment_line", "0 0 0 0\n# comment\n1 1 1 1\n",
+     "Invalid input in \"/data/x.csv\", line 2, column 1: \"#\" is not a number", false},
+    {"decimal_comma_in_a_time", "0 0 0 0\n10 0 5 1\n20 0 1.5,2 1\n",
+     "Invalid input in \"/data/x.csv\", line 3, column 6: \"1.5,2\" is not a number", false},
+    {"record_cut_short", "0 0 0 0\n1 2 3",
+     "Invalid input in \"/data/x.csv\", line 2: the file ends after 3 of the record's 4 numbers",
+     false},
+    {"record_cut_short_by_blanks", "0 0 0 0\n1 2 3\n\n",
+     "Invalid input in \"/data/x.csv\", line 2: the file ends after 3 of the record's 4 numbers",
+     false},
+    {"bad_token_in_first_record", "a 0 0 0\n1 1 1 1\n",
+     "Invalid input in \"/data/x.csv\", line 1, column 1: \"a\" is not a number", false},
+    {"nan_time", "0 0 0 0\n1 1 NaN 1\n",
+     "Invalid input in \"/data/x.csv\", line 2, column 5: \"NaN\" is not a number", false},
+    {"overflowing_coordinate", "0 0 0 0\n1e400 1 1 1\n",
+     "Invalid input in \"/data/x.csv\", line 2, column 1: \"1e400\" is not a number", false},
+    // CR LF is one line break; a byte-order mark takes no column.
+    {"crlf_counts_once", "0 0 0 0\r\n1 1x 1 1\r\n",
+     "Invalid input in \"/data/x.csv\", line 2, column 3: \"1x\" is not a number", false},
+    {"byte_order_mark_takes_no_column",
+     "\xEF\xBB\xBF"
+     "0 0 x 0\n",
+     "Invalid input in \"/data/x.csv\", line 1, column 5: \"x\" is not a number", false},
+    {"bytes_that_are_not_utf8_are_escaped", "0 0 0 0\n1 \xff\x01\x7f 1 1\n",
+     "Invalid input in \"/data/x.csv\", line 2, column 3: \"\\xFF\" is not a number", false},
     {"arrival_first", "10 0 5 1\n0 0 0 0\n",
      "Error in file \"/data/x.csv\". Source coordinate line must be the first one in the file.",
      true},
@@ -200,11 +234,22 @@ const BadFile kBadFiles[] = {
     {"first_line_before_bad_token", "1 1 1 1\nabc\n",
      "Error in file \"/data/x.csv\". Source coordinate line must be the first one in the file.",
      true},
-    {"sources_only", "0 0 0 0\n5 5 0 0\n", "No arrival line in file \"/data/x.csv\"", false},
-    {"huge_layer", "0 0 0 0\n1 1 1 1e300\n", "Layer number out of range in file \"/data/x.csv\"",
+    {"sources_only", "0 0 0 0\n5 5 0 0\n",
+     "No arrival line in file \"/data/x.csv\", line 2: the file ends after source lines only",
+     false},
+    {"layer_above_100", "0 0 0 0\n1 1 1 2\n1 1 1 101\n",
+     "Layer number out of range in \"/data/x.csv\", line 3, column 7: \"101\" (layers 1 to 100 are "
+     "supported)",
+     false},
+    {"huge_layer", "0 0 0 0\n1 1 1 1e300\n",
+     "Layer number out of range in \"/data/x.csv\", line 2, column 7: \"1e300\" (layers 1 to 100 "
+     "are supported)",
      false},
     {"huge_negative_layer", "0 0 0 0\n1 1 1 2\n2 2 2 -3e9\n",
-     "Layer number out of range in file \"/data/x.csv\"", false},
+     "Layer number out of range in \"/data/x.csv\", line 3, column 7: \"-3e9\" (layers 1 to 100 "
+     "are "
+     "supported)",
+     false},
 };
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
@@ -229,6 +274,68 @@ void PrintTo(const BadFile& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each file holds exactly one suspicious feature.
+struct WarningFile {
+  const char* name;
+  const char* text;
+  LoadWarning::Kind kind;
+  int count;
+  long long firstLine;
+  const char* message;
+};
+
+using Kind = LoadWarning::Kind;
+
+const WarningFile kWarningFiles[] = {
+    // The third line lost its layer, so "0 10 12.5 1" begins its record's
+    // second line: the record 20 0 25 0 becomes a phantom source.
+    {"lost_number_merges_lines", "0 0 0 0\n10 0 12.5 1\n20 0 25\n0 10 12.5 1\n10 10 17.7 1\n",
+     Kind::RecordOverLineBreak, 1, 3,
+     "1 record runs over a line break: a line may lack a number, so that the next line was read "
+     "as part of its record (first on line 3)."},
+    {"record_over_four_lines", "0\n0\n0\n0\n1 1 1 1\n5\n5 1\n1\n", Kind::RecordOverLineBreak, 2, 1,
+     nullptr},
+    {"layer_without_arrival", "0 0 0 0\n5 0 2 1\n9 0 3 3\n", Kind::LayerWithoutArrival, 1, 0,
+     "Layer 2 has no arrival."},
+    {"fractional_layer", "0 0 0 0\n5 0 2 1\n9 0 3 2\n9 1 3 2.5\n", Kind::FractionalLayer, 1, 4,
+     "1 arrival has a layer number that is not a whole number (first on line 4)."},
+    {"negative_layers", "0 0 0 0\n5 0 2 1\n9 0 3 -2\n9 1 3 -1\n", Kind::LayerBelowOne, 2, 3,
+     "2 arrivals have a layer number below 1 (first on line 3)."},
+    {"refracted_time_not_positive", "0 0 0 0\n5 0 2 1\n9 0 0 2\n", Kind::RefractedTimeNotPositive,
+     1, 3, "1 refracted arrival has a time of zero or less (first on line 3)."},
+    {"direct_wave_at_the_source", "3 4 0 0\n3 4 0 1\n5 0 2 1\n", Kind::DirectWaveAtSource, 1, 2,
+     "1 direct-wave arrival has its receiver on the source and gives no velocity; skipped (first "
+     "on line 2)."},
+    {"sources_without_arrival", "0 0 0 0\n5 0 0 0\n6 0 2 1\n9 9 0 0\n", Kind::SourceWithoutArrival,
+     2, 1, "2 sources have no arrival line after them (first on line 1)."},
+};
+
+class WarningFileTest : public ::testing::TestWithParam<WarningFile> {};
+
+TEST_P(WarningFileTest, LoadsAndReportsItsOneWarning) {
+  const WarningFile& c = GetParam();
+  LoadReport report;
+  ParseTravelTimeText(c.text, "/data/x.csv", report);
+  ASSERT_EQ(report.Warnings.size(), 1u);
+  const LoadWarning& warning = report.Warnings[0];
+  EXPECT_EQ(warning.Type, c.kind);
+  EXPECT_EQ(warning.Count, c.count);
+  EXPECT_EQ(warning.FirstLine, c.firstLine);
+  if (c.message) {
+    EXPECT_EQ(warning.Text, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WarningFileTest, ::testing::ValuesIn(kWarningFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseTravelTimeText, PlainFileHasNoWarning) {
+  LoadReport report;
+  report.Warnings.push_back({Kind::LayerBelowOne, 1, 1, "left over from an earlier load"});
+  ParseTravelTimeText("0 0 0 0 shot 1\n10 0 5.0 1\n60 0 21.5 2\n", "/d/e.csv", report);
+  EXPECT_TRUE(report.Warnings.empty());
+}
 
 TEST(ReadTravelTimeFile, ReadsTheFileAndSetsTheNameParts) {
   testing::TempDir dir;

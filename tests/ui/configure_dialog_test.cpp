@@ -239,6 +239,41 @@ class ConfigureDialogTest : public QObject {
     QVERIFY(Near(session.settings().MinArrivalTime, expectedMinTime, kExact));
   }
 
+  // Values a run cannot use are reported by setting name and keep their
+  // previous value; the other values are taken.
+  void refusedValuesKeepTheirSetting() {
+    Session session;
+    session.Configure([](QDialog& dialog) {
+      Child<QSpinBox>(dialog, "seNrOfIt")->setValue(0);
+      Child<QDoubleSpinBox>(dialog, "seMinVel")->setValue(7);
+      Child<QDoubleSpinBox>(dialog, "seMaxVel")->setValue(6.5);
+      Child<QLineEdit>(dialog, "eMinTime")->setText(QStringLiteral("-1"));
+      Child<QSpinBox>(dialog, "seNrOfPass")->setValue(4);
+      Child<QDoubleSpinBox>(dialog, "seScriptTimeout")->setValue(120);
+      return true;
+    });
+    QStringList shown;
+    for (const FakeDialogs::Message& message : session.dialogs->messages) {
+      QVERIFY(message.abortBox);
+      shown << message.text;
+    }
+    QCOMPARE(shown, (QStringList{
+                        QStringLiteral("IterationCount must be at least 1, not 0. The previous "
+                                       "value is kept."),
+                        QStringLiteral("MinArrivalTime must be at least 0, not -1. The previous "
+                                       "value is kept."),
+                        QStringLiteral("MinVelocity (7) must not be greater than MaxVelocity "
+                                       "(6.5). Both keep their previous values."),
+                    }));
+    const Settings& s = session.settings();
+    QCOMPARE(s.IterationCount, 6);
+    QVERIFY(Near(s.MinArrivalTime, 0.001, kExact));
+    QVERIFY(Near(s.MinVelocity, 0.5, kExact));
+    QVERIFY(Near(s.MaxVelocity, 6.0, kExact));
+    QCOMPARE(s.SmoothPasses, 4);
+    QVERIFY(Near(s.ScriptTimeoutSeconds, 120.0, kExact));
+  }
+
   // The Octave box acts at once, also on Cancel, and the next dialog shows it.
   void octaveCheckBoxActsAtOnce() {
     Session session;

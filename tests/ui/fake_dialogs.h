@@ -23,6 +23,7 @@ class FakeDialogs : public Dialogs {
 
   void ShowErrorAbort(const QString& text) override { messages.push_back({true, text}); }
   void ShowError(const QString& text) override { messages.push_back({false, text}); }
+  void ShowWarning(const QString& text) override { warnings.push_back(text); }
   bool ConfirmQuit() override {
     ++quitQuestions;
     return quitAnswer;
@@ -51,6 +52,7 @@ class FakeDialogs : public Dialogs {
   }
 
   std::vector<Message> messages;
+  std::vector<QString> warnings;
   std::optional<QString> openName;
   std::optional<QString> saveName;
   std::optional<ExportChoice> exportChoice;

@@ -182,6 +182,46 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
 
+  // A legal but suspicious file loads; the warning is shown once and the
+  // "Survey" page holds the summary with it.
+  void openWithWarningShowsItAndTheSummary() {
+    Session session;
+    const QString path = dir_->filePath(QStringLiteral("merged.csv"));
+    QVERIFY(WriteFile(path, "0 0 0 0\n10 0 12.5 1\n20 0 25\n0 10 12.5 1\n10 10 17.7 1\n"));
+    session.Open(path);
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(session.window->StatusText(), QStringLiteral("File read successfully."));
+    QCOMPARE(session.dialogs->warnings.size(), std::size_t{1});
+    const QString warning = session.dialogs->warnings[0];
+    QVERIFY2(warning.contains(QStringLiteral("1 record runs over a line break")) &&
+                 warning.contains(QStringLiteral("(first on line 3)")),
+             qPrintable(warning));
+    const QString summary = session.window->SurveySummaryText();
+    QVERIFY2(summary.contains(QStringLiteral("  sources:            2\n")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("    layer 1: 2 arrivals\n")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("(first on line 3)")), qPrintable(summary));
+
+    // A plain file afterwards: no warning, its own summary.
+    session.Open(surveyPath_);
+    QCOMPARE(session.dialogs->warnings.size(), std::size_t{1});
+    QVERIFY(session.window->SurveySummaryText().contains(QStringLiteral("warnings:           none")));
+  }
+
+  // File > Save onto the loaded survey is refused and the survey kept.
+  void saveOverTheSurveyIsRefused() {
+    Session session;
+    session.Open(surveyPath_);
+    QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+    session.window->WaitForRun();
+    const QByteArray before = ReadFile(surveyPath_);
+    session.dialogs->saveName = surveyPath_;
+    session.Action("miSave")->trigger();
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(session.dialogs->messages[0].text,
+             QStringLiteral("Would overwrite the survey file: \"%1\"").arg(surveyPath_));
+    QCOMPARE(ReadFile(surveyPath_), before);
+  }
+
   void openCancelled() {
     Session session;
     session.dialogs->openName.reset();
@@ -202,9 +242,10 @@ class MainWindowTest : public QObject {
                                 << true
                                 << "Error in file \"%1\". Source coordinate line must be the "
                                    "first one in the file.";
-    QTest::newRow("comma") << "comma.csv"
-                           << "0,0,0,0\n"
-                           << false << "Invalid input";
+    QTest::newRow("comma")
+        << "comma.csv"
+        << "0,0,0,0\n"
+        << false << "Invalid input in \"%1\", line 1, column 1: \"0,0,0,0\" is not a number";
     QTest::newRow("missing file") << ""
                                   << "" << false << "";
   }

@@ -1,0 +1,175 @@
+// The batch tool with bad settings, damaged or dangerous inputs and targets:
+// every refusal comes before the run, names what is wrong and ends with the
+// documented exit status.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "batch/signals.h"
+#include "run_batch.h"
+#include "support/temp_dir.h"
+
+namespace stratovel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadAll;
+using testing::RunBatch;
+using testing::TempDir;
+
+// Two shots on a line with direct and refracted arrivals: a tiny survey.
+const char* const kSurvey =
+    "0 0 0 0\n10 0 5 1\n20 0 10 1\n40 0 16 2\n60 0 21 2\n"
+    "60 0 0 0\n50 0 5 1\n40 0 10 1\n20 0 16 2\n0 0 21 2\n";
+
+struct Refusal {
+  const char* name;
+  const char* arguments;
+  int status;
+  const char* message;  // a part of standard error
+};
+
+const Refusal kRefusals[] = {
+    {"no_iteration", "s.csv --set IterationCount=0", 2, "IterationCount must be at least 1, not 0"},
+    {"negative_passes", "s.csv --set SmoothPasses=-3", 2,
+     "SmoothPasses must be at least 0, not -3"},
+    {"min_above_max", "s.csv --set MinVelocity=7", 2,
+     "MinVelocity (7) must not be greater than MaxVelocity (6)"},
+    {"negative_uncertainty", "s.csv --set DepthUncertainty=-1", 2,
+     "DepthUncertainty must be at least 0, not -1"},
+    {"negative_timeout", "s.csv --timeout -1", 2,
+     "ScriptTimeoutSeconds must be at least 0, not -1"},
+    {"out_dir_is_a_file", "s.csv --out-dir s.csv", 1, "s.csv"},
+    {"known_negative_velocity", "s.csv --known known.txt", 1,
+     "Invalid input in \"known.txt\", line 2, column 6 (velocity): \"-2\" is not a velocity above "
+     "0"},
+    {"export_over_the_survey", "site.xyz --export xyz", 1,
+     "Would overwrite the survey file: \"site.xyz\""},
+    {"fifo_survey", "fifo.csv", 1, "Not a regular file: \"fifo.csv\""},
+    {"device_survey", "/dev/zero", 1, "Not a regular file: \"/dev/zero\""},
+    {"decimal_comma", "comma.csv", 1,
+     "Invalid input in \"comma.csv\", line 2, column 6: \"2,5\" is not a number"},
+};
+
+class BatchRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  dir.Write("site.xyz", kSurvey);
+  dir.Write("comma.csv", "0 0 0 0\n10 0 2,5 1\n");
+  dir.Write("known.txt", "30 0 2.5 2\n30 0 -2 2\n");
+  ASSERT_EQ(::mkfifo(dir.File("fifo.csv").c_str(), 0600), 0);
+  const testing::BatchOutcome outcome = RunBatch(dir, GetParam().arguments);
+  const std::string errors = ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(outcome.status, GetParam().status) << errors;
+  EXPECT_EQ(outcome.out, "") << "the run started";
+  EXPECT_NE(errors.find(GetParam().message), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
+  EXPECT_EQ(ReadAll(dir.File("site.xyz")), kSurvey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchTool, MissingOutputDirectoryIsCreated) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  const testing::BatchOutcome outcome =
+      RunBatch(dir, "s.csv --set IterationCount=1 --set GridSpacing=10 --out-dir new/results");
+  EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_TRUE(fs::exists(dir.File("new/results/s_it1.csv")));
+}
+
+TEST(BatchTool, LoadWarningsGoToStandardErrorAndTheSummary) {
+  TempDir dir;
+  // Line 3 lost its layer, so it takes the "0" of line 4 and line 4's rest
+  // is skipped.
+  dir.Write("m.txt", "0 0 0 0\n10 0 12.5 1\n20 0 25\n0 10 12.5 1\n10 10 17.7 1\n");
+  const char* const warning =
+      "1 record runs over a line break: a line may lack a number, so that the next line was read "
+      "as part of its record (first on line 3).";
+  const testing::BatchOutcome summary = RunBatch(dir, "m.txt --summary");
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_NE(summary.out.find("  sources:            2\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("    layer 1: 2 arrivals\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find(std::string("  warnings:\n    ") + warning), std::string::npos)
+      << summary.out;
+
+  const testing::BatchOutcome run = RunBatch(dir, "m.txt --set IterationCount=1");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(ReadAll(dir.File("err.txt")).find(std::string("warning: ") + warning),
+            std::string::npos)
+      << ReadAll(dir.File("err.txt"));
+}
+
+// True when the process has ended (a zombie waiting for its reaper counts).
+bool ProcessGone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string pidField, command, state;
+  stat >> pidField >> command >> state;
+  return state == "Z" || state == "X";
+}
+
+// A solver script that never ends: SIGTERM to the tool stops the run as
+// Cancel does, kills the script's process group and leaves no table of an
+// incomplete run (nor an older run's).
+TEST(BatchTool, SignalCancelsTheRunAndKillsTheScript) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  dir.Write("s_it3.csv", "an older run's table\n");
+  const std::string script =
+      dir.Write("ComputeSVD.m", "#!/bin/sh\nsleep 30 & echo $! > sleeper.pid\n: > started\nwait\n");
+  ::chmod(script.c_str(), 0755);
+  const std::string command =
+      "cd '" + dir.Path().string() +
+      "' && { '" STRATOVEL_BINARY_DIR
+      "/stratovel-batch' s.csv --solver octave --set IterationCount=2 --set GridSpacing=10 "
+      "2> err.txt & tool=$!; while [ ! -f started ]; do sleep 0.05; done; kill -TERM $tool; "
+      "wait $tool; echo status $?; }";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  EXPECT_EQ(out, "status 143\n") << ReadAll(dir.File("err.txt"));
+  EXPECT_NE(ReadAll(dir.File("err.txt")).find("Run cancelled."), std::string::npos);
+  const std::string pid = ReadAll(dir.File("sleeper.pid"));
+  ASSERT_FALSE(pid.empty());
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ProcessGone(std::stoi(pid));
+    if (!gone) ::usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the script survived the signal";
+  EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
+  EXPECT_FALSE(fs::exists(dir.File("s_it3.csv"))) << "an older run's table is left";
+}
+
+TEST(CancelSignals, FirstSignalIsRecordedForTheExitStatus) {
+  struct sigaction inherited {};
+  sigaction(SIGTERM, nullptr, &inherited);
+  if (inherited.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGTERM is ignored here, and stays so";
+  InstallCancelSignals();
+  EXPECT_FALSE(CancelSignalReceived());
+  EXPECT_EQ(CancelExitStatus(), 130);
+  std::raise(SIGTERM);  // the handler only records it
+  EXPECT_TRUE(CancelSignalReceived());
+  EXPECT_EQ(ReceivedCancelSignal(), SIGTERM);
+  EXPECT_EQ(CancelExitStatus(), 143);
+  // Back to the default for the rest of the test program.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace stratovel
