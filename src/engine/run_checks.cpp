@@ -61,6 +61,18 @@ std::string SolverRoute(const Settings& settings, double unknowns, double equati
   const double tol = settings.SvdTolerance;
   if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
     return "prior-only";
+  switch (settings.SolverRoute) {
+    case SolverRouteChoice::CholeskyP:
+      return "cholesky-P";
+    case SolverRouteChoice::WoodburyN:
+      return "woodbury-N";
+    case SolverRouteChoice::SparseP:
+      return "sparse-P";
+    case SolverRouteChoice::Eigen:
+      return "eigen";
+    case SolverRouteChoice::Auto:
+      break;
+  }
   const double depthWeight =
       TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
   const double slownessWeight =
@@ -69,13 +81,21 @@ std::string SolverRoute(const Settings& settings, double unknowns, double equati
                           depthWeight >= tol && depthWeight > 0 && slownessWeight >= tol &&
                           slownessWeight > 0;
   if (!invertible) return "eigen";
+  // The sparse route is taken only where it predicts fewer flops than these;
+  // the dense figure bounds it.
   return equations > 0 && equations < unknowns ? "woodbury-N" : "cholesky-P";
 }
 
+// The dense work arrays of each route as bayesian_solver.h lists them
+// (packed triangles); the sparse route counts as the P-space triangle.
 double DenseBytes(const std::string& route, double unknowns, double equations) {
-  if (route == "woodbury-N") return equations * equations * kDouble;
-  if (route == "cholesky-P") return unknowns * unknowns * kDouble;
-  if (route == "eigen") return 3.0 * unknowns * unknowns * kDouble + 6.0 * unknowns * kDouble;
+  const double packedP = unknowns * (unknowns + 1) / 2;
+  if (route == "woodbury-N") {
+    const double half = std::floor(equations / 2);
+    return (equations * (equations + 1) / 2 + half * (half + 1) / 2) * kDouble;
+  }
+  if (route == "cholesky-P" || route == "sparse-P") return packedP * kDouble;
+  if (route == "eigen") return (3.0 * unknowns * unknowns + packedP) * kDouble;
   return 0.0;
 }
 
@@ -177,7 +197,8 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
   if (size.SolverRoute == "woodbury-N")
     text +=
         " (" + std::to_string(size.Equations) + " x " + std::to_string(size.Equations) + " matrix)";
-  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "eigen")
+  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "sparse-P" ||
+           size.SolverRoute == "eigen")
     text +=
         " (" + std::to_string(size.Unknowns) + " x " + std::to_string(size.Unknowns) + " matrix)";
   return text;

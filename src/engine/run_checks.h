@@ -6,16 +6,18 @@
 // Q source-receiver pairs, K known velocities, grid of C = GridNX·GridNY
 // cells as BuildRunGeometry lays it):
 //   unknowns  P = (L − 1)·(S + R + C), equations N = A + Q + K.
-// The built-in solver holds one dense square matrix, of the route that
-// SolveBayesianStep chooses (see bayesian_solver.cpp):
+// The built-in solver holds the dense work arrays of the route that
+// SolveBayesianStep takes (bayesian_solver.h lists them), or of the route
+// the SolverRoute setting forces:
 //   "prior-only"  none (the data weight is truncated away);
-//   "woodbury-N"  N·N·8 bytes (a-priori weights all usable and N < P);
-//   "cholesky-P"  P·P·8 bytes (a-priori weights all usable, N >= P);
-//   "eigen"       about 3·P·P·8 bytes (the matrix and LAPACK's workspace).
-// (Should the Woodbury factorisation fail by rounding, the solver falls back
-// to the P-space route; the estimate counts the route tried first.) With the
-// solver script the program holds no dense matrix, but "MatA.csv" takes at
-// least 2·N·P bytes ("0<TAB>" per coefficient) in the working directory.
+//   "woodbury-N"  N(N+1)/2 + n2(n2+1)/2 doubles, n2 = N/2 (weights usable, N < P);
+//   "cholesky-P"  P(P+1)/2 doubles (weights usable, N >= P);
+//   "sparse-P"    counted as cholesky-P, which bounds it;
+//   "eigen"       3P² + P(P+1)/2 doubles.
+// (Where rounding breaks a factorisation the solver falls back to another
+// route; the estimate counts the route tried first.) With the solver script
+// the program holds no dense matrix, but "MatA.csv" takes at least 2·N·P
+// bytes ("0<TAB>" per coefficient) in the working directory.
 // Model grids, the survey copies and the sparse system are added.
 
 #include <cstdint>

@@ -37,6 +37,8 @@ const RouteCase kRouteCases[] = {
     // The data weight 1/0.1^2 = 100 needs 0.01 >= SvdTolerance.
     {"data_weight_truncated", [](Settings& s) { s.SvdTolerance = 0.05; }, 0, "prior-only"},
     {"script", [](Settings& s) { s.UseOctaveScript = true; }, 0, "script"},
+    {"forced_route", [](Settings& s) { s.SolverRoute = SolverRouteChoice::CholeskyP; }, 0,
+     "cholesky-P"},
 };
 
 class RouteTest : public ::testing::TestWithParam<RouteCase> {};
@@ -57,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RouteTest, ::testing::ValuesIn(kRouteCases),
 
 TEST(EstimateRunSize, DenseMatrixDominatesAndScriptNeedsItsFile) {
   Settings settings;
-  settings.NumericZero = 1e-3;  // eigen: the matrix and LAPACK's workspace, 3 P^2 doubles
-  const double dense = 3.0 * 10003.0 * 10003.0 * 8.0;
+  settings.NumericZero = 1e-3;  // eigen: 3 P^2 + P (P + 1) / 2 doubles
+  const double dense = (3.0 * 10003.0 * 10003.0 + 10003.0 * 10004.0 / 2) * 8.0;
   const RunSize eigen = EstimateRunSize(Square(), settings, 0);
   EXPECT_GE(eigen.MemoryBytes, dense);
   EXPECT_LE(eigen.MemoryBytes, dense * 1.05);
