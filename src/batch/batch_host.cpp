@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "batch/signals.h"
+
 namespace stratovel {
 
 BatchHost::~BatchHost() {
@@ -44,6 +46,10 @@ void BatchHost::SetStatusText(const std::string& text) {
   }
   text_ = text;
   DrawProgressLine();
+}
+
+bool BatchHost::CancelRequested() {
+  return CancelSignalReceived();
 }
 
 void BatchHost::Note(const std::string& text) {

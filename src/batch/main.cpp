@@ -30,14 +30,6 @@ namespace {
 
 using namespace stratovel;
 
-// The batch host, cancelled by SIGINT or SIGTERM as the window's Cancel
-// cancels a run.
-class SignalledBatchHost : public BatchHost {
- public:
-  using BatchHost::BatchHost;
-  bool CancelRequested() override { return CancelSignalReceived(); }
-};
-
 // Exports and the best iteration's table land where the result tables do: in
 // the output directory when one is given, otherwise next to the survey, named
 // after the survey.
@@ -101,7 +93,7 @@ int main(int argc, char** argv) {
     RemoveIterationTables(tableDirectory, survey.InputBaseName,
                           IterationsOfRun(survey, settings) + 1);
 
-    SignalledBatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
+    BatchHost host(std::cerr, isatty(STDERR_FILENO) == 1, isatty(STDOUT_FILENO) == 1);
     BestIterationKeeper keeper;
     Model model;
     const IterationTables tables(survey, options.OutputDirectory);

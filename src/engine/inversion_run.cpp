@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,15 +86,18 @@ std::vector<double> StartDeeperLayers(const Survey& survey, const Settings& sett
 
 // One iteration's solution into model.Solution and model.SolutionStd; returns
 // the misfit in grid time units.
-double SolveWithScript(const SparseSystem& system, Model& model, Host& host) {
+double SolveWithScript(const SparseSystem& system, const Settings& settings, Model& model,
+                       Host& host) {
   WriteSystemMatrix(system);
   WriteDataVector(system);
-  RunSolverScript(model.CurrentRegularization, [&host] { return host.CancelRequested(); });
+  RunSolverScript(
+      model.CurrentRegularization, [&host] { return host.CancelRequested(); },
+      settings.ScriptTimeoutSeconds);
   model.Solution = ReadSolution(system.UnknownCount);
   model.SolutionStd = ReadSolutionDeviations(system.UnknownCount);
   CheckFinite(model.Solution, "VectX.csv");
   CheckFinite(model.SolutionStd, "VectX_std.csv");
-  return ReadSingleValue(kMisfitFile);
+  return ReadMisfit();
 }
 
 double SolveBuiltIn(const SparseSystem& system, const Settings& settings,
@@ -136,6 +140,9 @@ void Run(const Survey& survey, const Settings& settings,
   // With nothing to solve (direct waves only) the built-in step just gives
   // the misfit of d; the script is not called.
   const bool script = settings.UseOctaveScript && problem.Layout().UnknownCount() > 0;
+  // Another run in this directory would overwrite the exchange files.
+  std::optional<ScriptExchangeLock> exchangeLock;
+  if (script) exchangeLock.emplace();
 
   SparseSystem system;
   SolverWorkspace workspace;  // the solver's matrix buffer, kept across iterations
@@ -147,7 +154,7 @@ void Run(const Survey& survey, const Settings& settings,
       guard.Check();
     }
     problem.RecordCoverage(system, work);
-    const double rms = script ? SolveWithScript(system, work, host)
+    const double rms = script ? SolveWithScript(system, settings, work, host)
                               : SolveBuiltIn(system, settings, slownessPrior, workspace, work);
     if (script) work.SolverHistory.push_back("Solver: the script ./ComputeSVD.m");
     {

@@ -29,6 +29,7 @@
 #include "common/format_real.h"
 #include "common/user_message.h"
 #include "engine/inversion_run.h"
+#include "engine/run_checks.h"
 #include "output/coordinate_system.h"
 #include "output/model_export.h"
 #include "output/output_file.h"
@@ -457,6 +458,17 @@ void TfrmMain::btRunInversionClick() {
   bool failed = true;
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
+    // Refused here with the figures at fault rather than after the
+    // direct-wave stage, or by running out of memory.
+    ValidateSettings(settings_);
+    const std::vector<KnownVelocityRow> rows = KnownVelocityRows();
+    CheckKnownVelocityRows(rows, survey_, settings_);
+    CheckRunFits(survey_, settings_, static_cast<int>(rows.size()), AvailableMemoryBytes(),
+                 settings_.UseOctaveScript ? AvailableDiskBytes(".") : UINT64_MAX);
+    // The tables beside the survey come from one run: an older run's
+    // higher-numbered tables go now (those an early end leaves out, then).
+    RemoveIterationTables(survey_.InputDirectory, survey_.InputBaseName,
+                          IterationsOfRun(survey_, settings_) + 1);
     failed = false;
   });
   if (failed) return;
@@ -497,6 +509,13 @@ void TfrmMain::OnRunFinished(const QString& error, bool cancelled) {
     worker_ = nullptr;
   }
   running_ = false;
+  if (cancelled || !error.isEmpty()) {
+    try {
+      RemoveIterationTables(survey_.InputDirectory, survey_.InputBaseName, model_.IterationNo + 1);
+    } catch (const std::exception&) {
+      // The run's own error is the one to show.
+    }
+  }
   runCursor_.reset();
   runProgress_->setVisible(false);
   btCancelRun_->setVisible(false);

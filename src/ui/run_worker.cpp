@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 
+#include "common/user_message.h"
 #include "engine/inversion_run.h"
 #include "output/iteration_tables.h"
 
@@ -55,10 +56,8 @@ void RunWorker::Run() {
     });
   } catch (const RunCancelled&) {
     cancelled = true;
-  } catch (const std::exception& e) {
-    error = QString::fromStdString(e.what());
   } catch (...) {
-    error = QStringLiteral("Unknown error.");
+    error = QString::fromStdString(UserMessage(std::current_exception()));
   }
   emit finished(error, cancelled);
 }
