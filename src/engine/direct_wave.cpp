@@ -1,10 +1,12 @@
 #include "engine/direct_wave.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "common/errors.h"
+#include "common/format_real.h"
 #include "engine/host.h"
 #include "engine/inversion_run.h"
 
@@ -118,12 +120,21 @@ double SweepLine(Grid3& velocity, int layer, const std::vector<int>& known, bool
 
 template <typename Sweep>
 void Relax(Host& host, double tolerance, Sweep sweep) {
+  // A large grid may need thousands of sweeps: about once a second the host
+  // hears how far the relaxation is, so a long stage is seen to move.
+  using Clock = std::chrono::steady_clock;
+  auto nextReport = Clock::now() + std::chrono::seconds(1);
   int sweeps = 0;
   double largest = 0.0;
   do {
     if (host.CancelRequested()) throw RunCancelled();
     largest = sweep();
     ++sweeps;
+    if (Clock::now() >= nextReport) {
+      host.SetStatusText("Interpolating v0, sweep " + std::to_string(sweeps) + ", largest change " +
+                         FormatReal(largest) + " (stops below " + FormatReal(tolerance) + ")");
+      nextReport = Clock::now() + std::chrono::seconds(1);
+    }
   } while (largest >= tolerance || sweeps < 2);
   host.SetStatusText("Interpolating v0, iteration " + std::to_string(sweeps));
 }

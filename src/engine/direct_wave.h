@@ -43,7 +43,9 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
 // tolerance; then host.SetStatusText("Interpolating v0, iteration N").
 // 2D: NX > 1 and NY > 1. X: one row (NY == 1). Y: one column (NX == 1).
 // A grid of a single cell keeps its value. Each sweep polls
-// host.CancelRequested() and throws RunCancelled when it is true.
+// host.CancelRequested() and throws RunCancelled when it is true; a long
+// relaxation reports "Interpolating v0, sweep N, largest change X ..." about
+// once a second.
 void InterpolateVelocities2D(Grid3& velocity, int layer, double tolerance,
                              const std::vector<int>& knownCell, Host& host);
 void InterpolateVelocitiesX(Grid3& velocity, int layer, double tolerance,
