@@ -204,7 +204,8 @@ class MainWindowTest : public QObject {
     // A plain file afterwards: no warning, its own summary.
     session.Open(surveyPath_);
     QCOMPARE(session.dialogs->warnings.size(), std::size_t{1});
-    QVERIFY(session.window->SurveySummaryText().contains(QStringLiteral("warnings:           none")));
+    QVERIFY(
+        session.window->SurveySummaryText().contains(QStringLiteral("warnings:           none")));
   }
 
   // File > Save onto the loaded survey is refused and the survey kept.
