@@ -176,38 +176,22 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
   const std::string name = assignment.substr(0, equals);
   const std::string text = assignment.substr(equals + 1);
 
-  struct RealSetting {
-    const char* name;
-    double Settings::*member;
-  };
-  static const RealSetting kReals[] = {
-      {"VelocityPrior", &Settings::VelocityPrior},
-      {"VelocityUncertainty", &Settings::VelocityUncertainty},
-      {"MinVelocity", &Settings::MinVelocity},
-      {"MaxVelocity", &Settings::MaxVelocity},
-      {"DepthPrior", &Settings::DepthPrior},
-      {"DepthUncertainty", &Settings::DepthUncertainty},
-      {"SvdTolerance", &Settings::SvdTolerance},
-      {"NumericZero", &Settings::NumericZero},
-      {"MinArrivalTime", &Settings::MinArrivalTime},
-      {"RegularizationTerm", &Settings::RegularizationTerm},
-  };
-  for (const RealSetting& real : kReals) {
-    if (name == real.name) {
-      settings.*real.member = ParseReal(name, text);
+  for (const RealSettingField& real : RealSettingFields()) {
+    if (name == real.Name) {
+      settings.*real.Member = ParseReal(name, text);  // ranges: ValidateSettings
       return;
     }
   }
-  if (name == "GridSpacing") {
-    settings.GridSpacing = ParseReal(name, text);  // its range: ValidateSettings
-  } else if (name == "IterationCount") {
+  for (const FlagSettingField& flag : FlagSettingFields()) {
+    if (name == flag.Name) {
+      settings.*flag.Member = ParseBool(name, text);
+      return;
+    }
+  }
+  if (name == "IterationCount") {
     settings.IterationCount = ParseWhole(name, text);
   } else if (name == "SmoothPasses") {
     settings.SmoothPasses = ParseWhole(name, text);
-  } else if (name == "ScriptTimeoutSeconds") {
-    settings.ScriptTimeoutSeconds = ParseReal(name, text);
-  } else if (name == "SmoothVelocities") {
-    settings.SmoothVelocities = ParseBool(name, text);
   } else if (name == "SolverRoute") {
     static const std::pair<const char*, SolverRouteChoice> kRoutes[] = {
         {"auto", SolverRouteChoice::Auto},
@@ -222,10 +206,6 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
       throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N, sparse-P or eigen, not \"" +
                        text + "\"");
     settings.SolverRoute = route->second;
-  } else if (name == "ReusePreviousSlowness") {
-    settings.ReusePreviousSlowness = ParseBool(name, text);
-  } else if (name == "UseOctaveScript") {
-    settings.UseOctaveScript = ParseBool(name, text);
   } else if (name == "LayerEquations") {
     if (text == "earlier")
       settings.LayerEquations = LayerEquationKind::AsInEarlierVersions;

@@ -8,17 +8,9 @@ namespace stratovel {
 
 namespace {
 
-struct RealLimit {
-  const char* Name;
-  double Settings::*Member;
-  double Minimum;
-  bool MinimumIncluded;
-  double Maximum;  // included
-};
-
 constexpr double kUnbounded = HUGE_VAL;
 
-const RealLimit kRealLimits[] = {
+const RealSettingField kRealLimits[] = {
     // The dialog's spin box holds 0.01 in single precision, just below 0.01.
     {"GridSpacing", &Settings::GridSpacing, 0.0099999997764825820922851562, true, 10000},
     {"RegularizationTerm", &Settings::RegularizationTerm, 0, true, kUnbounded},
@@ -34,7 +26,13 @@ const RealLimit kRealLimits[] = {
     {"ScriptTimeoutSeconds", &Settings::ScriptTimeoutSeconds, 0, true, kUnbounded},
 };
 
-std::string Allowed(const RealLimit& limit) {
+const FlagSettingField kFlags[] = {
+    {"SmoothVelocities", &Settings::SmoothVelocities},
+    {"UseOctaveScript", &Settings::UseOctaveScript},
+    {"ReusePreviousSlowness", &Settings::ReusePreviousSlowness},
+};
+
+std::string Allowed(const RealSettingField& limit) {
   if (limit.Member == &Settings::GridSpacing) return "must lie in 0.01..10000";
   return std::string(limit.MinimumIncluded ? "must be at least " : "must be greater than ") +
          FormatReal(limit.Minimum);
@@ -47,6 +45,14 @@ std::string Shown(double value) {
 
 }  // namespace
 
+std::span<const RealSettingField> RealSettingFields() {
+  return kRealLimits;
+}
+
+std::span<const FlagSettingField> FlagSettingFields() {
+  return kFlags;
+}
+
 void ValidateSettings(const Settings& settings) {
   if (settings.IterationCount < 1)
     throw SettingError({"IterationCount"}, "IterationCount must be at least 1, not " +
@@ -54,7 +60,7 @@ void ValidateSettings(const Settings& settings) {
   if (settings.SmoothPasses < 0)
     throw SettingError({"SmoothPasses"}, "SmoothPasses must be at least 0, not " +
                                              std::to_string(settings.SmoothPasses));
-  for (const RealLimit& limit : kRealLimits) {
+  for (const RealSettingField& limit : kRealLimits) {
     const double value = settings.*limit.Member;
     const bool aboveMinimum =
         limit.MinimumIncluded ? value >= limit.Minimum : value > limit.Minimum;
@@ -78,7 +84,7 @@ bool CopySetting(const Settings& from, Settings& to, const std::string& name) {
     to.SmoothPasses = from.SmoothPasses;
     return true;
   }
-  for (const RealLimit& limit : kRealLimits) {
+  for (const RealSettingField& limit : kRealLimits) {
     if (name == limit.Name) {
       to.*limit.Member = from.*limit.Member;
       return true;

@@ -2,6 +2,7 @@
 // Run settings with their start-up defaults. Only the configuration dialog
 // (or the batch tool's --set and --timeout) changes them.
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,23 @@ class SettingError : public std::runtime_error {
  private:
   std::vector<std::string> names_;
 };
+
+// The settings that are plain numbers or flags, each under the one name that
+// --set, the kept session and the settings' messages use. A real carries the
+// range ValidateSettings checks (Maximum included).
+struct RealSettingField {
+  const char* Name;
+  double Settings::*Member;
+  double Minimum;
+  bool MinimumIncluded;
+  double Maximum;
+};
+struct FlagSettingField {
+  const char* Name;
+  bool Settings::*Member;
+};
+std::span<const RealSettingField> RealSettingFields();
+std::span<const FlagSettingField> FlagSettingFields();
 
 // Throws SettingError for the first value out of its range, in the order of
 // the members: every real finite; GridSpacing 0.01..10000; IterationCount >= 1;

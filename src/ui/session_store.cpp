@@ -11,24 +11,6 @@ const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
 const QString kRecentFiles = QStringLiteral("recentFiles");
 
-struct RealSetting {
-  const char* name;
-  double Settings::*member;
-};
-constexpr RealSetting kReals[] = {
-    {"GridSpacing", &Settings::GridSpacing},
-    {"RegularizationTerm", &Settings::RegularizationTerm},
-    {"VelocityPrior", &Settings::VelocityPrior},
-    {"VelocityUncertainty", &Settings::VelocityUncertainty},
-    {"MinVelocity", &Settings::MinVelocity},
-    {"MaxVelocity", &Settings::MaxVelocity},
-    {"DepthPrior", &Settings::DepthPrior},
-    {"DepthUncertainty", &Settings::DepthUncertainty},
-    {"SvdTolerance", &Settings::SvdTolerance},
-    {"NumericZero", &Settings::NumericZero},
-    {"MinArrivalTime", &Settings::MinArrivalTime},
-};
-
 // With the ranges of their spin boxes.
 struct WholeSetting {
   const char* name;
@@ -38,16 +20,6 @@ struct WholeSetting {
 constexpr WholeSetting kWholes[] = {
     {"SmoothPasses", &Settings::SmoothPasses, 0, 10000},
     {"IterationCount", &Settings::IterationCount, 0, 100},
-};
-
-struct BoolSetting {
-  const char* name;
-  bool Settings::*member;
-};
-constexpr BoolSetting kBools[] = {
-    {"SmoothVelocities", &Settings::SmoothVelocities},
-    {"UseOctaveScript", &Settings::UseOctaveScript},
-    {"ReusePreviousSlowness", &Settings::ReusePreviousSlowness},
 };
 
 QString Key(const char* name) {
@@ -68,10 +40,10 @@ std::unique_ptr<SessionStore> SessionStore::ForUser() {
 Settings SessionStore::LoadSettings() const {
   Settings settings;
   store_->beginGroup(kSettingsGroup);
-  for (const RealSetting& real : kReals) {
+  for (const RealSettingField& real : RealSettingFields()) {
     bool ok = false;
-    const double value = store_->value(Key(real.name)).toDouble(&ok);
-    if (ok && std::isfinite(value)) settings.*real.member = value;
+    const double value = store_->value(Key(real.Name)).toDouble(&ok);
+    if (ok && std::isfinite(value)) settings.*real.Member = value;
   }
   if (!(settings.GridSpacing >= 0.01 && settings.GridSpacing <= 10000))
     settings.GridSpacing = Settings{}.GridSpacing;
@@ -80,9 +52,9 @@ Settings SessionStore::LoadSettings() const {
     const int value = store_->value(Key(whole.name)).toInt(&ok);
     if (ok && value >= whole.minimum && value <= whole.maximum) settings.*whole.member = value;
   }
-  for (const BoolSetting& flag : kBools) {
-    const QVariant value = store_->value(Key(flag.name));
-    if (value.isValid()) settings.*flag.member = value.toBool();
+  for (const FlagSettingField& flag : FlagSettingFields()) {
+    const QVariant value = store_->value(Key(flag.Name));
+    if (value.isValid()) settings.*flag.Member = value.toBool();
   }
   DirectWaveVelocityFromName(
       store_->value(QStringLiteral("DirectWaveVelocity")).toString().toStdString(),
@@ -97,10 +69,12 @@ Settings SessionStore::LoadSettings() const {
 
 void SessionStore::SaveSettings(const Settings& settings) {
   store_->beginGroup(kSettingsGroup);
-  for (const RealSetting& real : kReals) store_->setValue(Key(real.name), settings.*real.member);
+  for (const RealSettingField& real : RealSettingFields())
+    store_->setValue(Key(real.Name), settings.*real.Member);
   for (const WholeSetting& whole : kWholes)
     store_->setValue(Key(whole.name), settings.*whole.member);
-  for (const BoolSetting& flag : kBools) store_->setValue(Key(flag.name), settings.*flag.member);
+  for (const FlagSettingField& flag : FlagSettingFields())
+    store_->setValue(Key(flag.Name), settings.*flag.Member);
   store_->setValue(QStringLiteral("DirectWaveVelocity"),
                    QString::fromLatin1(DirectWaveVelocityName(settings.DirectWaveVelocity)));
   store_->setValue(QStringLiteral("LayerEquations"),
