@@ -17,48 +17,14 @@
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/fit_statistics.h"
+#include "ui/page_parts.h"
 
 namespace stratovel {
 namespace {
 
-QString Number(double value) {
-  return QString::number(value, 'g', 6);
-}
-
 QString RmsText(const QString& what, const RmsSummary& rms) {
   if (rms.Count == 0) return what + QStringLiteral(": no modelled arrival");
-  return QStringLiteral("%1: %2 ms (%3 arrivals)").arg(what, Number(rms.Rms)).arg(rms.Count);
-}
-
-QLabel* WrappedLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
-// Below the plot, so that the legend never hides points.
-void LegendBelow(QCustomPlot* plot) {
-  plot->legend->setVisible(true);
-  plot->axisRect()->insetLayout()->take(plot->legend);
-  plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
-  plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
-  plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-  plot->legend->setBorderPen(Qt::NoPen);
-  plot->legend->setMargins(QMargins(0, 0, 0, 0));
-}
-
-QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style) {
-  QCPGraph* graph = plot->addGraph();
-  graph->setName(name);
-  graph->setObjectName(name);
-  graph->setLineStyle(QCPGraph::lsNone);
-  graph->setScatterStyle(style);
-  return graph;
-}
-
-QCPRange PaddedRange(double lower, double upper) {
-  const double pad = upper > lower ? 0.05 * (upper - lower) : 1.0;
-  return QCPRange(lower - pad, upper + pad);
+  return QStringLiteral("%1: %2 ms (%3 arrivals)").arg(what, ShortNumber(rms.Rms)).arg(rms.Count);
 }
 
 }  // namespace
@@ -198,14 +164,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   columns->setStretchFactor(0, 0);
   columns->setStretchFactor(1, 1);
   columns->setMinimumSize(560, 420);
-  // In a small window the page scrolls instead of making the window grow.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(columns);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(scroll);
+  FillWithScrolling(this, columns);
 
   connect(cbResiduals, &QComboBox::currentIndexChanged, this, [this] {
     if (isVisible())
@@ -239,7 +198,7 @@ void FitPage::FillSourceList() {
     for (std::size_t s = 0; s < model_.Sources.size(); ++s)
       names << QStringLiteral("%1: (%2, %3)")
                    .arg(s + 1)
-                   .arg(Number(model_.Sources[s].X), Number(model_.Sources[s].Y));
+                   .arg(ShortNumber(model_.Sources[s].X), ShortNumber(model_.Sources[s].Y));
   }
   QStringList old;
   for (int i = 0; i < lstSources->count(); ++i) old << lstSources->item(i)->text();
@@ -287,7 +246,7 @@ void FitPage::DrawSource() {
   const TCoord& at = model_.Sources[static_cast<std::size_t>(source)];
   fitTitle_->setText(QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (×)")
                          .arg(source + 1)
-                         .arg(Number(at.X), Number(at.Y)));
+                         .arg(ShortNumber(at.X), ShortNumber(at.Y)));
   lbSourceRms->setText(
       RmsText(QStringLiteral("RMS of source %1").arg(source + 1), SourceRms(model_, source)));
   lbSurveyRms->setText(RmsText(QStringLiteral("RMS of the survey"), SurveyRms(model_)));

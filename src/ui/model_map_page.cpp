@@ -28,6 +28,7 @@
 #include "ui/colour_maps.h"
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
+#include "ui/page_parts.h"
 
 namespace stratovel {
 namespace {
@@ -36,18 +37,14 @@ constexpr double kPickPixels = 10.0;
 constexpr int kMaxImageWidth = 20000;
 constexpr double kColourLimit = 1e9;
 
-QString Number(double value) {
-  return QString::number(value, 'g', 6);
-}
-
 QString PointText(const TCoord& point) {
-  return QStringLiteral("(%1, %2)").arg(Number(point.X), Number(point.Y));
+  return QStringLiteral("(%1, %2)").arg(ShortNumber(point.X), ShortNumber(point.Y));
 }
 
 QString ValueText(double value, const ModelQuantity& quantity, bool constrained = true) {
   if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
   return QStringLiteral("%1 = %2 %3%4")
-      .arg(QuantityName(quantity), Number(value), DisplayUnit(quantity),
+      .arg(QuantityName(quantity), ShortNumber(value), DisplayUnit(quantity),
            constrained ? QString() : QStringLiteral(" (a-priori value, not constrained by data)"));
 }
 
@@ -226,14 +223,7 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   page->addWidget(lbTitle);
   page->addWidget(plot_, 1);
   page->addWidget(lbReadout);
-  // In a small window the page scrolls instead of making the window grow.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(content);
-  auto* fill = new QVBoxLayout(this);
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(scroll);
+  FillWithScrolling(this, content);
 }
 
 void ModelMapPage::ShowModel(const Model& model) {
@@ -482,7 +472,7 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
   const double x = plot_->xAxis->pixelToCoord(pixel.x());
   const double y = plot_->yAxis->pixelToCoord(pixel.y());
-  const QString where = QStringLiteral("x %1, y %2 m").arg(Number(x), Number(y));
+  const QString where = QStringLiteral("x %1, y %2 m").arg(ShortNumber(x), ShortNumber(y));
 
   if (AtSurveyPointsOnly(quantity)) {
     const int source = sourceValues_->NearestPoint(pixel, kPickPixels);
@@ -495,7 +485,7 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
     return QStringLiteral("%1 %2 at (%3, %4) | %5")
         .arg(source >= 0 ? QStringLiteral("source") : QStringLiteral("receiver"))
         .arg(picked + 1)
-        .arg(Number(point.X), Number(point.Y),
+        .arg(ShortNumber(point.X), ShortNumber(point.Y),
              ValueText(MapValue(model_, quantity, cell.IX, cell.IY), quantity,
                        QuantityConstrained(model_, quantity, cell.IX, cell.IY)));
   }

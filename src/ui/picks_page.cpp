@@ -33,20 +33,15 @@
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
+#include "ui/page_parts.h"
 
 namespace stratovel {
 namespace {
 
-QString Number(double value) {
-  return QString::number(value, 'g', 6);
-}
-
-QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style) {
-  QCPGraph* graph = plot->addGraph();
-  graph->setName(name);
-  graph->setObjectName(name);
-  graph->setLineStyle(QCPGraph::lsNone);
-  graph->setScatterStyle(style);
+// The page thins what it draws itself (Decimator), so QCustomPlot's own
+// sampling, which would thin it once more, is off.
+QCPGraph* AddDecimatedPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style) {
+  QCPGraph* graph = AddPoints(plot, name, style);
   graph->setAdaptiveSampling(false);
   return graph;
 }
@@ -83,11 +78,6 @@ class Decimator {
   int columns_ = 1, rows_ = 1;
   std::vector<std::uint8_t> taken_;
 };
-
-QCPRange Padded(double lower, double upper) {
-  const double pad = upper > lower ? 0.05 * (upper - lower) : 1.0;
-  return QCPRange(lower - pad, upper + pad);
-}
 
 }  // namespace
 
@@ -239,14 +229,15 @@ void PicksPage::BuildLayout() {
   timePlot_->legend->setFont(QFont(font().family(), 8));
   // Travel times rise to the right: the upper left corner stays free.
   timePlot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-  deletedGraph_ = AddPoints(timePlot_, QStringLiteral("deleted"),
-                            QCPScatterStyle(QCPScatterStyle::ssCross, QColor(150, 150, 150), 6));
-  predictedGraph_ =
-      AddPoints(timePlot_, QStringLiteral("predicted"),
-                QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(Qt::black, 1.2), Qt::NoBrush, 8));
-  selectedGraph_ =
-      AddPoints(timePlot_, QStringLiteral("selected"),
-                QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
+  deletedGraph_ =
+      AddDecimatedPoints(timePlot_, QStringLiteral("deleted"),
+                         QCPScatterStyle(QCPScatterStyle::ssCross, QColor(150, 150, 150), 6));
+  predictedGraph_ = AddDecimatedPoints(
+      timePlot_, QStringLiteral("predicted"),
+      QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(Qt::black, 1.2), Qt::NoBrush, 8));
+  selectedGraph_ = AddDecimatedPoints(
+      timePlot_, QStringLiteral("selected"),
+      QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
   connect(timePlot_->selectionRect(), &QCPSelectionRect::accepted, this,
           [this](const QRect& rect, QMouseEvent* event) {
             SelectPixelRectangle(rect, event->modifiers() & Qt::ControlModifier);
@@ -270,27 +261,23 @@ void PicksPage::BuildLayout() {
   planPlot_->setMinimumSize(200, 120);
   planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
   planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
-  planReceivers_ = AddPoints(planPlot_, QStringLiteral("geophones"),
-                             QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
-  planPicks_ = AddPoints(planPlot_, QStringLiteral("picks of the shown shots"),
-                         QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), 6));
-  planSelected_ =
-      AddPoints(planPlot_, QStringLiteral("selected picks"),
-                QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
-  planSources_ = AddPoints(
+  planReceivers_ =
+      AddDecimatedPoints(planPlot_, QStringLiteral("geophones"),
+                         QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
+  planPicks_ = AddDecimatedPoints(planPlot_, QStringLiteral("picks of the shown shots"),
+                                  QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), 6));
+  planSelected_ = AddDecimatedPoints(
+      planPlot_, QStringLiteral("selected picks"),
+      QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black, 1.5), Qt::NoBrush, 10));
+  planSources_ = AddDecimatedPoints(
       planPlot_, QStringLiteral("shots"),
       QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.0), QBrush(Qt::white), 9));
-  planShown_ = AddPoints(
+  planShown_ = AddDecimatedPoints(
       planPlot_, QStringLiteral("shown shots"),
       QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.5), QBrush(Qt::black), 12));
   // The legend goes below the map, so that it hides no geophone.
-  planPlot_->legend->setVisible(true);
+  LegendBelow(planPlot_);
   planPlot_->legend->setFont(QFont(font().family(), 8));
-  planPlot_->axisRect()->insetLayout()->take(planPlot_->legend);
-  planPlot_->plotLayout()->addElement(1, 0, planPlot_->legend);
-  planPlot_->plotLayout()->setRowStretchFactor(1, 0.001);
-  planPlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-  planPlot_->legend->setBorderPen(Qt::NoPen);
 
   auto* right = new QSplitter(Qt::Vertical, this);
   right->addWidget(timePlot_);
@@ -304,14 +291,7 @@ void PicksPage::BuildLayout() {
   columns->setStretchFactor(0, 0);
   columns->setStretchFactor(1, 1);
   columns->setMinimumSize(560, 420);
-  // In a small window the page scrolls instead of making the window grow.
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(columns);
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(scroll);
+  FillWithScrolling(this, columns);
 
   connect(lstShots, &QListWidget::itemSelectionChanged, this, &PicksPage::OnShotListChanged);
   connect(cbAllShots, &QCheckBox::toggled, this, [this](bool all) {
@@ -399,9 +379,10 @@ void PicksPage::FillShotList() {
   lstShots->clear();
   const Survey& survey = edits_.Original();
   for (std::size_t s = 0; s < survey.SourceXY.size(); ++s)
-    lstShots->addItem(QStringLiteral("%1: (%2, %3)")
-                          .arg(s + 1)
-                          .arg(Number(survey.SourceXY[s].X), Number(survey.SourceXY[s].Y)));
+    lstShots->addItem(
+        QStringLiteral("%1: (%2, %3)")
+            .arg(s + 1)
+            .arg(ShortNumber(survey.SourceXY[s].X), ShortNumber(survey.SourceXY[s].Y)));
 }
 
 void PicksPage::OnShotListChanged() {
@@ -450,7 +431,7 @@ void PicksPage::SetReducedTime(bool on, double velocity) {
     cbReduced->setChecked(on);
     seReductionVelocity->setValue(velocity);
   }
-  timePlot_->yAxis->setLabel(on ? QStringLiteral("t − x / %1 [ms]").arg(Number(velocity))
+  timePlot_->yAxis->setLabel(on ? QStringLiteral("t − x / %1 [ms]").arg(ShortNumber(velocity))
                                 : QStringLiteral("time [ms]"));
   FitTimeRange();
   Redraw();
@@ -487,8 +468,8 @@ void PicksPage::FitTimeRange() {
   });
   QSignalBlocker blockX(timePlot_->xAxis);
   QSignalBlocker blockY(timePlot_->yAxis);
-  timePlot_->xAxis->setRange(QCPRange(0.0, Padded(std::min(0.0, x0), x1).upper));
-  timePlot_->yAxis->setRange(reduced_ ? Padded(t0, t1) : Padded(std::min(0.0, t0), t1));
+  timePlot_->xAxis->setRange(QCPRange(0.0, PaddedRange(std::min(0.0, x0), x1).upper));
+  timePlot_->yAxis->setRange(reduced_ ? PaddedRange(t0, t1) : PaddedRange(std::min(0.0, t0), t1));
 }
 
 void PicksPage::ScheduleRedraw() {
@@ -560,8 +541,9 @@ void PicksPage::DrawTimePlot() {
   while (layerGraphs_.size() < layers.size()) {
     const int layer = static_cast<int>(layerGraphs_.size()) + 1;
     const QColor colour = LayerColour(layer);
-    layerGraphs_.push_back(AddPoints(timePlot_, QStringLiteral("layer %1").arg(layer),
-                                     QCPScatterStyle(LayerMarker(layer), colour, colour, 6)));
+    layerGraphs_.push_back(
+        AddDecimatedPoints(timePlot_, QStringLiteral("layer %1").arg(layer),
+                           QCPScatterStyle(LayerMarker(layer), colour, colour, 6)));
   }
   for (std::size_t k = 0; k < layerGraphs_.size(); ++k) {
     if (k < layers.size())
@@ -846,7 +828,7 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
   }
   QString crossovers;
   for (double crossover : report.MedianCrossovers)
-    crossovers += QLatin1Char(' ') + Number(crossover);
+    crossovers += QLatin1Char(' ') + ShortNumber(crossover);
   emit statusText(QStringLiteral("Layers assigned: %1 shot sides fitted, %2 took the median "
                                  "crossover distance%3 m; %4 picks changed.")
                       .arg(report.FittedSectors)

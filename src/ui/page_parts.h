@@ -1,0 +1,35 @@
+#pragma once
+// Small pieces the result and picks pages share: how a number is shown, how
+// a plot keeps its legend clear of the data, how a page scrolls in a small
+// window.
+
+#include <QString>
+
+class QCPGraph;
+class QCPRange;
+class QCPScatterStyle;
+class QCustomPlot;
+class QLabel;
+class QWidget;
+
+namespace stratovel {
+
+// Six significant digits, as the pages show coordinates and velocities.
+QString ShortNumber(double value);
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent);
+
+// Moves the plot's legend below it, in columns, so that it never hides points.
+void LegendBelow(QCustomPlot* plot);
+
+// A graph of unconnected markers, named (and object-named) `name`.
+QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyle& style);
+
+// lower..upper widened by 5 % on each side (by 1 when the range is empty).
+QCPRange PaddedRange(double lower, double upper);
+
+// Makes `content` the scrolled, frameless filling of `page`, so that a small
+// window scrolls the page instead of growing.
+void FillWithScrolling(QWidget* page, QWidget* content);
+
+}  // namespace stratovel
