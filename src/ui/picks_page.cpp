@@ -649,11 +649,18 @@ int PicksPage::DrawnPickCount() const {
 }
 
 std::size_t PicksPage::SelectRectangle(const QRectF& area, bool add) {
+  return SelectInside(area.normalized(), nullptr, add);
+}
+
+std::size_t PicksPage::SelectPolygon(const QPolygonF& area, bool add) {
+  return SelectInside(area.boundingRect(), &area, add);
+}
+
+std::size_t PicksPage::SelectInside(const QRectF& box, const QPolygonF* polygon, bool add) {
   if (!add) {
     for (std::size_t i : selected_) isSelected_[i] = 0;
     selected_.clear();
   }
-  const QRectF box = area.normalized();
   const bool showDeleted = cbShowDeleted->isChecked();
   const std::vector<double>& offsets = edits_.Offsets();
   const std::vector<double>& times = edits_.Original().RawTime;
@@ -662,29 +669,7 @@ std::size_t PicksPage::SelectRectangle(const QRectF& area, bool add) {
     if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
     const double x = offsets[i], t = times[i] - x * slowness;
     if (x < box.left() || x > box.right() || t < box.top() || t > box.bottom()) return;
-    isSelected_[i] = 1;
-    selected_.push_back(i);
-  });
-  std::sort(selected_.begin(), selected_.end());
-  Redraw();
-  return selected_.size();
-}
-
-std::size_t PicksPage::SelectPolygon(const QPolygonF& area, bool add) {
-  if (!add) {
-    for (std::size_t i : selected_) isSelected_[i] = 0;
-    selected_.clear();
-  }
-  const QRectF bounds = area.boundingRect();
-  const bool showDeleted = cbShowDeleted->isChecked();
-  const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
-  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
-  ForShownRecords([&](std::size_t i) {
-    if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
-    const double x = offsets[i], t = times[i] - x * slowness;
-    if (x < bounds.left() || x > bounds.right() || t < bounds.top() || t > bounds.bottom()) return;
-    if (!area.containsPoint(QPointF(x, t), Qt::OddEvenFill)) return;
+    if (polygon && !polygon->containsPoint(QPointF(x, t), Qt::OddEvenFill)) return;
     isSelected_[i] = 1;
     selected_.push_back(i);
   });

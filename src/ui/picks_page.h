@@ -135,6 +135,10 @@ class PicksPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Selects the shown picks inside box (plot units) and, when polygon is
+  // given, inside it too.
+  std::size_t SelectInside(const QRectF& box, const QPolygonF* polygon, bool add);
+
   class PickChange;
 
   void BuildLayout();
