@@ -34,18 +34,7 @@ end() {
 
 # clang and its sanitizer and libFuzzer runtimes, for the fuzz gate only.
 ensure_clang() {
-  missing=""
-  for p in clang-14 libclang-rt-14-dev; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing="$missing $p"
-    fi
-  done
-  if [ -n "$missing" ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    # shellcheck disable=SC2086
-    apt-get install -y --no-install-recommends $missing
-  fi
+  sh scripts/install_packages.sh clang-14 libclang-rt-14-dev
 }
 
 gate_format() {
