@@ -260,6 +260,10 @@ bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
 //   C = Cm − Cm·Gᵀ·S⁻¹·G·Cm,  S = Cd + G·Cm·Gᵀ (N × N),
 //   C·Gᵀ·Cd⁺·r = Cm·Gᵀ·S⁻¹·r,
 // and with S = L·Lᵀ, C_pp = Cm_p − Cm_p²·|L⁻¹·g_p|² for column g_p of G.
+// L⁻¹ (N³/3 flops) serves all P columns; the products then cost 2(N − i)
+// flops per entry of G in equation i. Solving L·w = g_p per column instead
+// would cost about P·N²/3 flops, more whenever P > N, and S⁻¹ itself another
+// N³/3.
 // Returns false when rounding makes the factorisation fail.
 bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
                      const std::vector<double>& residual, SolverWorkspace& workspace,
@@ -271,9 +275,9 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
   std::vector<double> covariance(unknowns);
   for (int p = 0; p < unknowns; ++p) covariance[p] = 1.0 / prior.InverseWeight[p];
 
-  // The packed matrix, then room for the trailing columns of L⁻¹ by column.
+  // The packed matrix S, overwritten by its factor and then by L⁻¹.
   const PackedLayout layout(n);
-  double* s = workspace.Matrix(layout.Size() + TrailingColumnsSize(layout));
+  double* s = workspace.Matrix(layout.Size());
   {
     const GramPattern pattern{RowLists(system), ColumnLists(columns), columns.ColumnEntry.data()};
     const std::vector<double> dataVariance(n, 1.0 / prior.DataWeight);
@@ -289,10 +293,8 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
 
   if (CheckedInfo(LAPACKE_dtftri_work(LAPACK_COL_MAJOR, 'N', 'L', 'N', n, s), "dtftri") != 0)
     return false;
-  double* trailing = s + layout.Size();
-  CopyTrailingColumns(layout, s, trailing);
   const std::vector<double> quadratic =
-      PackedProductSquares(layout, s, trailing, ColumnLists(columns), unknowns);
+      PackedProductSquares(layout, s, ColumnLists(columns), unknowns);
   result.Variance.resize(unknowns);
   for (int p = 0; p < unknowns; ++p)
     result.Variance[p] = covariance[p] - covariance[p] * covariance[p] * quadratic[p];
@@ -359,10 +361,10 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   // Cholesky plus triangular inverse: 2n³/3 for either space.
   costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
   costs.UnknownSpace.Bytes = 4.0 * p * (p + 1.0);
-  costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros / 2.0;
-  // The packed N × N matrix and the copy of its trailing columns.
-  const double half = std::floor(n / 2.0);
-  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0) + 4.0 * half * (half + 1.0);
+  // The variances add 2(N − i) flops per entry of G in equation i.
+  costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros;
+  // The packed N × N matrix and the row panel of its inverse factor.
+  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0) + 8.0 * kProductPanelRows * n;
   // Tridiagonal reduction (4n³/3) and the back-transformation of the
   // divide-and-conquer eigenvectors (about 2n³); the driver's work array
   // holds 2n² more doubles besides the square matrix.

@@ -12,7 +12,7 @@
 //   sparse-P    Q sparse (MUMPS), where its analysis predicts a quarter of
 //               the dense flops;
 //   woodbury-N  fewer equations than unknowns and fewer predicted flops:
-//               N(N+1)/2 + n2(n2+1)/2 doubles, n2 = N/2;
+//               N(N+1)/2 + 64·N doubles;
 //   cholesky-P  otherwise: P(P+1)/2 doubles (the packed triangle of Q).
 // Elsewhere, or when rounding breaks a factorisation, the eigen route applies
 // the truncated pseudoinverse literally (3P² + P(P+1)/2 doubles).

@@ -1,6 +1,7 @@
 #include "engine/packed_normal_matrix.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "engine/parallel_for.h"
@@ -117,82 +118,94 @@ std::vector<double> PackedColumnSquares(const PackedLayout& layout, const double
   return squares;
 }
 
-void CopyTrailingColumns(const PackedLayout& layout, const double* packed, double* columns) {
-  // Trailing entry (row n1 + a, column n1 + c), a ≥ c, lies at
-  // Offset2 + c + a·ld; its column starts at c·n2 − c(c−1)/2 in columns.
-  // Tiles of kTile × kTile keep both sides of the transposition in cache.
-  constexpr int kTile = 64;
-  const int n2 = layout.N2;
-  auto columnStart = [n2](int c) {
-    return static_cast<std::size_t>(c) * n2 - static_cast<std::size_t>(c) * (c - 1) / 2 -
-           static_cast<std::size_t>(c);
-  };
-  ParallelFor((n2 + kTile - 1) / kTile, 1, [&](std::int64_t begin, std::int64_t end) {
-    for (auto tileColumn = begin; tileColumn < end; ++tileColumn) {
-      const int c0 = static_cast<int>(tileColumn) * kTile, c1 = std::min(n2, c0 + kTile);
-      for (int a0 = c0; a0 < n2; a0 += kTile) {
-        const int a1 = std::min(n2, a0 + kTile);
-        for (int a = a0; a < a1; ++a) {
-          const double* source = packed + layout.Offset2 + static_cast<std::size_t>(a) * layout.Ld;
-          for (int c = c0; c < std::min(c1, a + 1); ++c) columns[columnStart(c) + a] = source[c];
-        }
-      }
+namespace {
+
+// The kPanelRows sums of one product stay in vector registers while the
+// vector's entries are read.
+constexpr int kPanelRows = kProductPanelRows;
+constexpr int kLaneWidth = 8;
+constexpr int kLaneCount = kPanelRows / kLaneWidth;
+using Lanes = double __attribute__((vector_size(kLaneWidth * sizeof(double))));
+
+// Rows r0 .. r0 + kPanelRows − 1 of T, columns 0 .. r1 − 1, copied into
+// panel by columns (rows past the diagonal or past n being 0): a compact block
+// that the products read from cache.
+void CopyRowPanel(const PackedLayout& layout, const double* packed, int r0, int r1, double* panel) {
+  const int n1 = layout.N1;
+  // Leading columns left of the diagonal block hold all the panel's rows.
+  const int whole = r0 + kPanelRows <= layout.N ? std::min(r0, n1) : 0;
+  for (int i = 0; i < whole; ++i)
+    std::copy_n(packed + layout.Offset1 + static_cast<std::size_t>(i) * layout.Ld + r0, kPanelRows,
+                panel + static_cast<std::size_t>(i) * kPanelRows);
+  for (int i = whole; i < r1; ++i) {
+    double* target = panel + static_cast<std::size_t>(i) * kPanelRows;
+    std::fill_n(target, kPanelRows, 0.0);
+    if (i < n1) {
+      const double* source = packed + layout.Offset1 + static_cast<std::size_t>(i) * layout.Ld;
+      for (int r = std::max(r0, i); r < r1; ++r) target[r - r0] = source[r];
     }
-  });
+  }
+  // Columns n1 and beyond lie in the trailing part, stored transposed: row r
+  // holds its entries of columns n1 .. r contiguously.
+  for (int r = std::max(r0, n1); r < r1; ++r) {
+    const double* source = packed + layout.Offset2 + static_cast<std::size_t>(r - n1) * layout.Ld;
+    for (int i = n1; i <= r; ++i)
+      panel[static_cast<std::size_t>(i) * kPanelRows + (r - r0)] = source[i - n1];
+  }
 }
 
+// GCC on x86-64 builds the products for the wider vector units as well and
+// runs the widest the processor has.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define STRATOVEL_WIDEST_VECTORS \
+  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define STRATOVEL_WIDEST_VECTORS
+#endif
+
+// For vectors begin .. end−1: advances reached[v] past the entries with
+// index below r1 and adds |panel·g_v|² over those entries to squares[v].
+STRATOVEL_WIDEST_VECTORS void AddPanelSquares(const double* panel, const SparseLists& vectors,
+                                              int r1, std::int64_t begin, std::int64_t end,
+                                              std::int64_t* reached, double* squares) {
+  for (auto v = begin; v < end; ++v) {
+    std::int64_t stop = reached[v];
+    while (stop < vectors.Start[v + 1] && vectors.Index[stop] < r1) ++stop;
+    reached[v] = stop;
+    Lanes product[kLaneCount] = {};
+    for (std::int64_t a = vectors.Start[v]; a < stop; ++a) {
+      const double g = vectors.Value[a];
+      const double* column = panel + static_cast<std::size_t>(vectors.Index[a]) * kPanelRows;
+      for (int k = 0; k < kLaneCount; ++k) {
+        Lanes part;
+        std::memcpy(&part, column + k * kLaneWidth, sizeof part);
+        product[k] += g * part;
+      }
+    }
+    Lanes lanes = product[0] * product[0];
+    for (int k = 1; k < kLaneCount; ++k) lanes += product[k] * product[k];
+    double sum = 0.0;
+    for (int r = 0; r < kLaneWidth; ++r) sum += lanes[r];
+    squares[v] += sum;
+  }
+}
+
+}  // namespace
+
 std::vector<double> PackedProductSquares(const PackedLayout& layout, const double* packed,
-                                         const double* trailingColumns, const SparseLists& vectors,
-                                         int count) {
-  const int n = layout.N, n1 = layout.N1, n2 = layout.N2;
-  auto columnOf = [&](int i) {
-    return i < n1 ? packed + layout.Offset1 + static_cast<std::size_t>(i) * layout.Ld + i
-                  : trailingColumns + static_cast<std::size_t>(i - n1) * n2 -
-                        static_cast<std::size_t>(i - n1) * (i - n1 - 1) / 2;
-  };
+                                         const SparseLists& vectors, int count) {
+  const int n = layout.N;
   std::vector<double> squares(count, 0.0);
-  // Blocks of vectors: their entries merged by index, so that a column of T
-  // that several vectors of the block use (neighbouring cells crossed by the
-  // same ray) is read from memory once while the block's products (kBlock
-  // vectors of length n) stay in cache. Each product is summed over its own
-  // entries in index order.
-  constexpr int kBlock = 8;
-  ParallelFor(count, kBlock, [&](std::int64_t begin, std::int64_t end) {
-    const int blockSize = static_cast<int>(end - begin);
-    struct Entry {
-      int Index;
-      int Vector;
-      double Value;
-    };
-    std::vector<Entry> entries;
-    std::vector<int> first(blockSize, n);
-    for (int b = 0; b < blockSize; ++b) {
-      const std::int64_t v = begin + b;
-      for (std::int64_t a = vectors.Start[v]; a < vectors.Start[v + 1]; ++a)
-        entries.push_back({vectors.Index[a], b, vectors.Value[a]});
-      if (vectors.Start[v] < vectors.Start[v + 1]) first[b] = vectors.Index[vectors.Start[v]];
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-      return x.Index < y.Index || (x.Index == y.Index && x.Vector < y.Vector);
+  std::vector<double> panel(static_cast<std::size_t>(kPanelRows) * n);
+  // End of the entries of each vector with index below the current panel's end.
+  std::vector<std::int64_t> reached(vectors.Start, vectors.Start + count);
+  for (int r0 = 0; r0 < n; r0 += kPanelRows) {
+    const int r1 = std::min(n, r0 + kPanelRows);
+    CopyRowPanel(layout, packed, r0, r1, panel.data());
+    ParallelFor(count, 64, [&](std::int64_t begin, std::int64_t end) {
+      AddPanelSquares(panel.data(), vectors, r1, begin, end, reached.data(), squares.data());
     });
-    std::vector<double> products(static_cast<std::size_t>(n) * blockSize);
-    for (int b = 0; b < blockSize; ++b)
-      std::fill(products.begin() + static_cast<std::ptrdiff_t>(b) * n + first[b],
-                products.begin() + static_cast<std::ptrdiff_t>(b + 1) * n, 0.0);
-    for (const Entry& entry : entries) {
-      const int i = entry.Index;
-      const double* column = columnOf(i);
-      double* product = products.data() + static_cast<std::size_t>(entry.Vector) * n + i;
-      const double g = entry.Value;
-      for (int r = 0; r < n - i; ++r) product[r] += g * column[r];
-    }
-    for (int b = 0; b < blockSize; ++b) {
-      const double* product = products.data() + static_cast<std::size_t>(b) * n;
-      double sum = 0.0;
-      for (int r = first[b]; r < n; ++r) sum += product[r] * product[r];
-      squares[begin + b] = sum;
-    }
-  });
+  }
   return squares;
 }
 

@@ -81,21 +81,15 @@ SparseTriangle AssembleSparseGram(const GramPattern& pattern, const std::vector<
 // Squared Euclidean norm of every column of the packed lower triangle.
 std::vector<double> PackedColumnSquares(const PackedLayout& layout, const double* packed);
 
-// Size of the trailing n2 × n2 triangle stored by columns.
-inline std::size_t TrailingColumnsSize(const PackedLayout& layout) {
-  return static_cast<std::size_t>(layout.N2) * (layout.N2 + 1) / 2;
-}
-
-// Copies the trailing triangle (columns n1 .. n−1, stored transposed in the
-// packed format) into columns (TrailingColumnsSize doubles), column c − n1
-// holding rows c .. n−1 contiguously, the columns one after another.
-void CopyTrailingColumns(const PackedLayout& layout, const double* packed, double* columns);
+// Rows of T per panel of PackedProductSquares.
+constexpr int kProductPanelRows = 64;
 
 // |T·g_v|² for every sparse vector g_v of vectors (count of them), T the
-// packed lower triangle whose trailing columns CopyTrailingColumns has
-// copied; indices must lie below layout.N.
+// packed lower triangle; indices must lie below layout.N. T is copied once,
+// panel by panel (kProductPanelRows rows), and each panel serves every vector
+// from cache. Each square is summed panel by panel in row order, the same for
+// any number of threads. Holds kProductPanelRows·N doubles of scratch.
 std::vector<double> PackedProductSquares(const PackedLayout& layout, const double* packed,
-                                         const double* trailingColumns, const SparseLists& vectors,
-                                         int count);
+                                         const SparseLists& vectors, int count);
 
 }  // namespace stratovel

@@ -13,6 +13,7 @@
 #include "common/format_real.h"
 #include "common/text_to_number.h"
 #include "engine/grid.h"
+#include "engine/packed_normal_matrix.h"
 
 namespace stratovel {
 
@@ -90,10 +91,8 @@ std::string SolverRoute(const Settings& settings, double unknowns, double equati
 // (packed triangles); the sparse route counts as the P-space triangle.
 double DenseBytes(const std::string& route, double unknowns, double equations) {
   const double packedP = unknowns * (unknowns + 1) / 2;
-  if (route == "woodbury-N") {
-    const double half = std::floor(equations / 2);
-    return (equations * (equations + 1) / 2 + half * (half + 1) / 2) * kDouble;
-  }
+  if (route == "woodbury-N")
+    return (equations * (equations + 1) / 2 + kProductPanelRows * equations) * kDouble;
   if (route == "cholesky-P" || route == "sparse-P") return packedP * kDouble;
   if (route == "eigen") return (3.0 * unknowns * unknowns + packedP) * kDouble;
   return 0.0;

@@ -10,7 +10,7 @@
 // SolveBayesianStep takes (bayesian_solver.h lists them), or of the route
 // the SolverRoute setting forces:
 //   "prior-only"  none (the data weight is truncated away);
-//   "woodbury-N"  N(N+1)/2 + n2(n2+1)/2 doubles, n2 = N/2 (weights usable, N < P);
+//   "woodbury-N"  N(N+1)/2 + 64·N doubles (weights usable, N < P);
 //   "cholesky-P"  P(P+1)/2 doubles (weights usable, N >= P);
 //   "sparse-P"    counted as cholesky-P, which bounds it;
 //   "eigen"       3P² + P(P+1)/2 doubles.

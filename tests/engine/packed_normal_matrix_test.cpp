@@ -12,8 +12,8 @@
 namespace stratovel {
 namespace {
 
-// Orders that cover both parities, the smallest cases, and more than one
-// 64 × 64 tile of the trailing-column copy.
+// Orders that cover both parities, the smallest cases, and several 64-row
+// panels of the products (ending inside a panel).
 const int kOrders[] = {1, 2, 3, 4, 7, 8, 301, 600};
 
 std::string OrderName(const ::testing::TestParamInfo<int>& info) {
@@ -138,10 +138,8 @@ TEST_P(PackedOrder, SquaresMatchDenseSums) {
 
   // 70 sparse vectors (several blocks), some of them empty.
   const RandomSparse vectors(n, 70, 0.1, 9);
-  std::vector<double> trailing(TrailingColumnsSize(layout));
-  CopyTrailingColumns(layout, packed.data(), trailing.data());
   const std::vector<double> squares =
-      PackedProductSquares(layout, packed.data(), trailing.data(), vectors.ByColumn(), 70);
+      PackedProductSquares(layout, packed.data(), vectors.ByColumn(), 70);
   for (int v = 0; v < 70; ++v) {
     double expected = 0.0;
     for (int r = 0; r < n; ++r) {
