@@ -1,14 +1,23 @@
 // Time of one built-in solver step on random sparse systems shaped like real
 // surveys (two layers; every source–receiver pair an arrival with two delay
-// entries and the cells its straight ray crosses), next to the floor: the
-// cheaper of a P × P Cholesky plus inverse (dpotrf + dpotri) and an N × N
-// Cholesky plus solve (dpotrf + dpotrs).
+// entries and the cells its straight ray crosses), next to dense LAPACK
+// floors on the order n of the matrix the route factorises (P for the
+// P-space routes, N for woodbury-N):
+//   dpotrf+dpotrs   the factorisation and one solve;
+//   dpotrf+dtrtri   factorisation and triangular inverse: the least a dense
+//                   exact step needs for the deviations (diag(Q⁻¹) is the
+//                   column norms of L⁻¹; the Woodbury variances need L⁻¹
+//                   against all P ≥ N columns of G);
+//   dpotrf+dpotri   factorisation and full inverse.
+// Wall and processor (CPU, all threads) times are given; on a shared machine
+// the processor time is the steadier figure.
 //
 // Usage: bench_solver [case ...]   (cases 1, 2, 3; all when none is given)
 
 #include <cblas.h>
 #include <lapacke.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,13 +97,32 @@ SparseSystem SurveyLikeSystem(const Shape& shape, unsigned seed) {
   return system;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall and processor seconds since construction.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double processor = ProcessorSeconds();
 
-// dpotrf + dpotri (inverse) or dpotrf + dpotrs (one right-hand side) on a
-// random well-conditioned symmetric positive definite n × n matrix.
-double FactorisationFloor(int n, bool inverse) {
+  static double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+  }
+  double Wall() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  }
+  double Processor() const { return ProcessorSeconds() - processor; }
+};
+
+struct Times {
+  double wall = 0.0;
+  double processor = 0.0;
+};
+
+enum class Floor { Solve, TriangularInverse, Inverse };
+
+// dpotrf and then dpotrs (one right-hand side), dtrtri or dpotri on a random
+// well-conditioned symmetric positive definite n × n matrix.
+Times FactorisationFloor(int n, Floor floor) {
   std::mt19937 generator(1);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::vector<double> a(static_cast<std::size_t>(n) * n);
@@ -102,18 +130,19 @@ double FactorisationFloor(int n, bool inverse) {
     for (int i = j; i < n; ++i) a[static_cast<std::size_t>(j) * n + i] = uniform(generator);
   for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i) * n + i] = n;
   std::vector<double> b(n, 1.0);
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', n, a.data(), n);
-  if (inverse)
-    LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', n, a.data(), n);
-  else
+  if (floor == Floor::Solve)
     LAPACKE_dpotrs(LAPACK_COL_MAJOR, 'L', n, 1, a.data(), n, b.data(), n);
-  return Seconds(start);
+  else if (floor == Floor::TriangularInverse)
+    LAPACKE_dtrtri(LAPACK_COL_MAJOR, 'L', 'N', n, a.data(), n);
+  else
+    LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', n, a.data(), n);
+  return {watch.Wall(), watch.Processor()};
 }
 
 void Run(const Shape& shape) {
   const SparseSystem system = SurveyLikeSystem(shape, 42);
-  const double p = system.UnknownCount, n = system.EquationCount;
   std::printf("%s: P = %d, N = %d, non-zeros = %zu\n", shape.name, system.UnknownCount,
               system.EquationCount, system.Column.size());
 
@@ -121,32 +150,38 @@ void Run(const Shape& shape) {
   // and of the work array.
   std::vector<double> solution, deviation;
   stratovel::SolverWorkspace workspace;
-  double last = 0.0;
+  Times last;
+  std::string route;
   for (int iteration = 0; iteration < 2; ++iteration) {
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     const stratovel::SolverStepResult result = stratovel::SolveBayesianStep(
         system, Settings{}, iteration, solution, deviation, {}, &workspace);
-    last = Seconds(start);
-    std::printf("  step %d: %.2f s, rms %.6g\n    %s\n", iteration + 1, last, result.Rms,
-                result.Outcome.Message.c_str());
+    last = {watch.Wall(), watch.Processor()};
+    route = result.Route;
+    std::printf("  step %d: %.2f s (processor %.2f s), rms %.6g\n    %s\n", iteration + 1,
+                last.wall, last.processor, result.Rms, result.Outcome.Message.c_str());
   }
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("  peak resident memory after the steps: %.0f MB\n", usage.ru_maxrss / 1024.0);
+  std::printf("  peak resident memory after the steps: %.0f MB\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
 
-  // The cheaper floor by flops: P³ (Cholesky + inverse) against N³/3.
-  const bool unknownSpace = p * p * p < n * n * n / 3.0;
-  const double floor = unknownSpace ? FactorisationFloor(system.UnknownCount, true)
-                                    : FactorisationFloor(system.EquationCount, false);
-  std::printf("  floor (%s): %.2f s; step 2 / floor = %.2f\n",
-              unknownSpace ? "dpotrf+dpotri on P x P" : "dpotrf+dpotrs on N x N", floor,
-              last / floor);
-  // The N-space route needs a triangular inverse on top of the factorisation
-  // for the deviations; Cholesky plus inverse on N × N for comparison.
-  if (!unknownSpace)
-    std::printf("  reference (dpotrf+dpotri on N x N): %.2f s\n",
-                FactorisationFloor(system.EquationCount, true));
+  const bool equationSpace = route == "woodbury-N";
+  const int order = equationSpace ? system.EquationCount : system.UnknownCount;
+  std::printf("  floors on the %s x %s matrix; step 2 / floor, wall and processor:\n",
+              equationSpace ? "N" : "P", equationSpace ? "N" : "P");
+  const struct {
+    const char* name;
+    Floor floor;
+  } floors[] = {{"dpotrf+dpotrs", Floor::Solve},
+                {"dpotrf+dtrtri", Floor::TriangularInverse},
+                {"dpotrf+dpotri", Floor::Inverse}};
+  for (const auto& f : floors) {
+    const Times floor = FactorisationFloor(order, f.floor);
+    std::printf("    %s: %.2f s (processor %.2f s); %.2f, %.2f\n", f.name, floor.wall,
+                floor.processor, last.wall / floor.wall, last.processor / floor.processor);
+  }
 }
 
 }  // namespace
