@@ -12,7 +12,7 @@
 // Wall and processor (CPU, all threads) times are given; on a shared machine
 // the processor time is the steadier figure.
 //
-// Usage: bench_solver [case ...]   (cases 1, 2, 3; all when none is given)
+// Usage: bench_solver [case ...]   (cases 1 to 4; all when none is given)
 
 #include <cblas.h>
 #include <lapacke.h>
@@ -191,13 +191,14 @@ int main(int argc, char** argv) {
       {"case 1 (5x5 sources, 11x11 receivers, 101x101 cells)", 25, 121, 101, 101},
       {"case 2 (20 sources, 400 receivers, 51x51 cells)", 20, 400, 51, 51},
       {"case 3 (60 sources, 1500 receivers, 41x41 cells)", 60, 1500, 41, 41},
+      {"case 4 (64 sources, 121 receivers, 151x151 cells)", 64, 121, 151, 151},
   };
   if (argc == 1)
     for (const Shape& shape : shapes) Run(shape);
   for (int k = 1; k < argc; ++k) {
     const int index = std::atoi(argv[k]);
-    if (index < 1 || index > 3) {
-      std::fprintf(stderr, "unknown case %s (1, 2 or 3)\n", argv[k]);
+    if (index < 1 || index > 4) {
+      std::fprintf(stderr, "unknown case %s (1 to 4)\n", argv[k]);
       return 2;
     }
     Run(shapes[index - 1]);
