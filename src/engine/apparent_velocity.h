@@ -1,10 +1,13 @@
 #pragma once
 // Survey-wide apparent velocities of the refracted layers, the start of the
 // deeper layers' velocities for the physical layer equations: a refractor's
-// head wave arrives at t = intercept + offset / v, so the slope of
-// least-squares lines through the (offset, time) of the arrivals assigned to
-// a layer, one line per shot with a slope common to all, is 1 / v. Offsets and times in file units;
-// velocities in file velocity units (m and ms give km/s).
+// head wave arrives at t = delay(shot) + delay(receiver) + offset / v, so the
+// slope of time against offset common to all arrivals assigned to a layer,
+// with a time term for every shot and every receiver, is 1 / v. Where the
+// picks leave that slope undefined (each receiver with one pick of the
+// layer), the slope with one intercept per shot takes its place. Offsets and
+// times in file units; velocities in file velocity units (m and ms give
+// km/s).
 
 #include <vector>
 
