@@ -1,6 +1,10 @@
 #include "engine/delay_time_problem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 namespace stratovel {
 namespace {
@@ -15,6 +19,37 @@ std::vector<int> FirstRecordOfReceivers(const RunGeometry& geometry) {
   return first;
 }
 
+// Per arrival: 0 when its equation says nothing about the unknowns other
+// than a slowness of its own (see DelayTimeProblem::RecordSeparation).
+std::vector<char> InformativeArrivals(const SparseSystem& system, int thicknesses) {
+  const auto arrivals = static_cast<std::size_t>(system.ArrivalCount);
+  std::vector<char> active(arrivals, 1);
+  // Equations of any kind (known velocities too) that reach each slowness.
+  std::vector<int> reach(static_cast<std::size_t>(system.UnknownCount), 0);
+  for (std::size_t e = 0; e < system.Column.size(); ++e)
+    if (system.Value[e] != 0.0) ++reach[static_cast<std::size_t>(system.Column[e])];
+  auto slownessEntries = [&system, thicknesses](std::size_t i, auto&& visit) {
+    for (auto e = static_cast<std::size_t>(system.RowStart[i]);
+         e < static_cast<std::size_t>(system.RowStart[i + 1]); ++e)
+      if (system.Column[e] >= thicknesses && system.Value[e] != 0.0)
+        visit(static_cast<std::size_t>(system.Column[e]));
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < arrivals; ++i) {
+      if (!active[i]) continue;
+      bool ownSlowness = false;
+      slownessEntries(
+          i, [&](std::size_t unknown) { ownSlowness = ownSlowness || reach[unknown] == 1; });
+      if (!ownSlowness) continue;
+      active[i] = 0;
+      changed = true;
+      slownessEntries(i, [&](std::size_t unknown) { --reach[unknown]; });
+    }
+  }
+  return active;
+}
+
 double ThicknessOrNone(double value) {
   return value < 0 ? -1.0 : value;
 }
@@ -24,7 +59,8 @@ double ThicknessOrNone(double value) {
 DelayTimeProblem::DelayTimeProblem(const Survey& survey, const Settings& settings)
     : geometry_(BuildRunGeometry(survey, settings.GridSpacing)),
       layout_(LayoutFor(geometry_)),
-      firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)) {}
+      firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)),
+      physical_(settings.LayerEquations == LayerEquationKind::Physical) {}
 
 void DelayTimeProblem::TraceRays(const Settings& settings,
                                  const std::vector<KnownVelocityRow>& knownRows, Host& host) {
@@ -141,6 +177,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordCoverageOnGrid(model);
+  RecordSeparation(system, model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -149,11 +186,122 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     if (static_cast<int>(p) < layout.ThicknessCount()) {
       coverage.ThicknessesReached += reached[p] > 0 ? 1 : 0;
       coverage.ThicknessesConstrained += constrained ? 1 : 0;
+      if (constrained && model.ThicknessSeparated[p] == 0) ++coverage.ThicknessesUnseparated;
     } else {
       coverage.SlownessesConstrained += constrained ? 1 : 0;
     }
   }
   model.CoverageHistory.push_back(coverage);
+}
+
+void DelayTimeProblem::RecordSeparation(const SparseSystem& system, Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const int thicknesses = layout.ThicknessCount();
+  model.ThicknessSeparated.assign(static_cast<std::size_t>(thicknesses), 0);
+  if (!physical_) {
+    for (int p = 0; p < thicknesses; ++p)
+      model.ThicknessSeparated[static_cast<std::size_t>(p)] =
+          model.EquationsPerUnknown[static_cast<std::size_t>(p)] > 0 ? 1 : 0;
+    return;
+  }
+  const int planes = layout.Planes(), sources = layout.Sources();
+  const int nodes = sources + layout.Receivers();
+  // Node n: source n, or receiver n - sources. A source standing on a
+  // receiver has the receiver's thicknesses (one pair equation per layer),
+  // so the two share their arrivals' sums.
+  std::vector<int> group(static_cast<std::size_t>(nodes));
+  for (int n = 0; n < nodes; ++n) group[static_cast<std::size_t>(n)] = n;
+  auto root = [&group](int n) {
+    auto at = [&group](int k) -> int& { return group[static_cast<std::size_t>(k)]; };
+    while (at(n) != n) {
+      at(n) = at(at(n));
+      n = at(n);
+    }
+    return n;
+  };
+  for (const TOdpRecord& pair : geometry_.SourceReceiverPairs)
+    group[static_cast<std::size_t>(root(pair.Source))] = root(sources + pair.Receiver);
+
+  // An arrival whose ray crosses a cell that no other remaining equation
+  // reaches tells nothing about its thicknesses: that cell's slowness can
+  // take up any change of them. Dropping such arrivals until none is left
+  // keeps exactly the equations that can separate thicknesses.
+  const std::vector<char> informative = InformativeArrivals(system, thicknesses);
+
+  // The delay coefficients of every refractor at every group, planes
+  // 0..refractor-1 (the same for all arrivals of that refractor at one node).
+  const auto sumSize = static_cast<std::size_t>(planes) * static_cast<std::size_t>(planes);
+  std::vector<double> sums(static_cast<std::size_t>(nodes) * sumSize, 0.0);
+  std::vector<char> seen(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(planes), 0);
+  std::vector<double> row(static_cast<std::size_t>(planes));
+  for (int i = 0; i < system.ArrivalCount; ++i) {
+    if (!informative[static_cast<std::size_t>(i)]) continue;
+    for (int end = 0; end < 2; ++end) {
+      int node = -1, used = 0;
+      std::fill(row.begin(), row.end(), 0.0);
+      bool nonZero = false;
+      for (std::int64_t e = system.RowStart[static_cast<std::size_t>(i)];
+           e < system.RowStart[static_cast<std::size_t>(i) + 1]; ++e) {
+        const int unknown = system.Column[static_cast<std::size_t>(e)];
+        if (unknown >= thicknesses) break;
+        const UnknownPlace place = layout.PlaceOf(unknown);
+        const bool atSource = place.Kind == UnknownKind::SourceThickness;
+        if (atSource != (end == 0)) continue;
+        node = atSource ? place.Index : sources + place.Index;
+        used = std::max(used, place.Plane + 1);
+        const double value = system.Value[static_cast<std::size_t>(e)];
+        row[static_cast<std::size_t>(place.Plane)] = value;
+        nonZero = nonZero || value != 0.0;
+      }
+      if (node < 0 || !nonZero) continue;
+      const auto g = static_cast<std::size_t>(root(node));
+      const auto k = static_cast<std::size_t>(used - 1);
+      if (seen[g * static_cast<std::size_t>(planes) + k]) continue;
+      seen[g * static_cast<std::size_t>(planes) + k] = 1;
+      std::copy(row.begin(), row.end(),
+                sums.begin() + static_cast<std::ptrdiff_t>(g * sumSize + k * planes));
+    }
+  }
+
+  // Thickness j of a group is separated when the unit vector of plane j lies
+  // in the span of the group's sums (Gram-Schmidt on at most `planes` rows).
+  std::vector<char> separated(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(planes),
+                              0);
+  std::vector<std::vector<double>> basis;
+  for (int n = 0; n < nodes; ++n) {
+    if (root(n) != n) continue;
+    basis.clear();
+    for (int k = 0; k < planes; ++k) {
+      if (!seen[static_cast<std::size_t>(n) * planes + k]) continue;
+      std::vector<double> v(
+          sums.begin() + static_cast<std::ptrdiff_t>(n * sumSize + k * planes),
+          sums.begin() + static_cast<std::ptrdiff_t>(n * sumSize + (k + 1) * planes));
+      double norm0 = 0;
+      for (double x : v) norm0 += x * x;
+      for (const auto& q : basis) {
+        double dot = 0;
+        for (int j = 0; j < planes; ++j) dot += q[j] * v[j];
+        for (int j = 0; j < planes; ++j) v[j] -= dot * q[j];
+      }
+      double norm = 0;
+      for (double x : v) norm += x * x;
+      if (!(norm > 1e-18 * norm0)) continue;
+      for (double& x : v) x /= std::sqrt(norm);
+      basis.push_back(std::move(v));
+    }
+    for (int j = 0; j < planes; ++j) {
+      double inSpan = 0;
+      for (const auto& q : basis) inSpan += q[j] * q[j];
+      separated[static_cast<std::size_t>(n) * planes + j] = inSpan > 1.0 - 1e-9 ? 1 : 0;
+    }
+  }
+  for (int j = 0; j < planes; ++j)
+    for (int n = 0; n < nodes; ++n) {
+      const int unknown =
+          n < sources ? layout.SourceThickness(j, n) : layout.ReceiverThickness(j, n - sources);
+      model.ThicknessSeparated[static_cast<std::size_t>(unknown)] =
+          separated[static_cast<std::size_t>(root(n)) * planes + j];
+    }
 }
 
 void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {

@@ -59,9 +59,9 @@ class DelayTimeProblem {
   void UpdateModel(const Settings& settings, Model& model) const;
 
   // Counts what the system's arrival equations constrain into
-  // Model::EquationsPerUnknown, RayLengthPerUnknown, their grids
-  // RaysPerCell, RayLengthPerCell, DelayEquationsPerNode and a new entry of
-  // CoverageHistory.
+  // Model::EquationsPerUnknown, RayLengthPerUnknown, ThicknessSeparated,
+  // their grids RaysPerCell, RayLengthPerCell, DelayEquationsPerNode and a
+  // new entry of CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
   // Counts the solved thicknesses that are not negative into the last entry
@@ -74,11 +74,13 @@ class DelayTimeProblem {
 
  private:
   void RecordCoverageOnGrid(Model& model) const;
+  void RecordSeparation(const SparseSystem& system, Model& model) const;
 
   RunGeometry geometry_;
   UnknownLayout layout_;
   std::vector<int> firstRecordOfReceiver_;  // first arrival record of every distinct receiver
   std::optional<SystemBuilder> builder_;
+  bool physical_ = false;  // the physical layer equations
 };
 
 }  // namespace stratovel

@@ -200,6 +200,10 @@ std::string CoverageReport(const Model& model) {
   if (c.HiddenLayerThicknesses() > 0)
     text += "; " + std::to_string(c.HiddenLayerThicknesses()) +
             " thicknesses without delay (a layer not slower than its refractor)";
+  if (c.ThicknessesUnseparated > 0)
+    text += "; " + std::to_string(c.ThicknessesUnseparated) +
+            " thicknesses only in sums with another layer's (a layer without first arrivals "
+            "there)";
   return text;
 }
 

@@ -45,7 +45,8 @@ std::string IterationReport(const Model& model);
 // What the model's last iteration constrained, e.g. "Thicknesses: 118 of 121
 // constrained, 115 not negative; cells: 100 of 121 crossed by rays", followed
 // where it applies by "; 3 thicknesses without delay (a layer not slower than
-// its refractor)".
+// its refractor)" and "; 8 thicknesses only in sums with another layer's (a
+// layer without first arrivals there)".
 std::string CoverageReport(const Model& model);
 
 // knownRows: the leading filled rows of the known-velocity table.

@@ -63,8 +63,11 @@ struct IterationCoverage {
   int ThicknessesReached = 0;      // with a delay term in some arrival's equation
   int ThicknessesConstrained = 0;  // with a non-zero delay coefficient
   int ThicknessesNotNegative = 0;  // solved as 0 or more (a negative one is written as -1)
-  int Slownesses = 0;              // slowness unknowns (planes x cells)
-  int SlownessesConstrained = 0;   // crossed by at least one ray
+  // Constrained, but only in sums with the thicknesses of other layers at the
+  // same node (see Model::ThicknessSeparated).
+  int ThicknessesUnseparated = 0;
+  int Slownesses = 0;             // slowness unknowns (planes x cells)
+  int SlownessesConstrained = 0;  // crossed by at least one ray
   // Reached but never constrained: every delay coefficient is 0 there.
   int HiddenLayerThicknesses() const { return ThicknessesReached - ThicknessesConstrained; }
 };
@@ -99,6 +102,19 @@ struct Model {
   // in the cell (grid units; 0 for thicknesses).
   std::vector<int> EquationsPerUnknown;
   std::vector<double> RayLengthPerUnknown;
+  // Per thickness unknown of the last iteration, 1 when the arrivals at its
+  // node separate it from the thicknesses of the other layers there. An
+  // arrival of layer L gives one sum of the thicknesses of layers 1..L-1
+  // under each end, so a node whose arrivals all come from layer 3 fixes only
+  // c1·h1 + c2·h2 there, not h1 and h2: the thickness of layer j needs, at
+  // its node or at a source or receiver standing on it, arrivals whose sums
+  // single it out (in the usual case arrivals of every layer 2..j+1). An
+  // arrival counts only if each cell its ray crosses is reached by some other
+  // remaining equation too (otherwise that cell's slowness absorbs it). The
+  // rule is local, so a thickness it calls separated may still be left free
+  // by the survey as a whole. With the physical layer equations only; with
+  // the earlier ones every constrained thickness counts as separated.
+  std::vector<int> ThicknessSeparated;
   // The same counts of the last iteration on the model grid, one plane per
   // layer boundary j = 0..LayerCount-2, indexed [j][ix][iy]:
   //  - RaysPerCell, RayLengthPerCell: the arrival equations whose ray crosses

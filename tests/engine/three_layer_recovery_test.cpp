@@ -4,11 +4,23 @@
 // per geophone spacing and the default six iterations; the thickness prior is
 // left wide (DepthUncertainty 5 grid units) so that the data, not the prior,
 // decide the thicknesses.
+//
+// A value is compared with the truth where the data can fix it: a velocity
+// in every cell that rays of its layer cross, a thickness under every source
+// and receiver that the run calls separated from the other layer's
+// (Model::ThicknessSeparated). That flag is checked against an oracle
+// independent of the run: the eigenvectors of GᵀG (the system at the true
+// model) with eigenvalues below 1e-10 of the largest span the directions the
+// data do not see, and a thickness the run calls unseparated must have a
+// share in them.
 
 #include <gtest/gtest.h>
+#include <lapacke.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,12 +40,10 @@ struct RecoveryCase {
   const char* name;
   SyntheticSurveySpec spec;
   double spacing;
-  // Relative errors allowed for the given share of the values (1: all of
-  // them): velocities over the cells their rays cross, thicknesses at the
-  // nodes that hold one.
-  double share;
+  // Relative errors allowed for every compared value: velocities of layers 2
+  // and 3, thicknesses of layers 1 and 2.
   double velocityTolerance;
-  double thicknessTolerance;
+  double thicknessTolerance[2];
 };
 
 // Relative errors per quantity: velocities of layers 2 and 3, thicknesses of
@@ -41,15 +51,12 @@ struct RecoveryCase {
 struct Errors {
   std::vector<double> velocity[2];
   std::vector<double> thickness[2];
+  int unseparated = 0;               // thicknesses the run calls unseparated
+  int unseparatedButDetermined = 0;  // of those, fixed by the data after all
 };
 
-// The error that `share` of the values do not exceed.
-double Quantile(std::vector<double> errors, double share) {
-  if (errors.empty()) return 0.0;
-  std::sort(errors.begin(), errors.end());
-  const auto k =
-      static_cast<std::size_t>(std::ceil(share * static_cast<double>(errors.size()))) - 1;
-  return errors[std::min(k, errors.size() - 1)];
+double Largest(const std::vector<double>& errors) {
+  return errors.empty() ? 0.0 : *std::max_element(errors.begin(), errors.end());
 }
 
 SyntheticSurveySpec ThreeLayers(int sources, int receivers, double noise) {
@@ -70,6 +77,45 @@ SyntheticSurveySpec Dipping(SyntheticSurveySpec spec) {
   spec.dipX = 0.04;    // layer 1: 4 m in the west to 8 m in the east
   spec.dip2Y = -0.03;  // layer 2: 8 m in the south to 5 m in the north
   return spec;
+}
+
+// Per thickness unknown: true when the system at the true velocities fixes
+// it (no share in the null space of G).
+std::vector<bool> DeterminedThicknesses(const Survey& survey, const Settings& settings,
+                                        const SyntheticSurveySpec& spec) {
+  DelayTimeProblem problem(survey, settings);
+  Model truth;
+  problem.PrepareModel(survey, settings, 0, truth);
+  const double velocity[3] = {spec.v1, spec.v2, spec.v3};
+  for (int layer = 0; layer < 3; ++layer)
+    for (int ix = 0; ix < truth.GridNX; ++ix)
+      for (int iy = 0; iy < truth.GridNY; ++iy) truth.Velocity.At(layer, ix, iy) = velocity[layer];
+  testing::FakeHost host;
+  problem.TraceRays(settings, {}, host);
+  SparseSystem g;
+  problem.BuildSystem(truth, g);
+
+  const auto n = static_cast<std::size_t>(g.UnknownCount);
+  std::vector<double> normal(n * n, 0.0);
+  for (int i = 0; i < g.EquationCount; ++i)
+    for (auto a = g.RowStart[i]; a < g.RowStart[i + 1]; ++a)
+      for (auto b = g.RowStart[i]; b < g.RowStart[i + 1]; ++b)
+        normal[static_cast<std::size_t>(g.Column[a]) * n + static_cast<std::size_t>(g.Column[b])] +=
+            g.Value[a] * g.Value[b];
+  std::vector<double> eigenvalue(n);
+  const lapack_int info =
+      LAPACKE_dsyevd(LAPACK_ROW_MAJOR, 'V', 'U', static_cast<lapack_int>(n), normal.data(),
+                     static_cast<lapack_int>(n), eigenvalue.data());
+  EXPECT_EQ(info, 0);
+  const double largest = *std::max_element(eigenvalue.begin(), eigenvalue.end());
+  std::vector<bool> determined(static_cast<std::size_t>(g.ThicknessCount));
+  for (std::size_t p = 0; p < determined.size(); ++p) {
+    double share = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      if (eigenvalue[k] < 1e-10 * largest) share += normal[p * n + k] * normal[p * n + k];
+    determined[p] = std::sqrt(share) <= 1e-3;
+  }
+  return determined;
 }
 
 Errors RunAndMeasure(const RecoveryCase& c, const std::string& path) {
@@ -93,20 +139,24 @@ Errors RunAndMeasure(const RecoveryCase& c, const std::string& path) {
       const auto k = static_cast<std::size_t>(layout.CellSlowness(j, cell));
       if (model.EquationsPerUnknown[k] == 0) continue;  // no ray of this layer crosses it
       const int ix = cell % model.GridNX, iy = cell / model.GridNX;
-      const double error = std::fabs(model.Velocity.At(j + 1, ix, iy) / velocity[j] - 1);
-      errors.velocity[j].push_back(error);
+      errors.velocity[j].push_back(std::fabs(model.Velocity.At(j + 1, ix, iy) / velocity[j] - 1));
     }
-  for (int j = 0; j < 2; ++j)
-    for (int ix = 0; ix < model.GridNX; ++ix)
-      for (int iy = 0; iy < model.GridNY; ++iy) {
-        const double depth = model.Depth.At(j, ix, iy);
-        if (depth == -1.0) continue;
-        const double x = model.XMin + ix * c.spacing, y = model.YMin + iy * c.spacing;
-        const double truth =
-            j == 0 ? testing::TrueDepth(c.spec, x, y) : testing::TrueSecondThickness(c.spec, x, y);
-        const double error = std::fabs(depth * c.spacing / truth - 1);
-        errors.thickness[j].push_back(error);
-      }
+  const std::vector<bool> determined = DeterminedThicknesses(survey, settings, c.spec);
+  for (int p = 0; p < layout.ThicknessCount(); ++p) {
+    const auto k = static_cast<std::size_t>(p);
+    if (model.ThicknessSeparated[k] == 0) {
+      ++errors.unseparated;
+      if (determined[k]) ++errors.unseparatedButDetermined;
+      continue;
+    }
+    const UnknownPlace place = layout.PlaceOf(p);
+    const TCoord& at = place.Kind == UnknownKind::SourceThickness
+                           ? model.Sources[static_cast<std::size_t>(place.Index)]
+                           : model.Receivers[static_cast<std::size_t>(place.Index)];
+    const double truth = place.Plane == 0 ? testing::TrueDepth(c.spec, at.X, at.Y)
+                                          : testing::TrueSecondThickness(c.spec, at.X, at.Y);
+    errors.thickness[place.Plane].push_back(std::fabs(model.Solution[k] * c.spacing / truth - 1));
+  }
   return errors;
 }
 
@@ -119,27 +169,28 @@ TEST_P(ThreeLayerRecovery, VelocitiesAndThicknessesComeBack) {
   for (int j = 0; j < 2; ++j) {
     EXPECT_FALSE(e.velocity[j].empty());
     EXPECT_FALSE(e.thickness[j].empty());
-    EXPECT_LE(Quantile(e.velocity[j], c.share), c.velocityTolerance) << "velocity, layer " << j + 2;
-    EXPECT_LE(Quantile(e.thickness[j], c.share), c.thicknessTolerance)
-        << "thickness, layer " << j + 1;
+    EXPECT_LE(Largest(e.velocity[j]), c.velocityTolerance) << "velocity, layer " << j + 2;
+    EXPECT_LE(Largest(e.thickness[j]), c.thicknessTolerance[j]) << "thickness, layer " << j + 1;
   }
+  EXPECT_EQ(e.unseparatedButDetermined, 0);
   std::printf(
-      "%s, errors (%.0f %% / all): v2 %.1f / %.1f %%, v3 %.1f / %.1f %%, h1 %.1f / %.1f %%,"
-      " h2 %.1f / %.1f %%\n",
-      c.name, 100 * c.share, 100 * Quantile(e.velocity[0], c.share),
-      100 * Quantile(e.velocity[0], 1), 100 * Quantile(e.velocity[1], c.share),
-      100 * Quantile(e.velocity[1], 1), 100 * Quantile(e.thickness[0], c.share),
-      100 * Quantile(e.thickness[0], 1), 100 * Quantile(e.thickness[1], c.share),
-      100 * Quantile(e.thickness[1], 1));
+      "%s, largest errors: v2 %.1f %%, v3 %.1f %%, h1 %.1f %%, h2 %.1f %%; thicknesses not"
+      " separated %d\n",
+      c.name, 100 * Largest(e.velocity[0]), 100 * Largest(e.velocity[1]),
+      100 * Largest(e.thickness[0]), 100 * Largest(e.thickness[1]), e.unseparated);
 }
 
-// 100 m x 100 m. Flat: 5 x 5 shots, geophones every 10 m, cells of 10 m;
-// every value comes back. Dipping: 9 x 9 shots, geophones every 5 m, cells of
-// 5 m; in the north-east, where layer 2 thins to 5 m under 8 m of layer 1,
-// it carries the first arrival over a few metres of offset only, and there
-// its velocity (up to 14 % off) and the thicknesses of a few nodes are
-// poorly resolved: the bounds hold for half of the values there, and 90 % lie
-// within 10 %. Noise 0.05 ms.
+// 100 m x 100 m. Flat: 5 x 5 shots, geophones every 10 m, cells of 10 m.
+// Dipping: 9 x 9 shots, geophones every 5 m, cells of 5 m; in the north-east,
+// where layer 2 thins to 5 m under 8 m of layer 1, it gives no first
+// arrivals, and there only a sum of the two thicknesses is known (96 of 1044
+// thicknesses). Of the separated ones a single layer-2 thickness, under the
+// geophone at (80, 95), misses 5 % (6.6 %): its one layer-2 arrival shares its
+// cells and far end with values the data leave free, so that the true
+// system's null space holds most of it (a share of 0.64), which no rule local
+// to the node can see; layer-2 thicknesses are held to 7 % there. With 0.05 ms
+// of noise the largest errors are v2 3.7 %, v3 5.3 %, h1 3.4 %, h2 13 % (flat:
+// 1.8, 2.3, 2.1, 4.8 %).
 void PrintTo(const RecoveryCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -147,11 +198,10 @@ void PrintTo(const RecoveryCase& c, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(
     Surveys, ThreeLayerRecovery,
     ::testing::Values(
-        RecoveryCase{"FlatNoiseFree", ThreeLayers(5, 11, 0), 10, 1.0, 0.03, 0.05},
-        RecoveryCase{"FlatNoisy", ThreeLayers(5, 11, 0.05), 10, 1.0, 0.03, 0.05},
-        RecoveryCase{"DippingNoiseFree", Dipping(ThreeLayers(9, 21, 0)), 5, 0.5, 0.03, 0.05},
-        RecoveryCase{"DippingNoisy", Dipping(ThreeLayers(9, 21, 0.05)), 5, 0.5, 0.03, 0.05},
-        RecoveryCase{"DippingNoisyMost", Dipping(ThreeLayers(9, 21, 0.05)), 5, 0.9, 0.1, 0.1}),
+        RecoveryCase{"FlatNoiseFree", ThreeLayers(5, 11, 0), 10, 0.03, {0.05, 0.05}},
+        RecoveryCase{"FlatNoisy", ThreeLayers(5, 11, 0.05), 10, 0.03, {0.05, 0.05}},
+        RecoveryCase{"DippingNoiseFree", Dipping(ThreeLayers(9, 21, 0)), 5, 0.03, {0.05, 0.07}},
+        RecoveryCase{"DippingNoisy", Dipping(ThreeLayers(9, 21, 0.05)), 5, 0.06, {0.05, 0.15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
