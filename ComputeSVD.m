@@ -101,6 +101,15 @@ else
   [Us, S, V] = svd (A, "econ");
   s = diag (S);
   clear S;
+  ## gesdd can fail to converge on rank-deficient systems and then returns
+  ## NaN factors without an error; the QR-iteration driver is slower but
+  ## does converge.
+  if (! (all (isfinite (s)) && all (isfinite (Us(:))) && all (isfinite (V(:)))))
+    svd_driver ("gesvd");
+    [Us, S, V] = svd (A, "econ");
+    s = diag (S);
+    clear S;
+  endif
   if (lambda == 0)
     tol = max (size (A)) * eps (max (s));
     kept = s > tol;

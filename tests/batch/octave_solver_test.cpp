@@ -73,6 +73,22 @@ TEST(OctaveSolver, FlatRefractorIsRecoveredThroughTheScript) {
   EXPECT_EQ(thicknesses, 121);
 }
 
+TEST(OctaveSolver, ThreeLayerExampleWithThePhysicalEquationsIsSolved) {
+  // The first system of the three-layer example with the physical layer
+  // equations is rank-deficient in a way on which the divide-and-conquer SVD
+  // returns NaN factors; the script must still solve it.
+  TempDir dir;
+  fs::copy_file(STRATOVEL_SOURCE_DIR "/examples/three-layer/three-layer.txt",
+                dir.File("three.txt"));
+  fs::copy_file(STRATOVEL_SOURCE_DIR "/ComputeSVD.m", dir.File("ComputeSVD.m"));
+  const testing::BatchOutcome outcome = testing::RunBatch(
+      dir,
+      "three.txt --solver octave --set GridSpacing=10 --set LayerEquations=physical "
+      "--set IterationCount=1");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_NE(outcome.out.find("Iteration 1, RMS: "), std::string::npos) << outcome.out;
+}
+
 // The script on its own, on exchange files written by hand: one unknown x
 // and the equations a_i·x = b_i. With σ² = RSS / dof and the ridge filter
 // (λ = 0: ordinary least squares), x = Σab / (Σa² + λ²) and
