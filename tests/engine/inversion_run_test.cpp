@@ -193,6 +193,63 @@ INSTANTIATE_TEST_SUITE_P(
                                  100}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RunWithScript, ExchangeFilesCarryThePhysicalCoefficients) {
+  // One shot at (0, 0) on a line of geophones over a flat earth: 0.5, 1.5 and
+  // 3.5 km/s, layer 1 4 m and layer 2 8 m thick; direct waves at 5 and 10 m,
+  // layer 2 at 15..25 m, layer 3 at 30..50 m, times from the head-wave
+  // equations. The run starts from v1 = 0.5 (direct waves) and the apparent
+  // velocities 1.5 and 3.5, so the first "MatA.csv" must hold, per arrival,
+  //   layer 2: sqrt(1/0.5² - 1/1.5²) for layer 1 at the shot and the geophone,
+  //            its path (offset / spacing) in the slownesses of layer 2 only;
+  //   layer 3: sqrt(1/0.5² - 1/3.5²) for layer 1, sqrt(1/1.5² - 1/3.5²) for
+  //            layer 2, its path in the slownesses of layer 3 only.
+  const double c12 = std::sqrt(4 - 1 / 2.25), c13 = std::sqrt(4 - 1 / 12.25);
+  const double c23 = std::sqrt(1 / 2.25 - 1 / 12.25);
+  std::ostringstream survey;
+  survey.precision(12);
+  survey << "0 0 0 0\n0 0 0 1\n5 0 10 1\n10 0 20 1\n";
+  for (double x : {15.0, 20.0, 25.0}) survey << x << " 0 " << x / 1.5 + 8 * c12 << " 2\n";
+  for (double x : {30.0, 35.0, 40.0, 45.0, 50.0})
+    survey << x << " 0 " << x / 3.5 + 8 * c13 + 16 * c23 << " 3\n";
+  // Keeps the first system and answers with slowness and thickness 1.
+  InstallScript(
+      "#!/bin/sh\n[ -e first.csv ] || cp MatA.csv first.csv\n"
+      "u=$(head -n 1 MatA.csv | cut -f 1)\n: > VectX.csv\n: > VectX_std.csv\ni=0\n"
+      "while [ $i -lt $u ]; do echo 1 >> VectX.csv; echo \"$i 0.1\" >> VectX_std.csv; "
+      "i=$((i+1)); done\necho 0 > rms.csv\n");
+  Settings settings;
+  settings.GridSpacing = 5;
+  settings.UseOctaveScript = true;
+  settings.LayerEquations = LayerEquationKind::Physical;
+  settings.IterationCount = 1;
+  Run(Load("line.csv", survey.str()), settings);
+  ASSERT_EQ(iterationsCompleted_, 1);
+
+  std::istringstream text(ReadAll(dir_.File("first.csv")));
+  int unknowns = 0, rows = 0, thicknesses = 0, arrivals = 0;
+  text >> unknowns >> rows >> thicknesses >> arrivals;
+  ASSERT_EQ(arrivals, 11);
+  ASSERT_EQ(thicknesses, 2 * (1 + 11));  // two layers over the shot and 11 geophones
+  const int cells = (unknowns - thicknesses) / 2;
+  for (int i = 0; i < arrivals; ++i) {
+    std::vector<double> row(static_cast<std::size_t>(unknowns));
+    for (double& value : row) text >> value;
+    const int layer = i < 3 ? 1 : i < 6 ? 2 : 3;
+    const double offset = 5.0 * i;
+    // Shot: unknowns 0 and 1 (layers 1 and 2); geophone i: 2 + i and 13 + i.
+    const double delay[2] = {layer == 2 ? c12 : layer == 3 ? c13 : 0, layer == 3 ? c23 : 0};
+    double path[2] = {0, 0};
+    for (int c = 0; c < cells; ++c)
+      for (int j = 0; j < 2; ++j)
+        path[j] += row[static_cast<std::size_t>(thicknesses + cells * j + c)];
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_NEAR(row[static_cast<std::size_t>(j)], delay[j], 1e-6) << "arrival " << i;
+      EXPECT_NEAR(row[static_cast<std::size_t>(2 + 11 * j + i)], delay[j], 1e-6) << "arrival " << i;
+      EXPECT_NEAR(path[j], layer == j + 2 ? offset / 5 : 0.0, 1e-9) << "arrival " << i;
+    }
+  }
+}
+
 TEST_F(RunWithScript, ScriptThatWritesNothingEndsTheRunAndKeepsTheModel) {
   InstallScript("#!/bin/sh\nexit 1\n");
   dir_.Write("VectX.csv", "1\n1\n1\n1\n1\n");  // stale, must not be read
