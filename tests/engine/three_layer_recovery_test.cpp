@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct RecoveryCase {
   const char* name;
   SyntheticSurveySpec spec;
   double spacing;
+  bool reuseSlownesses;  // ReusePreviousSlowness
   // Relative errors allowed for every compared value: velocities of layers 2
   // and 3, thicknesses of layers 1 and 2.
   double velocityTolerance;
@@ -125,6 +127,7 @@ Errors RunAndMeasure(const RecoveryCase& c, const std::string& path) {
   settings.GridSpacing = c.spacing;
   settings.LayerEquations = LayerEquationKind::Physical;
   settings.DepthUncertainty = 5;
+  settings.ReusePreviousSlowness = c.reuseSlownesses;
   testing::FakeHost host;
   Model model;
   RunInversion(survey, settings, {}, host, model, [](const Model&) { return true; });
@@ -141,7 +144,14 @@ Errors RunAndMeasure(const RecoveryCase& c, const std::string& path) {
       const int ix = cell % model.GridNX, iy = cell / model.GridNX;
       errors.velocity[j].push_back(std::fabs(model.Velocity.At(j + 1, ix, iy) / velocity[j] - 1));
     }
-  const std::vector<bool> determined = DeterminedThicknesses(survey, settings, c.spec);
+  // The oracle depends on the geometry and the true model only (noise does
+  // not change which layer arrives first).
+  static std::map<std::string, std::vector<bool>> oracles;
+  SyntheticSurveySpec noiseFree = c.spec;
+  noiseFree.timeNoise = 0;
+  const std::string key = testing::SyntheticSurveyText(noiseFree);
+  if (oracles.count(key) == 0) oracles[key] = DeterminedThicknesses(survey, settings, c.spec);
+  const std::vector<bool>& determined = oracles[key];
   for (int p = 0; p < layout.ThicknessCount(); ++p) {
     const auto k = static_cast<std::size_t>(p);
     if (model.ThicknessSeparated[k] == 0) {
@@ -184,13 +194,23 @@ TEST_P(ThreeLayerRecovery, VelocitiesAndThicknessesComeBack) {
 // Dipping: 9 x 9 shots, geophones every 5 m, cells of 5 m; in the north-east,
 // where layer 2 thins to 5 m under 8 m of layer 1, it gives no first
 // arrivals, and there only a sum of the two thicknesses is known (96 of 1044
-// thicknesses). Of the separated ones a single layer-2 thickness, under the
-// geophone at (80, 95), misses 5 % (6.6 %): its one layer-2 arrival shares its
-// cells and far end with values the data leave free, so that the true
-// system's null space holds most of it (a share of 0.64), which no rule local
-// to the node can see; layer-2 thicknesses are held to 7 % there. With 0.05 ms
-// of noise the largest errors are v2 3.7 %, v3 5.3 %, h1 3.4 %, h2 13 % (flat:
-// 1.8, 2.3, 2.1, 4.8 %).
+// thicknesses are not separated).
+//
+// Around that corner some separated values are still not fixed by the data
+// as a whole (the null space of the true system holds most of the layer-2
+// thickness under the geophone at (80, 95), whose one layer-2 arrival crosses
+// cells whose other rays end where the data leave the thicknesses free).
+// Which value such a direction takes is the priors' choice. With the
+// a-priori slownesses left at the apparent velocities, every compared value
+// meets the bounds; reusing each iteration's well-determined slownesses as
+// the next a-priori values (the default) lets those directions drift as the
+// fixed thickness prior pulls, and that thickness ends 6.6 % off (misfit
+// 0.0005 ms after the first iteration, 0.0006 ms after the sixth), so the
+// layer-2 thicknesses are held to 7 % there.
+//
+// With 0.05 ms of noise the largest errors are stated as bounds: dipping
+// v2 1.7, v3 3.8, h1 3.4, h2 8.3 % (reusing slownesses: 3.7, 5.3, 3.4,
+// 13.0 %); flat v2 1.8, v3 2.3, h1 2.1, h2 4.8 %.
 void PrintTo(const RecoveryCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -198,10 +218,24 @@ void PrintTo(const RecoveryCase& c, std::ostream* os) {
 INSTANTIATE_TEST_SUITE_P(
     Surveys, ThreeLayerRecovery,
     ::testing::Values(
-        RecoveryCase{"FlatNoiseFree", ThreeLayers(5, 11, 0), 10, 0.03, {0.05, 0.05}},
-        RecoveryCase{"FlatNoisy", ThreeLayers(5, 11, 0.05), 10, 0.03, {0.05, 0.05}},
-        RecoveryCase{"DippingNoiseFree", Dipping(ThreeLayers(9, 21, 0)), 5, 0.03, {0.05, 0.07}},
-        RecoveryCase{"DippingNoisy", Dipping(ThreeLayers(9, 21, 0.05)), 5, 0.06, {0.05, 0.15}}),
+        RecoveryCase{"FlatNoiseFree", ThreeLayers(5, 11, 0), 10, true, 0.03, {0.05, 0.05}},
+        RecoveryCase{"FlatNoisy", ThreeLayers(5, 11, 0.05), 10, true, 0.03, {0.05, 0.05}},
+        RecoveryCase{
+            "DippingNoiseFree", Dipping(ThreeLayers(9, 21, 0)), 5, false, 0.03, {0.05, 0.05}},
+        RecoveryCase{"DippingNoiseFreeReusingSlownesses",
+                     Dipping(ThreeLayers(9, 21, 0)),
+                     5,
+                     true,
+                     0.03,
+                     {0.05, 0.07}},
+        RecoveryCase{
+            "DippingNoisy", Dipping(ThreeLayers(9, 21, 0.05)), 5, false, 0.04, {0.04, 0.09}},
+        RecoveryCase{"DippingNoisyReusingSlownesses",
+                     Dipping(ThreeLayers(9, 21, 0.05)),
+                     5,
+                     true,
+                     0.06,
+                     {0.04, 0.14}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
