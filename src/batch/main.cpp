@@ -20,7 +20,6 @@
 #include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "output/output_file.h"
-#include "output/result_table.h"
 #include "survey/model.h"
 #include "survey/sgt_file.h"
 #include "survey/survey_summary.h"

@@ -3,6 +3,8 @@
 // the input file or into an output directory. The window and the batch tool
 // both write each completed iteration through this, then print its report
 // line, so that the line never announces a table that is not on disk.
+// The name rule "<base>_it<N>.csv" (N from 1, no leading zeros) lives here
+// alone: PathOf builds it and RemoveIterationTables recognises it.
 
 #include <string>
 
@@ -27,5 +29,16 @@ class IterationTables {
   std::string directory_;
   std::string baseName_;
 };
+
+// Removes the iteration tables "<baseName>_it<N>.csv" (N written without
+// leading zeros) with N >= fromIteration from directory (empty: the working
+// directory), so that the tables beside a survey always come from one run.
+// A run calls it when it starts, with its iteration count + 1, and when it
+// ends early after k complete iterations, with k + 1. Other files, and
+// entries that are not regular files or symbolic links, are left alone.
+// Returns the number removed; throws InputOutputError naming a table that
+// cannot be removed.
+int RemoveIterationTables(const std::string& directory, const std::string& baseName,
+                          int fromIteration);
 
 }  // namespace stratovel

@@ -1,14 +1,9 @@
 #include "output/result_table.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "common/file_error.h"
 #include "common/format_real.h"
 #include "output/output_file.h"
 
@@ -84,53 +79,6 @@ void SaveResults(const std::string& path, const Model& model) {
     }
   }
   file.Close();
-}
-
-namespace {
-
-// The iteration number of "<baseName>_it<N>.csv", 0 for any other name.
-long long IterationOfTable(const std::string& name, const std::string& baseName) {
-  const std::string prefix = baseName + "_it";
-  const std::string suffix = ".csv";
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return 0;
-  const std::string digits =
-      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
-  long long number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-}  // namespace
-
-int RemoveIterationTables(const std::string& directory, const std::string& baseName,
-                          int fromIteration) {
-  namespace fs = std::filesystem;
-  const fs::path folder = directory.empty() ? fs::path(".") : fs::path(directory);
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return 0;
-  std::vector<fs::path> stale;
-  for (const fs::directory_entry& entry : entries) {
-    const long long iteration = IterationOfTable(entry.path().filename().string(), baseName);
-    if (iteration < 1 || iteration < fromIteration) continue;
-    const fs::file_status status = entry.symlink_status(error);
-    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
-    stale.push_back(entry.path());
-  }
-  int removed = 0;
-  for (const fs::path& table : stale) {
-    if (::unlink(table.c_str()) == 0)
-      ++removed;
-    else if (errno != ENOENT)
-      ThrowFileError(errno, table.string());
-  }
-  return removed;
 }
 
 }  // namespace stratovel

@@ -13,15 +13,4 @@ namespace stratovel {
 
 void SaveResults(const std::string& path, const Model& model);
 
-// Removes the iteration tables "<baseName>_it<N>.csv" (N written without
-// leading zeros) with N >= fromIteration from directory (empty: the working
-// directory), so that the tables beside a survey always come from one run.
-// A run calls it when it starts, with its iteration count + 1, and when it
-// ends early after k complete iterations, with k + 1. Other files, and
-// entries that are not regular files or symbolic links, are left alone.
-// Returns the number removed; throws InputOutputError naming a table that
-// cannot be removed.
-int RemoveIterationTables(const std::string& directory, const std::string& baseName,
-                          int fromIteration);
-
 }  // namespace stratovel

@@ -31,6 +31,7 @@
 #include "engine/inversion_run.h"
 #include "engine/run_checks.h"
 #include "output/coordinate_system.h"
+#include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "output/output_file.h"
 #include "output/result_table.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "output/result_table.h"
+#include "output/iteration_tables.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
