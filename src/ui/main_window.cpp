@@ -217,6 +217,9 @@ void TfrmMain::BuildPanels() {
   tsModel = new ModelMapPage;
   tsModel->setObjectName(QStringLiteral("tsModel"));
   pcKnown->addTab(tsModel, QStringLiteral("Model"));
+  connect(tsModel, &ModelMapPage::displayChoicesChanged, this, [this] {
+    if (session_) session_->SaveMapDisplay(tsModel->DisplayChoices());
+  });
   tsFit = new FitPage;
   tsFit->setObjectName(QStringLiteral("tsFit"));
   pcKnown->addTab(tsFit, QStringLiteral("Fit"));
@@ -403,6 +406,7 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
     for (int column = 0; column < kDataColumns; ++column)
       SgKnownVel->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
   }
+  tsModel->SetDisplayChoices(session_->LoadMapDisplay());
   FillRecentMenu();
 }
 
@@ -422,6 +426,7 @@ void TfrmMain::SaveSession() {
   if (!session_) return;
   session_->SaveSettings(settings_);
   session_->SaveKnownVelocities(KnownVelocityRows());
+  session_->SaveMapDisplay(tsModel->DisplayChoices());
   session_->Sync();
 }
 

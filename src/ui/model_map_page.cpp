@@ -197,6 +197,10 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
       if (!cbAutoRange->isChecked()) RedrawWhenShown();
     });
+  for (QCheckBox* box : {cbShowUnconstrained, cbAutoRange})
+    connect(box, &QCheckBox::toggled, this, &ModelMapPage::displayChoicesChanged);
+  for (QDoubleSpinBox* box : {seColourMin, seColourMax})
+    connect(box, &QDoubleSpinBox::valueChanged, this, &ModelMapPage::displayChoicesChanged);
   connect(btSaveMap, &QPushButton::clicked, this, &ModelMapPage::btSaveMapClick);
   chooseSaveFileName = [this] { return DefaultSaveFileName(); };
 
@@ -502,6 +506,21 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
       .arg(where, PointText(node),
            ValueText(MapValue(model_, quantity, ix, iy), quantity,
                      QuantityConstrained(model_, quantity, ix, iy)));
+}
+
+MapDisplayChoices ModelMapPage::DisplayChoices() const {
+  return {cbShowUnconstrained->isChecked(), cbAutoRange->isChecked(), seColourMin->value(),
+          seColourMax->value()};
+}
+
+// The limits go in first, so that unticking "auto" does not redraw with the
+// old ones.
+void ModelMapPage::SetDisplayChoices(const MapDisplayChoices& choices) {
+  seColourMin->setValue(choices.ColourMin);
+  seColourMax->setValue(choices.ColourMax);
+  cbAutoRange->setChecked(choices.AutoColourRange);
+  cbShowUnconstrained->setChecked(choices.ShowUnconstrained);
+  RedrawWhenShown();
 }
 
 QSize ModelMapPage::MapSize() const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "survey/model.h"
+#include "ui/map_display_choices.h"
 #include "ui/map_quantity.h"
 
 class QCPColorMap;
@@ -86,6 +87,16 @@ class ModelMapPage : public QWidget {
 
   // The readout's text for a position in the plot's pixels.
   QString ReadoutAt(const QPointF& pixel) const;
+
+  // The display choices as the controls show them, and setting them (the
+  // limits are clamped to what the boxes accept; with the automatic scale
+  // on they are only the limits the user starts from when turning it off).
+  MapDisplayChoices DisplayChoices() const;
+  void SetDisplayChoices(const MapDisplayChoices& choices);
+
+ signals:
+  // The user changed a display choice.
+  void displayChoicesChanged();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QVariant>
 #include <cmath>
+#include <utility>
 
 namespace stratovel {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
 const QString kRecentFiles = QStringLiteral("recentFiles");
+const QString kMapGroup = QStringLiteral("modelMap");
 
 // With the ranges of their spin boxes.
 struct WholeSetting {
@@ -125,6 +127,34 @@ void SessionStore::AddRecentFile(const QString& path) {
   files.prepend(path);
   while (files.size() > kMaxRecentFiles) files.removeLast();
   store_->setValue(kRecentFiles, files);
+}
+
+MapDisplayChoices SessionStore::LoadMapDisplay() const {
+  MapDisplayChoices choices;
+  store_->beginGroup(kMapGroup);
+  for (const auto& [name, member] :
+       {std::pair{"ShowUnconstrained", &MapDisplayChoices::ShowUnconstrained},
+        std::pair{"AutoColourRange", &MapDisplayChoices::AutoColourRange}}) {
+    const QVariant value = store_->value(Key(name));
+    if (value.isValid()) choices.*member = value.toBool();
+  }
+  for (const auto& [name, member] : {std::pair{"ColourMin", &MapDisplayChoices::ColourMin},
+                                     std::pair{"ColourMax", &MapDisplayChoices::ColourMax}}) {
+    bool ok = false;
+    const double value = store_->value(Key(name)).toDouble(&ok);
+    if (ok && std::isfinite(value)) choices.*member = value;
+  }
+  store_->endGroup();
+  return choices;
+}
+
+void SessionStore::SaveMapDisplay(const MapDisplayChoices& choices) {
+  store_->beginGroup(kMapGroup);
+  store_->setValue(QStringLiteral("ShowUnconstrained"), choices.ShowUnconstrained);
+  store_->setValue(QStringLiteral("AutoColourRange"), choices.AutoColourRange);
+  store_->setValue(QStringLiteral("ColourMin"), choices.ColourMin);
+  store_->setValue(QStringLiteral("ColourMax"), choices.ColourMax);
+  store_->endGroup();
 }
 
 void SessionStore::Sync() {

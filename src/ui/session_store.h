@@ -1,13 +1,14 @@
 #pragma once
 // What the window keeps from one session to the next, in a QSettings store:
-// the run settings, the known-velocity table and the recently opened files.
+// the run settings, the known-velocity table, the recently opened files and
+// the display choices of the "Model" page's map.
 // The program uses the user's store (ForUser); tests hand in a store of
 // their own, so that they never touch the user's.
 //
 // Loading never fails: a missing entry, or one that is not a valid value of
 // its setting (a text where a number belongs, a grid spacing outside
 // 0.01..10000, a count outside its spin box's range, an unknown direct-wave
-// mode), keeps the default.
+// mode, a colour limit that is not a finite number), keeps the default.
 
 #include <QStringList>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "engine/host.h"
 #include "survey/settings.h"
+#include "ui/map_display_choices.h"
 
 class QSettings;
 
@@ -42,6 +44,9 @@ class SessionStore {
   // Most recent first, each path once, at most kMaxRecentFiles.
   QStringList RecentFiles() const;
   void AddRecentFile(const QString& path);
+
+  MapDisplayChoices LoadMapDisplay() const;
+  void SaveMapDisplay(const MapDisplayChoices& choices);
 
   // Writes what is pending to the store's file.
   void Sync();

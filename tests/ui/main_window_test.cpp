@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -591,6 +593,38 @@ class MainWindowTest : public QObject {
     QVERIFY(second.InvertButton()->isEnabled());
   }
 
+  // The map's display choices on the "Model" page come back in the next
+  // session as the user left them.
+  void mapDisplayPersists() {
+    const QString ini = dir_->filePath(QStringLiteral("map.ini"));
+    auto store = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    {
+      Session first;
+      first.window->AttachSession(store());
+      first.window->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"))->setChecked(true);
+      first.window->findChild<QCheckBox*>(QStringLiteral("cbAutoRange"))->setChecked(false);
+      first.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"))->setValue(0.75);
+      first.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"))->setValue(2.5);
+      first.dialogs->quitAnswer = true;
+      QVERIFY(first.window->close());
+    }
+    Session second;
+    auto* show = second.window->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"));
+    auto* automatic = second.window->findChild<QCheckBox*>(QStringLiteral("cbAutoRange"));
+    auto* lower = second.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"));
+    auto* upper = second.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"));
+    QVERIFY(!show->isChecked() && automatic->isChecked());  // before the store is attached
+    second.window->AttachSession(store());
+    QVERIFY(show->isChecked());
+    QVERIFY(!automatic->isChecked());
+    QVERIFY(lower->isEnabled() && upper->isEnabled());
+    QCOMPARE(lower->value(), 0.75);
+    QCOMPARE(upper->value(), 2.5);
+  }
+
   // A store with values that are not valid settings gives the defaults for
   // them; a file named on the command line opens once the event loop runs.
   void startWithStoreAndCommandLine() {
@@ -602,6 +636,8 @@ class MainWindowTest : public QObject {
       odd.setValue(QStringLiteral("settings/DirectWaveVelocity"), QStringLiteral("median"));
       odd.setValue(QStringLiteral("settings/MaxVelocity"), 7.5);
       odd.setValue(QStringLiteral("settings/IterationCount"), 1000);
+      odd.setValue(QStringLiteral("modelMap/ColourMin"), QStringLiteral("low"));
+      odd.setValue(QStringLiteral("modelMap/ColourMax"), 4.5);
     }
     Session session;
     stratovel::StartSession(*session.window,
@@ -614,6 +650,10 @@ class MainWindowTest : public QObject {
     QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::LastEstimate);
     QCOMPARE(settings.MaxVelocity, 7.5);
     QCOMPARE(settings.IterationCount, 6);
+    QCOMPARE(session.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"))->value(),
+             stratovel::MapDisplayChoices{}.ColourMin);
+    QCOMPARE(session.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"))->value(),
+             4.5);
     QVERIFY(!session.InvertButton()->isEnabled());
     QTRY_VERIFY(session.InvertButton()->isEnabled());
     QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
