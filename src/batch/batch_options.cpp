@@ -28,6 +28,11 @@ const char* const kBatchUsage =
     "  --known FILE          known velocities: one row per line, four\n"
     "                        whitespace-separated fields x y velocity layer\n"
     "                        (file units; layer 2..number of layers)\n"
+    "  --elevation FILE      ground elevations: lines of x y z (blanks or commas\n"
+    "                        between, # comments), interpolated to every source\n"
+    "                        and receiver (linear on their Delaunay triangles,\n"
+    "                        the nearest hull edge's value outside); replaces the\n"
+    "                        elevations of a .sgt survey\n"
     "  --set NAME=VALUE      change a run setting (repeatable). Names and defaults:\n"
     "                          GridSpacing=1  IterationCount=6\n"
     "                          SmoothVelocities=false  SmoothPasses=1\n"
@@ -84,6 +89,11 @@ const char* const kBatchUsage =
     "                        iteration: rays<k> and ray_length<k> per cell,\n"
     "                        delay_eq<k> per node, and constrained_v<k>,\n"
     "                        constrained_d<k> (1 = data, 0 = a-priori value).\n"
+    "                        With elevations (--elevation or a .sgt survey's)\n"
+    "                        also, per node: elevation (the ground), z<k> (the\n"
+    "                        refractor below d<k>: ground minus d0..d<k>) and\n"
+    "                        std_z<k> (square root of the sum of std_d0..std_d<k>\n"
+    "                        squared).\n"
     "                        A velocity fills the cell from its row's x, y to the\n"
     "                        next node; a thickness lies at the node x, y. No data:\n"
     "                        -9999 in asc and tif, 1.70141E38 (Surfer's blanking\n"
@@ -233,6 +243,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       options.Help = true;
     } else if (argument == "--known") {
       options.KnownPath = valueOf(i);
+    } else if (argument == "--elevation") {
+      options.ElevationPath = valueOf(i);
     } else if (argument == "--set") {
       ApplySetting(options.RunSettings, valueOf(i));
     } else if (argument == "--solver") {

@@ -1,6 +1,6 @@
 #pragma once
 // Command line of the batch tool:
-//   stratovel-batch SURVEY [--known FILE] [--set NAME=VALUE]...
+//   stratovel-batch SURVEY [--known FILE] [--elevation FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 //                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
@@ -32,6 +32,7 @@ class UsageError : public std::runtime_error {
 struct BatchOptions {
   std::string SurveyPath;
   std::string KnownPath;
+  std::string ElevationPath;  // x y z points of the ground (elevation_file.h)
   std::string OutputDirectory;
   Settings RunSettings;
   std::vector<ExportFormat> ExportFormats;  // each once, in the order first given

@@ -20,8 +20,10 @@
 #include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "output/output_file.h"
+#include "survey/elevation_file.h"
 #include "survey/model.h"
 #include "survey/sgt_file.h"
+#include "survey/survey_elevations.h"
 #include "survey/survey_summary.h"
 #include "survey/travel_time_reader.h"
 
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
     Survey survey = IsSgtPath(options.SurveyPath) ? LoadBatchSurvey(options)
                                                   : ReadTravelTimeFile(options.SurveyPath, report);
     ProtectFromOverwrite(survey.InputPath);
+    if (!options.ElevationPath.empty())
+      AttachElevations(survey, ReadElevationFile(options.ElevationPath));
     if (PreparePicks(survey, options, std::cerr)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "survey/survey_elevations.h"
+
 namespace stratovel {
 namespace {
 
@@ -97,6 +99,7 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 
+  SetGroundSurface(model, GroundPoints(survey));
   model.Sources = survey.SourceXY;
   model.Receivers.clear();
   for (int record : firstRecordOfReceiver_)

@@ -42,7 +42,8 @@ class DelayTimeProblem {
 
   // Shapes the model to the grid: Velocity and Depth start at -1 everywhere,
   // the deviation grids keep their old values where the shapes overlap; the
-  // run's sources, receivers and observed times are recorded for the plots.
+  // run's sources, receivers and observed times are recorded for the plots,
+  // and the ground elevation at every node when the survey has elevations.
   void PrepareModel(const Survey& survey, const Settings& settings, int knownRowCount,
                     Model& model) const;
 

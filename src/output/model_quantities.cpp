@@ -44,7 +44,19 @@ std::optional<double> Thickness(const Model& model, int boundary, int ix, int iy
 
 bool AtNode(QuantityKind kind) {
   return kind == QuantityKind::Thickness || kind == QuantityKind::ThicknessStd ||
-         kind == QuantityKind::DelayEquationCount || kind == QuantityKind::ThicknessConstrained;
+         kind == QuantityKind::DelayEquationCount || kind == QuantityKind::ThicknessConstrained ||
+         kind == QuantityKind::SurfaceElevation || kind == QuantityKind::RefractorElevation ||
+         kind == QuantityKind::RefractorElevationStd;
+}
+
+bool HasGround(const Model& model) {
+  return model.SurfaceElevation.Layers() == 1 && model.SurfaceElevation.NX() >= model.GridNX &&
+         model.SurfaceElevation.NY() >= model.GridNY;
+}
+
+std::optional<double> Ground(const Model& model, int ix, int iy) {
+  if (!HasGround(model)) return std::nullopt;
+  return Stored(model.SurfaceElevation, 0, ix, iy);
 }
 
 // A coverage grid's value; no value where the model holds no coverage.
@@ -63,6 +75,30 @@ bool VelocityConstrained(const Model& model, int layer, int ix, int iy) {
 bool ThicknessConstrained(const Model& model, int boundary, int ix, int iy) {
   const std::optional<double> equations = Coverage(model.DelayEquationsPerNode, boundary, ix, iy);
   return !equations || *equations > 0;
+}
+
+// The elevation of the refractor below boundary k, or its deviation.
+std::optional<double> RefractorElevation(const Model& model, int boundary, int ix, int iy,
+                                         bool deviation) {
+  const std::optional<double> ground = Ground(model, ix, iy);
+  if (!ground) return std::nullopt;
+  double depth = 0.0, variance = 0.0;
+  for (int j = 0; j <= boundary; ++j) {
+    const std::optional<double> thickness = Thickness(model, j, ix, iy);
+    const std::optional<double> spread = InFileUnits(model, Stored(model.DepthStd, j, ix, iy));
+    if (!thickness || !spread) return std::nullopt;
+    depth += *thickness;
+    variance += *spread * *spread;
+  }
+  const double value = deviation ? std::sqrt(variance) : *ground - depth;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool RefractorConstrained(const Model& model, int boundary, int ix, int iy) {
+  for (int j = 0; j <= boundary; ++j)
+    if (!ThicknessConstrained(model, j, ix, iy)) return false;
+  return true;
 }
 
 std::optional<double> Flag(bool hasValue, bool constrained) {
@@ -119,6 +155,16 @@ std::vector<ModelQuantity> ModelQuantities(const Model& model) {
     quantities.push_back(
         Make(QuantityKind::ThicknessConstrained, k, "constrained_d", QuantityUnit::Flag));
   }
+  if (layers >= 1 && HasGround(model)) {
+    quantities.push_back(ModelQuantity{QuantityKind::SurfaceElevation, QuantityPlacement::Node, 0,
+                                       "elevation", QuantityUnit::FileDistance});
+    for (int k = 0; k + 1 < layers; ++k) {
+      quantities.push_back(
+          Make(QuantityKind::RefractorElevation, k, "z", QuantityUnit::FileDistance));
+      quantities.push_back(
+          Make(QuantityKind::RefractorElevationStd, k, "std_z", QuantityUnit::FileDistance));
+    }
+  }
   return quantities;
 }
 
@@ -146,6 +192,12 @@ std::optional<double> QuantityValue(const Model& model, const ModelQuantity& qua
       return Coverage(model.DelayEquationsPerNode, k, ix, iy);
     case QuantityKind::ThicknessConstrained:
       return Flag(Thickness(model, k, ix, iy).has_value(), ThicknessConstrained(model, k, ix, iy));
+    case QuantityKind::SurfaceElevation:
+      return Ground(model, ix, iy);
+    case QuantityKind::RefractorElevation:
+      return RefractorElevation(model, k, ix, iy, false);
+    case QuantityKind::RefractorElevationStd:
+      return RefractorElevation(model, k, ix, iy, true);
   }
   return std::nullopt;
 }
@@ -158,6 +210,9 @@ bool QuantityConstrained(const Model& model, const ModelQuantity& quantity, int 
     case QuantityKind::Thickness:
     case QuantityKind::ThicknessStd:
       return ThicknessConstrained(model, quantity.Layer, ix, iy);
+    case QuantityKind::RefractorElevation:
+    case QuantityKind::RefractorElevationStd:
+      return RefractorConstrained(model, quantity.Layer, ix, iy);
     default:
       return true;
   }

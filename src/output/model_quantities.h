@@ -26,6 +26,17 @@
 // 1 where v<k> / d<k> has a constrained value (QuantityConstrained), 0 where
 // its value is the a-priori one, and no value where v<k> / d<k> has none.
 //
+// When the model holds a ground surface (Model::SurfaceElevation, from a
+// survey with elevations) come last: elevation (the ground at the node), and
+// for k = 0..L-2: z<k> (the elevation of the refractor below boundary k, the
+// ground minus the thicknesses d0..d<k> at the node), std_z<k> (its
+// deviation: the square root of the sum of the variances of d0..d<k>, the
+// thicknesses taken as independent and the ground as exact), all in file
+// distance units with the elevation's sense (up is positive). z<k> and
+// std_z<k> have a value where every thickness d0..d<k> has one, and are
+// constrained where every one of them is. Without a ground surface the list
+// and every value are those of a model without elevations.
+//
 // Where a value lies on the ground. Row (ix, iy) of the result table has
 // x = XMin + ix * s, y = YMin + iy * s (s = GridSpacing): node (ix, iy), the
 // lower-left corner of cell (ix, iy), the square from (x, y) to (x + s, y + s)
@@ -60,7 +71,10 @@ enum class QuantityKind {
   RayLength,
   VelocityConstrained,
   DelayEquationCount,
-  ThicknessConstrained
+  ThicknessConstrained,
+  SurfaceElevation,
+  RefractorElevation,
+  RefractorElevationStd
 };
 
 enum class QuantityUnit { FileVelocity, FileDistance, Count, Flag };
@@ -79,7 +93,8 @@ struct ModelQuantity {
 const char* UnitName(QuantityUnit unit);
 
 // The model's quantities: the result table's in its order, then the
-// coverage; empty when LayerCount < 1.
+// coverage, then the elevations when the model has them; empty when
+// LayerCount < 1.
 std::vector<ModelQuantity> ModelQuantities(const Model& model);
 
 // The quantity at node (ix, iy) in file units, or no value (see above).

@@ -128,6 +128,11 @@ struct Model {
   Grid3 RayLengthPerCell;
   Grid3 DelayEquationsPerNode;
 
+  // Ground elevation at every node, [1][GridNX][GridNY], file distance
+  // units, when the run's survey had elevations (survey_elevations.h); empty
+  // otherwise.
+  Grid3 SurfaceElevation;
+
   // The survey geometry of the run and the fit of every arrival, for plots.
   std::vector<TCoord> Sources;    // file units, file order
   std::vector<TCoord> Receivers;  // distinct receiver positions, by receiver number

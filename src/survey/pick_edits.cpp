@@ -34,6 +34,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
   Survey survey;
   survey.SourceXY = original_.SourceXY;
   survey.SourceZ = original_.SourceZ;
+  survey.ElevationPoints = original_.ElevationPoints;
   survey.InputPath = original_.InputPath;
   survey.InputDirectory = original_.InputDirectory;
   survey.InputBaseName = original_.InputBaseName;

@@ -38,6 +38,13 @@ using TOdpGf = std::vector<TOdpRecord>;
 
 using TDoubleArray = std::vector<double>;
 
+// A point of the ground surface: position and elevation, file distance units.
+struct SurfacePoint {
+  double X = 0.0;
+  double Y = 0.0;
+  double Z = 0.0;
+};
+
 struct Survey {
   std::vector<TCoord> SourceXY;    // file order, SourceCount entries
   std::vector<TCoord> ReceiverXY;  // one per arrival record
@@ -53,10 +60,15 @@ struct Survey {
   std::string InputBaseName;   // the rest without its last "." and what follows
   std::string InputPath;       // full path as opened
 
-  // Ground elevations where the file gives them (.sgt); both empty otherwise.
-  // The inversion is plan-view and does not use them.
+  // Ground elevations where the file gives them (.sgt) or an elevation file
+  // was attached (survey_elevations.h); both empty otherwise. The inversion
+  // is plan-view and does not use them; the model reports elevations from
+  // them.
   std::vector<double> SourceZ;    // one per source
   std::vector<double> ReceiverZ;  // one per arrival record, beside ReceiverXY
+  // The points of the elevation file that gave SourceZ and ReceiverZ; empty
+  // when the elevations came with the survey's own file.
+  std::vector<SurfacePoint> ElevationPoints;
 
   bool Empty() const { return ArrivalCount == 0; }
   bool HasElevations() const { return !SourceZ.empty(); }

@@ -1,5 +1,6 @@
 #include "survey/survey_summary.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/format_real.h"
@@ -28,6 +29,20 @@ std::string SurveySummary(const Survey& survey, const LoadReport& report) {
       "  x range:            " + FormatReal(survey.XMin) + " .. " + FormatReal(survey.XMax) + "\n" +
       "  y range:            " + FormatReal(survey.YMin) + " .. " + FormatReal(survey.YMax) + "\n" +
       "  sources on receivers: " + std::to_string(survey.SourceReceiverPairs.size()) + "\n";
+  if (survey.HasElevations()) {
+    double low = survey.SourceZ.empty() ? 0.0 : survey.SourceZ.front(), high = low;
+    for (const auto* heights : {&survey.SourceZ, &survey.ReceiverZ})
+      for (double z : *heights) {
+        low = std::min(low, z);
+        high = std::max(high, z);
+      }
+    text += "  elevation range:    " + FormatReal(low) + " .. " + FormatReal(high) +
+            (survey.ElevationPoints.empty()
+                 ? std::string(" (from the survey file)")
+                 : " (from " + std::to_string(survey.ElevationPoints.size()) +
+                       " points of an elevation file)") +
+            "\n";
+  }
   if (report.Warnings.empty()) return text + "  warnings:           none\n";
   text += "  warnings:\n";
   for (const LoadWarning& warning : report.Warnings) text += "    " + warning.Text + "\n";

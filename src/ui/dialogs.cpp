@@ -100,6 +100,12 @@ std::optional<QString> QtDialogs::OpenFileName() {
                                                QString(), kOpenFilter, &selected));
 }
 
+std::optional<QString> QtDialogs::ElevationFileName() {
+  return NonEmpty(QFileDialog::getOpenFileName(
+      parent_, QStringLiteral("Load elevations"), QString(),
+      QStringLiteral("Elevation points x y z (*.csv *.xyz *.txt *.dat);;All files (*)")));
+}
+
 std::optional<QString> QtDialogs::SavePicksFileName() {
   QString selected = kCsvFilter;
   QString name = QFileDialog::getSaveFileName(

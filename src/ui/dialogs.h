@@ -35,6 +35,10 @@ class Dialogs {
   // The file chosen in the open dialog, nothing when cancelled.
   virtual std::optional<QString> OpenFileName() = 0;
 
+  // The elevation file (x y z points) for File > Load elevations, nothing
+  // when cancelled.
+  virtual std::optional<QString> ElevationFileName() { return std::nullopt; }
+
   // The file name chosen in the save dialog, nothing when cancelled.
   virtual std::optional<QString> SaveFileName() = 0;
 
@@ -78,6 +82,7 @@ class QtDialogs : public Dialogs {
   void ShowWarning(const QString& text) override;
   bool ConfirmQuit() override;
   bool ConfirmCancelRunAndQuit() override;
+  std::optional<QString> ElevationFileName() override;
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
   std::optional<ExportChoice> ExportFileName() override;

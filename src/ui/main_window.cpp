@@ -35,7 +35,9 @@
 #include "output/model_export.h"
 #include "output/output_file.h"
 #include "output/result_table.h"
+#include "survey/elevation_file.h"
 #include "survey/sgt_file.h"
+#include "survey/survey_elevations.h"
 #include "survey/survey_summary.h"
 #include "survey/travel_time_reader.h"
 #include "ui/about_box.h"
@@ -138,6 +140,8 @@ void TfrmMain::BuildMenus() {
   miRecent = miFile->addMenu(QStringLiteral("Open &Recent"));
   miRecent->setObjectName(QStringLiteral("miRecent"));
   miRecent->setEnabled(false);
+  miLoadElevations =
+      AddItem(miFile, QStringLiteral("miLoadElevations"), QStringLiteral("Load &elevations..."));
   miSave = AddItem(miFile, QStringLiteral("miSave"), QStringLiteral("&Save"));
   miSaveBest =
       AddItem(miFile, QStringLiteral("miSaveBest"), QStringLiteral("Save &best iteration..."));
@@ -156,6 +160,7 @@ void TfrmMain::BuildMenus() {
   miAbout = AddItem(miHelp, QStringLiteral("miAbout"), QStringLiteral("&About"));
 
   connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
+  connect(miLoadElevations, &QAction::triggered, this, &TfrmMain::miLoadElevationsClick);
   connect(miSave, &QAction::triggered, this, &TfrmMain::miSaveClick);
   connect(miSaveBest, &QAction::triggered, this, &TfrmMain::miSaveBestClick);
   connect(miExport, &QAction::triggered, this, &TfrmMain::miExportClick);
@@ -309,6 +314,7 @@ void TfrmMain::UpdateCommands() {
   miSaveBest->setEnabled(bestIteration_.HasIteration() && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
+  miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miAssignLayers->setEnabled(surveyLoaded_ && !running_);
 }
@@ -347,6 +353,8 @@ bool TfrmMain::OpenFile(const QString& path) {
     }
     ProtectFromOverwrite(loaded.InputPath);
     survey_ = std::move(loaded);
+    loadReport_ = report;
+    elevationPoints_.clear();
     surveyLoaded_ = true;
     openedPath_ = path;
     tsPicks->SetSurvey(survey_);
@@ -366,6 +374,31 @@ bool TfrmMain::OpenFile(const QString& path) {
     FillRecentMenu();
   }
   return read;
+}
+
+// The elevations belong to the survey's site: they give the sources and
+// receivers their elevations now and at every run of this survey, and the
+// model shown its ground at once.
+void TfrmMain::miLoadElevationsClick() {
+  if (running_ || !surveyLoaded_) return;
+  const std::optional<QString> path = dialogs_->ElevationFileName();
+  if (!path) return;
+  RunCommand([&] {
+    std::vector<SurfacePoint> points;
+    {
+      BusyCursor busy;
+      points = ReadElevationFile(LocalPath(*path));
+      AttachElevations(survey_, points);
+      if (resultAvailable_) {
+        SetGroundSurface(model_, points);
+        tsModel->ShowModel(model_);
+      }
+    }
+    elevationPoints_ = std::move(points);
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
+    SetStatusText("Elevations read: " + std::to_string(elevationPoints_.size()) + " points from " +
+                  LocalPath(*path));
+  });
 }
 
 void TfrmMain::miSaveClick() {
@@ -464,6 +497,7 @@ void TfrmMain::btRunInversionClick() {
   bool failed = true;
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
+    if (!elevationPoints_.empty()) AttachElevations(survey_, elevationPoints_);
     // Refused here with the figures at fault rather than after the
     // direct-wave stage, or by running out of memory.
     ValidateSettings(settings_);

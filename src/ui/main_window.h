@@ -22,6 +22,7 @@
 #include "survey/model.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
+#include "survey/travel_time_reader.h"
 #include "ui/dialogs.h"
 
 class QAction;
@@ -91,6 +92,7 @@ class TfrmMain : public QMainWindow {
   void RunCommand(const std::function<void()>& command);
 
   void miOpenClick();
+  void miLoadElevationsClick();
   void miSaveClick();
   void miSaveBestClick();
   void SaveModelAs(const Model& model);
@@ -111,6 +113,10 @@ class TfrmMain : public QMainWindow {
 
   std::unique_ptr<Dialogs> dialogs_;
   Survey survey_;
+  LoadReport loadReport_;  // of the survey's file
+  // The points of the elevation file loaded for this survey; a run gives
+  // its sources and receivers their elevations from them.
+  std::vector<SurfacePoint> elevationPoints_;
   Settings settings_;
   Model model_;
   BestIterationKeeper bestIteration_;  // of the last run
@@ -123,6 +129,7 @@ class TfrmMain : public QMainWindow {
   QMenu* miFile;
   QAction* miOpen;
   QMenu* miRecent;
+  QAction* miLoadElevations;
   QAction* miSave;
   QAction* miSaveBest;
   QAction* miExport;

@@ -27,6 +27,9 @@ QString DisplayUnit(const ModelQuantity& quantity) {
     case QuantityKind::Thickness:
     case QuantityKind::ThicknessStd:
     case QuantityKind::RayLength:
+    case QuantityKind::SurfaceElevation:
+    case QuantityKind::RefractorElevation:
+    case QuantityKind::RefractorElevationStd:
       return QStringLiteral("m");
     case QuantityKind::RayCount:
       return QStringLiteral("rays");
@@ -81,12 +84,24 @@ QString QuantityDescription(const ModelQuantity& quantity) {
                  "constrained_d%1: 1 where arrivals determine d%1, 0 where it is the a-priori "
                  "value")
           .arg(quantity.Layer);
+    case QuantityKind::SurfaceElevation:
+      return QStringLiteral("elevation: ground elevation at the grid nodes [m]");
+    case QuantityKind::RefractorElevation:
+      return QStringLiteral(
+                 "z%1: elevation of the top of layer %2 (ground minus d0..d%1) [m], at sources "
+                 "and receivers")
+          .arg(quantity.Layer)
+          .arg(quantity.Layer + 2);
+    case QuantityKind::RefractorElevationStd:
+      return QStringLiteral("std_z%1: std. deviation of z%1, from those of d0..d%1 [m]")
+          .arg(quantity.Layer);
   }
   return QString();
 }
 
 bool AtSurveyPointsOnly(const ModelQuantity& quantity) {
-  return quantity.Placement == QuantityPlacement::Node;
+  return quantity.Placement == QuantityPlacement::Node &&
+         quantity.Kind != QuantityKind::SurfaceElevation;
 }
 
 double MapValue(const Model& model, const ModelQuantity& quantity, int ix, int iy) {

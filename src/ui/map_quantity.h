@@ -22,8 +22,9 @@ QString QuantityName(const ModelQuantity& quantity);         // "std_v1"
 QString DisplayUnit(const ModelQuantity& quantity);          // "km/s", "ms/m", "m"
 QString QuantityDescription(const ModelQuantity& quantity);  // one line for a title
 
-// True for the node quantities (thicknesses, their deviations and the
-// delay equation counts), which matter only at sources and receivers.
+// True for the node quantities that matter only at sources and receivers
+// (thicknesses, refractor elevations, their deviations, the delay equation
+// counts); the ground elevation is known at every node.
 bool AtSurveyPointsOnly(const ModelQuantity& quantity);
 
 // Value at node (ix, iy) in file units, NaN where the model has none.

@@ -28,10 +28,11 @@ TEST(BatchOptions, EveryOptionIsTaken) {
   const BatchOptions options =
       ParseBatchOptions({"--known", "k.txt", "s.csv", "--solver", "octave", "--out-dir", "out",
                          "--set", "SmoothVelocities=true", "--set", "GridSpacing=2.5", "--set",
-                         "VelocityUncertainty=0.1", "--keep", "best"});
+                         "VelocityUncertainty=0.1", "--keep", "best", "--elevation", "dem.xyz"});
   EXPECT_FALSE(ParseBatchOptions({"s.csv"}).KeepBest);
   EXPECT_TRUE(options.KeepBest);
   EXPECT_EQ(options.KnownPath, "k.txt");
+  EXPECT_EQ(options.ElevationPath, "dem.xyz");
   EXPECT_EQ(options.OutputDirectory, "out");
   EXPECT_TRUE(options.RunSettings.UseOctaveScript);
   EXPECT_TRUE(options.RunSettings.SmoothVelocities);

@@ -210,6 +210,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchToolStatus,
                                       : testing::NameFromText(info.param.arguments);
                          });
 
+// --elevation puts the ground and the refractor elevations beside the node
+// quantities; the ground here is the plane z = 300 + x/10 - y/20 through
+// the four corners of the 100 m survey, so at the node (100, 0) it is 310
+// and at (0, 100) 295. The result tables stay as they are without it.
+TEST(BatchTool, ElevationFileAddsElevationsToTheNodeExports) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 3;
+  testing::WriteSyntheticSurvey(spec, dir.File("s.csv"));
+  dir.Write("ground.csv", "# corners\n0,0,300\n100,0,310\n0,100,295\n100,100,305\n");
+  fs::create_directory(dir.File("plain"));
+  fs::create_directory(dir.File("high"));
+  const char* run = "s.csv --set GridSpacing=50 --set IterationCount=1 --export xyz --out-dir ";
+  ASSERT_EQ(RunBatch(dir, std::string(run) + "plain").status, 0) << ReadAll(dir.File("err.txt"));
+  ASSERT_EQ(RunBatch(dir, std::string(run) + "high --elevation ground.csv").status, 0)
+      << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(ReadAll(dir.File("high/s_it1.csv")), ReadAll(dir.File("plain/s_it1.csv")));
+  EXPECT_EQ(ReadAll(dir.File("high/s_cells.xyz")), ReadAll(dir.File("plain/s_cells.xyz")));
+  const auto plain = SplitLines(ReadAll(dir.File("plain/s_nodes.xyz")), ' ');
+  const auto high = SplitLines(ReadAll(dir.File("high/s_nodes.xyz")), ' ');
+  ASSERT_EQ(high.size(), plain.size());
+  const std::vector<std::string> added = {"elevation", "z0", "std_z0"};
+  std::vector<std::string> header = plain[0];
+  header.insert(header.end(), added.begin(), added.end());
+  EXPECT_EQ(high[0], header);
+  for (std::size_t row = 1; row < high.size(); ++row) {
+    ASSERT_EQ(high[row].size(), header.size());
+    EXPECT_TRUE(std::equal(plain[row].begin(), plain[row].end(), high[row].begin()));
+    const double x = std::stod(high[row][0]), y = std::stod(high[row][1]);
+    const double ground = std::stod(high[row][plain[row].size()]);
+    EXPECT_NEAR(ground, 300 + x / 10 - y / 20, 1e-9) << x << ", " << y;
+  }
+
+  dir.Write("bad.csv", "0 0 300\n100 0 x\n");
+  const Outcome bad = RunBatch(dir, "s.csv --elevation bad.csv");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(
+      ReadAll(dir.File("err.txt")).find("\"bad.csv\", line 2, column 7: \"x\" is not a number"),
+      std::string::npos)
+      << ReadAll(dir.File("err.txt"));
+}
+
 // A stand-in solver script whose misfits are 0.3, 0.1, 0.2, 0.2 in
 // iterations 1 to 4 and whose thicknesses (every unknown 0.<iteration>) make
 // each iteration's table different.

@@ -447,6 +447,34 @@ TEST(ModelExport, CoverageReadBackWhereItLies) {
   EXPECT_EQ((delays[{10.0, -5.0}]), 0.0);
 }
 
+// With a ground surface 50 + ix - iy (m) at the nodes, the elevations lie at
+// the nodes like the thicknesses: z0 = ground - d0, with d0 = 2.5 (0.5 + ix
+// + 3 iy) and std_z0 = std_d0 = 2.5 n/4. At node (2, 1) = (15, -2.5): ground
+// 51, d0 = 2.5 * 5.5 = 13.75, z0 = 37.25, std_z0 = 2.5 * 6/4 = 3.75. Node
+// (1, 0) has no d0, hence no z0.
+TEST(ModelExport, ElevationsLieAtTheNodesInEveryFormat) {
+  TempDir dir;
+  Model model = AsymmetricModel();
+  model.SurfaceElevation = Grid3(1, 3, 2, 0.0);
+  for (int ix = 0; ix < 3; ++ix)
+    for (int iy = 0; iy < 2; ++iy) model.SurfaceElevation.At(0, ix, iy) = 50 + ix - iy;
+  const std::vector<std::string> names = {"elevation", "z0", "std_z0"};
+  ExportModel(model, ExportFormat::GeoTiff, dir.File("t"), names);
+  ExportModel(model, ExportFormat::EsriAsciiGrid, dir.File("a"), names);
+  EXPECT_EQ(ValueAt(dir.File("a_elevation.asc"), 15.0, -2.5), std::optional(51.0));
+  EXPECT_EQ(ValueAt(dir.File("a_z0.asc"), 15.0, -2.5), std::optional(37.25));
+  EXPECT_EQ(ValueAt(dir.File("a_z0.asc"), 12.5, -5.0), std::optional(-9999.0));  // no data
+  EXPECT_EQ(ValueAt(dir.File("a_std_z0.asc"), 15.0, -2.5), std::optional(3.75));
+  EXPECT_EQ(ValueAt(dir.File("t_nodes.tif"), 14.0, -1.5), std::optional(51.0));
+
+  ExportModel(model, ExportFormat::XyzTable, dir.File("x"), names);
+  const std::string xyz = ReadAll(dir.File("x_nodes.xyz"));
+  EXPECT_EQ(xyz.substr(0, xyz.find('\n')), "x y elevation z0 std_z0");
+  EXPECT_NE(xyz.find("\n15 -2.5 51 37.25 3.75\n"), std::string::npos) << xyz;
+  ExportModel(model, ExportFormat::Vtk, dir.File("v"), names);
+  EXPECT_NE(ReadAll(dir.File("v.vtk")).find("\nz0 1 "), std::string::npos);
+}
+
 TEST(ModelExport, CoordinateSystemGoesIntoTheGeoTiffAndBesideEsriGrids) {
   TempDir dir;
   const Model model = AsymmetricModel();

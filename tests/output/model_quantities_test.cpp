@@ -133,6 +133,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuantityValueCases,
                                   testing::NameFromNumber(info.param.ix);
                          });
 
+// Three layers, spacing 2, three nodes in a row, ground 100, 90, 80 m.
+// Thicknesses in grid units, d0: 1, 1, none; d1: 2, none, 2; deviations 0.5
+// and 1 grid units everywhere (1 m and 2 m). So
+//   node 0: z0 = 100 - 2 = 98, z1 = 98 - 4 = 94, std_z0 = 1,
+//           std_z1 = sqrt(1 + 4) = sqrt(5);
+//   node 1: z0 = 88, no z1 (d1 missing);
+//   node 2: neither (d0 missing, although d1 is there).
+// Delay equations: d0 has none at node 1, so z0 and z1 are unconstrained
+// there.
+Model GroundModel() {
+  Model model;
+  model.LayerCount = 3;
+  model.GridSpacing = 2;
+  model.GridNX = 3;
+  model.GridNY = 1;
+  model.Velocity = Grid3(3, 3, 1, 1.0);
+  model.VelocityStd = Grid3(3, 3, 1, 0.1);
+  model.Depth = Grid3(2, 3, 1, 1.0);
+  model.DepthStd = Grid3(2, 3, 1, 0.5);
+  for (int ix = 0; ix < 3; ++ix) {
+    model.Depth.At(1, ix, 0) = 2;
+    model.DepthStd.At(1, ix, 0) = 1;
+  }
+  model.Depth.At(0, 2, 0) = -1;
+  model.Depth.At(1, 1, 0) = -1;
+  model.DelayEquationsPerNode = Grid3(2, 3, 1, 4.0);
+  model.DelayEquationsPerNode.At(0, 1, 0) = 0;
+  model.SurfaceElevation = Grid3(1, 3, 1, 0.0);
+  for (int ix = 0; ix < 3; ++ix) model.SurfaceElevation.At(0, ix, 0) = 100 - 10 * ix;
+  return model;
+}
+
+TEST(ModelQuantities, ElevationsFollowTheOtherQuantitiesOnlyWithAGround) {
+  Model model = GroundModel();
+  std::vector<std::string> names;
+  for (const ModelQuantity& quantity : ModelQuantities(model)) names.push_back(quantity.Name);
+  std::vector<std::string> expected = Names(3);
+  for (const char* name : {"elevation", "z0", "std_z0", "z1", "std_z1"}) expected.push_back(name);
+  EXPECT_EQ(names, expected);
+  for (const ModelQuantity& quantity : ModelQuantities(model)) {
+    if (quantity.Name[0] != 'z' && quantity.Name.rfind("std_z", 0) != 0 &&
+        quantity.Name != "elevation")
+      continue;
+    EXPECT_EQ(quantity.Placement, QuantityPlacement::Node) << quantity.Name;
+    EXPECT_EQ(quantity.Unit, QuantityUnit::FileDistance) << quantity.Name;
+  }
+  model.SurfaceElevation = Grid3();
+  EXPECT_EQ(ModelQuantities(model).size(), Names(3).size());
+}
+
+TEST(ModelQuantities, RefractorElevationIsTheGroundLessTheThicknessesAbove) {
+  const Model model = GroundModel();
+  struct Case {
+    const char* name;
+    int ix;
+    std::optional<double> value;
+    bool constrained;
+  };
+  const Case cases[] = {
+      {"elevation", 0, 100, true},
+      {"elevation", 2, 80, true},
+      {"z0", 0, 98, true},
+      {"std_z0", 0, 1, true},
+      {"z1", 0, 94, true},
+      {"std_z1", 0, std::sqrt(5.0), true},
+      {"z0", 1, 88, false},
+      {"z1", 1, std::nullopt, false},
+      {"std_z1", 1, std::nullopt, false},
+      {"z0", 2, std::nullopt, true},
+      {"z1", 2, std::nullopt, true},
+      {"std_z1", 2, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    std::optional<ModelQuantity> quantity;
+    for (const ModelQuantity& q : ModelQuantities(model))
+      if (q.Name == c.name) quantity = q;
+    ASSERT_TRUE(quantity) << c.name;
+    const std::optional<double> value = QuantityValue(model, *quantity, c.ix, 0);
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << c.name << " at node " << c.ix;
+    if (value) {
+      EXPECT_NEAR(*value, *c.value, 1e-12) << c.name << " at node " << c.ix;
+    }
+    EXPECT_EQ(QuantityConstrained(model, *quantity, c.ix, 0), c.constrained)
+        << c.name << " at node " << c.ix;
+  }
+}
+
 TEST(ModelNodes, CoordinatesOfNodesAndOnlyTheHeldPartOfTheGrids) {
   Model model = FourNodeModel();
   model.XMin = 100;

@@ -30,6 +30,16 @@ std::vector<double> Flatten(const std::vector<TCoord>& points) {
   return values;
 }
 
+std::vector<double> Flatten(const std::vector<SurfacePoint>& points) {
+  std::vector<double> values;
+  for (const SurfacePoint& p : points) {
+    values.push_back(p.X);
+    values.push_back(p.Y);
+    values.push_back(p.Z);
+  }
+  return values;
+}
+
 std::vector<double> Flatten(const TTimeData& records) {
   std::vector<double> values;
   for (const TTimeRecord& r : records) {
@@ -64,6 +74,7 @@ std::string SurveyDifference(const Survey& a, const Survey& b) {
       {"SourceReceiverPairs", {Flatten(a.SourceReceiverPairs), Flatten(b.SourceReceiverPairs)}},
       {"SourceZ", {a.SourceZ, b.SourceZ}},
       {"ReceiverZ", {a.ReceiverZ, b.ReceiverZ}},
+      {"ElevationPoints", {Flatten(a.ElevationPoints), Flatten(b.ElevationPoints)}},
       {"counts",
        {{double(a.SourceCount), double(a.ArrivalCount), double(a.ReceiverCount),
          double(a.LayerCount)},

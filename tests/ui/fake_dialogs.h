@@ -30,6 +30,7 @@ class FakeDialogs : public Dialogs {
   }
   std::optional<QString> OpenFileName() override { return openName; }
   std::optional<QString> SaveFileName() override { return saveName; }
+  std::optional<QString> ElevationFileName() override { return elevationName; }
   std::optional<ExportChoice> ExportFileName() override { return exportChoice; }
   // Answers with exportCrs when set, else keeps the current system.
   std::optional<QString> ExportCoordinateSystem(const QString& current) override {
@@ -55,6 +56,7 @@ class FakeDialogs : public Dialogs {
   std::vector<QString> warnings;
   std::optional<QString> openName;
   std::optional<QString> saveName;
+  std::optional<QString> elevationName;
   std::optional<ExportChoice> exportChoice;
   std::optional<QString> exportCrs;
   std::optional<QString> savePicksName;

@@ -20,11 +20,13 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "fake_dialogs.h"
 #include "survey_fixture.h"
 #include "ui/about_box.h"
+#include "ui/model_map_page.h"
 #include "ui/session_store.h"
 #include "ui/startup.h"
 
@@ -328,6 +330,51 @@ class MainWindowTest : public QObject {
 
   // File > Save best iteration writes the table of the iteration with the
   // lowest RMS (the first of equal ones), which the run wrote as _itN.csv.
+  // Elevations z = 100 + x/10 from the corners of the two lines: the model
+  // shown gets its ground at once, the next run keeps it, the summary shows
+  // the stations' range (sources at x = 0 and 30: 100 .. 103), and opening
+  // another survey drops them. A bad file is refused naming its line.
+  void loadElevations() {
+    Session session;
+    QVERIFY(!session.Action("miLoadElevations")->isEnabled());
+    session.Open(surveyPath_);
+    QVERIFY(session.Action("miLoadElevations")->isEnabled());
+    QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+    session.window->WaitForRun();
+    auto* page = session.Find<stratovel::ModelMapPage>("tsModel");
+    QVERIFY(!page->SelectQuantity(QStringLiteral("elevation")));
+
+    const QString ground = dir_->filePath(QStringLiteral("ground.csv"));
+    QVERIFY(WriteFile(ground, QStringLiteral("0,0,100\n30,0,103\n0,2,100\n30,2,103\n")));
+    session.dialogs->elevationName = ground;
+    session.Action("miLoadElevations")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(page->SelectQuantity(QStringLiteral("elevation")));
+    QVERIFY(session.window->SurveySummaryText().contains(
+        QStringLiteral("elevation range:    100 .. 103 (from 4 points of an elevation file)")));
+    const stratovel::Model& shown = session.window->CurrentModel();
+    QVERIFY(std::abs(shown.SurfaceElevation.At(0, 10, 0) - 101) < 1e-9);  // node x = 10
+
+    QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
+    session.window->WaitForRun();
+    const stratovel::Model& model = session.window->CurrentModel();
+    QVERIFY(std::abs(model.SurfaceElevation.At(0, 10, 0) - 101) < 1e-9);
+    QVERIFY(page->SelectQuantity(QStringLiteral("z0")));
+    QCOMPARE(session.window->CurrentSurvey().SourceZ, (std::vector<double>{100, 103, 100, 103}));
+
+    const QString bad = dir_->filePath(QStringLiteral("bad.csv"));
+    QVERIFY(WriteFile(bad, QStringLiteral("0 0 100\n30 0\n")));
+    session.dialogs->elevationName = bad;
+    session.Action("miLoadElevations")->trigger();
+    QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+    QVERIFY2(session.dialogs->messages[0].text.contains(QStringLiteral("line 2, column 5")),
+             qPrintable(session.dialogs->messages[0].text));
+
+    session.Open(surveyPath_);
+    QVERIFY(!session.window->SurveySummaryText().contains(QStringLiteral("elevation")));
+    QVERIFY(session.window->CurrentSurvey().SourceZ.empty());
+  }
+
   void saveBestIteration() {
     Session session;
     session.Open(surveyPath_);

@@ -1,0 +1,79 @@
+#include "survey/elevation_file.h"
+
+#include <string_view>
+
+#include "common/errors.h"
+#include "common/number_reader.h"
+
+namespace stratovel {
+namespace {
+
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= 32 || c == ',';
+}
+
+// The token as a message shows it, without QuoteToken's quotes (the error
+// adds its own).
+std::string Shown(std::string_view token) {
+  const std::string quoted = QuoteToken(token);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+[[noreturn]] void Fail(const std::string& text, const std::string& path, std::size_t offset,
+                       std::string_view token, const std::string& problem) {
+  const TextLocation at = LocateInText(text, offset);
+  throw FileFormatError(path, static_cast<long>(at.Line), static_cast<long>(at.Column),
+                        Shown(token), problem);
+}
+
+// Reads the values of one line (its text before any "#") into points.
+void ReadLine(const std::string& text, const std::string& path, std::size_t begin, std::size_t end,
+              std::vector<SurfacePoint>& points) {
+  double values[3] = {0.0, 0.0, 0.0};
+  int count = 0;
+  std::size_t i = begin;
+  while (true) {
+    while (i < end && IsSeparator(text[i])) ++i;
+    if (i >= end) break;
+    const std::size_t start = i;
+    while (i < end && !IsSeparator(text[i])) ++i;
+    const std::string_view token(text.data() + start, i - start);
+    if (count == 3) Fail(text, path, start, token, "is one value too many: a line holds x y z");
+    if (!ParseDecimalToken(token, values[count])) Fail(text, path, start, token, "is not a number");
+    ++count;
+  }
+  if (count == 0) return;
+  if (count < 3) {
+    std::size_t last = end;
+    while (last > begin && IsSeparator(text[last - 1])) --last;
+    Fail(text, path, last, {},
+         "the line ends after " + std::to_string(count) + " of the 3 numbers x y z");
+  }
+  points.push_back({values[0], values[1], values[2]});
+}
+
+}  // namespace
+
+std::vector<SurfacePoint> ParseElevationText(const std::string& text, const std::string& path) {
+  std::vector<SurfacePoint> points;
+  std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::size_t content = pos;
+    while (content < end && text[content] != '#') ++content;
+    ReadLine(text, path, pos, content, points);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n' && (pos == end || text[end] == '\r')) ++pos;
+  }
+  if (points.empty())
+    throw InputOutputError(InvalidInputPrefix(path) + ": the file holds no point \"x y z\"");
+  return points;
+}
+
+std::vector<SurfacePoint> ReadElevationFile(const std::string& path) {
+  return ParseElevationText(ReadTextFile(path), path);
+}
+
+}  // namespace stratovel
