@@ -1,6 +1,8 @@
-// Writes the example surveys of examples/ with their true models:
+// Writes the example surveys of examples/ with their true models (and, for
+// the dipping example, the ground elevations of its site):
 //   make_examples <examples directory>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,29 @@ void WriteTruth(const SyntheticSurveySpec& spec, const std::string& path, const 
     }
 }
 
+// The ground of the dipping example's site: falling 10 m eastwards and
+// rising 5 m northwards across the survey, with a swell of 1.5 m; levelled
+// every 10 m at the stations and 10 m beyond the survey.
+double DippingSiteGround(double x, double y) {
+  const double pi = 3.14159265358979323846;
+  return 250.0 - 0.1 * x + 0.05 * y + 1.5 * std::sin(pi * x / 50) * std::cos(pi * y / 100);
+}
+
+void WriteGround(const SyntheticSurveySpec& spec, const std::string& path) {
+  std::ofstream out(path);
+  out << "# Ground elevations of the dipping example's site (stratovel-batch --elevation)\n"
+      << "# 250 - 0.1 x + 0.05 y + 1.5 sin(pi x / 50) cos(pi y / 100), m\n"
+      << "# Refractor elevation = ground - depth of truth.txt.\n"
+      << "# x,y,z\n";
+  for (int iy = -1; iy <= 11; ++iy)
+    for (int ix = -1; ix <= 11; ++ix) {
+      const double x = spec.x0 + spec.width * ix / 10, y = spec.y0 + spec.height * iy / 10;
+      char z[32];
+      std::snprintf(z, sizeof z, "%.3f", DippingSiteGround(x, y));
+      out << x << ',' << y << ',' << z << '\n';
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +102,7 @@ int main(int argc, char** argv) {
   WriteSyntheticSurvey(dipping, (root / "dipping" / "dipping.txt").string());
   WriteTruth(dipping, (root / "dipping" / "truth.txt").string(),
              "Refractor dipping from 4 m to 14 m");
+  WriteGround(dipping, (root / "dipping" / "ground.csv").string());
 
   SyntheticSurveySpec three;
   three.v1 = 0.5;

@@ -397,7 +397,7 @@ void TfrmMain::miLoadElevationsClick() {
     elevationPoints_ = std::move(points);
     mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
     SetStatusText("Elevations read: " + std::to_string(elevationPoints_.size()) + " points from " +
-                  LocalPath(*path));
+                  LocalPath(QFileInfo(*path).fileName()));
   });
 }
 

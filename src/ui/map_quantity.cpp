@@ -12,6 +12,11 @@ int ClampedTrunc(double value, int count) {
   return static_cast<int>(value);
 }
 
+// "d0" or "d0..d<k>".
+QString ThicknessesAbove(int boundary) {
+  return boundary == 0 ? QStringLiteral("d0") : QStringLiteral("d0..d%1").arg(boundary);
+}
+
 }  // namespace
 
 QString QuantityName(const ModelQuantity& quantity) {
@@ -88,13 +93,15 @@ QString QuantityDescription(const ModelQuantity& quantity) {
       return QStringLiteral("elevation: ground elevation at the grid nodes [m]");
     case QuantityKind::RefractorElevation:
       return QStringLiteral(
-                 "z%1: elevation of the top of layer %2 (ground minus d0..d%1) [m], at sources "
-                 "and receivers")
+                 "z%1: elevation of the top of layer %2 (ground minus %3) [m], at sources and "
+                 "receivers")
           .arg(quantity.Layer)
-          .arg(quantity.Layer + 2);
+          .arg(quantity.Layer + 2)
+          .arg(ThicknessesAbove(quantity.Layer));
     case QuantityKind::RefractorElevationStd:
-      return QStringLiteral("std_z%1: std. deviation of z%1, from those of d0..d%1 [m]")
-          .arg(quantity.Layer);
+      return QStringLiteral("std_z%1: std. deviation of z%1, from those of %2 [m]")
+          .arg(quantity.Layer)
+          .arg(ThicknessesAbove(quantity.Layer));
   }
   return QString();
 }

@@ -1,8 +1,9 @@
 // Writes screenshots of the main window after a run, both pages of the
 // configuration dialog and the about box into the directory given as the
 // first argument; then, after a run on the dipping example at grid spacing
-// 10, the "Model" page (velocity, thickness and ray coverage maps, and the
-// velocity map with unconstrained values shown) and the "Fit" page; then
+// 10, the "Model" page (velocity, thickness and ray coverage maps, the
+// velocity map with unconstrained values shown, and with the site's ground
+// elevations loaded the refractor's elevation) and the "Fit" page; then
 // the "Picks" page of that example.
 // Run under xvfb-run to use the X11 platform.
 
@@ -89,6 +90,13 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   modelPage->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"))->setChecked(true);
   ok = modelPage->SelectQuantity(QStringLiteral("v1")) && ok;
   ok = Save(window, out + QStringLiteral("/model-map-unconstrained.png")) && ok;
+  modelPage->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"))->setChecked(false);
+  dialogs->elevationName = QStringLiteral(STRATOVEL_SOURCE_DIR "/examples/dipping/ground.csv");
+  window.findChild<QAction*>(QStringLiteral("miLoadElevations"))->trigger();
+  ok = modelPage->SelectQuantity(QStringLiteral("z0")) && ok;
+  ok = Save(window, out + QStringLiteral("/model-elevation.png")) && ok;
+  ok = modelPage->SelectQuantity(QStringLiteral("elevation")) && ok;
+  ok = Save(window, out + QStringLiteral("/model-ground.png")) && ok;
   pages->setCurrentWidget(fitPage);
   ok = fitPage->SelectSource(12) && ok;
   ok = Save(window, out + QStringLiteral("/fit-mean-residuals.png")) && ok;
