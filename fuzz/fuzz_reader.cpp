@@ -1,11 +1,14 @@
-// Feeds arbitrary bytes to the travel-time parser. The program's own
+// Feeds arbitrary bytes to the travel-time parser and to the elevation file
+// parser. The program's own
 // exceptions are expected outcomes; anything else (a crash, a sanitizer
 // report, a hang, another exception) is a finding.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/errors.h"
+#include "survey/elevation_file.h"
 #include "survey/travel_time_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (record.Source < 0 || record.Source >= survey.SourceCount) __builtin_trap();
       if (record.Receiver < 0 || record.Receiver >= survey.ReceiverCount) __builtin_trap();
     }
+  } catch (const stratovel::InputOutputError&) {
+  }
+  try {
+    for (const auto& point : stratovel::ParseElevationText(text, "/fuzz/ground.csv"))
+      if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z))
+        __builtin_trap();
   } catch (const stratovel::InputOutputError&) {
   }
   return 0;
