@@ -1,7 +1,8 @@
 #!/bin/sh
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the travel-time and elevation readers fuzzed for a minute.
+# UndefinedBehaviorSanitizer, and the travel-time and elevation readers
+# fuzzed for a minute.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
 # fuzz gate needs (as root on Debian 12) when they are missing.
