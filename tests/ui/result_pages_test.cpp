@@ -236,6 +236,27 @@ class ResultPagesTest : public QObject {
     QCOMPARE(receivers->Points()[0].Value, 1.0);
     QVERIFY(std::isnan(receivers->Points()[1].Value));
     QVERIFY(!page.SelectQuantity(QStringLiteral("d1")));
+
+    // With a ground of 100 + ix + 10 iy the ground fills pixels centred on
+    // the nodes, and z0 = ground - d0 stands at the sources and receivers:
+    // 100 - 6 at the source, 101 - 8 at the first receiver, none at the
+    // second.
+    QVERIFY(!page.SelectQuantity(QStringLiteral("elevation")));
+    model.SurfaceElevation = stratovel::Grid3(1, 3, 2, 0.0);
+    for (int ix = 0; ix < 3; ++ix)
+      for (int iy = 0; iy < 2; ++iy) model.SurfaceElevation.At(0, ix, iy) = 100 + ix + 10 * iy;
+    page.ShowModel(model);
+    QVERIFY(page.SelectQuantity(QStringLiteral("elevation")));
+    QVERIFY(map->visible());
+    map->data()->cellToCoord(0, 0, &x, &y);
+    QCOMPARE(x, 10.0);
+    QCOMPARE(y, 20.0);
+    QCOMPARE(map->data()->cell(2, 1), 112.0);
+    QVERIFY(page.SelectQuantity(QStringLiteral("z0")));
+    QVERIFY(!map->visible());
+    QCOMPARE(sources->Points()[0].Value, 94.0);
+    QCOMPARE(receivers->Points()[0].Value, 93.0);
+    QVERIFY(std::isnan(receivers->Points()[1].Value));
   }
 
   // A hand-made 3 x 2 grid at spacing 2 from (0, 0) with coverage. v1 is
