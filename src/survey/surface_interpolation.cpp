@@ -54,6 +54,9 @@ struct SurfaceInterpolator::Impl {
   std::vector<std::array<int, 2>> boundary;
 
   void Triangulate();
+  // The elevation at (x, y); the search for its triangle starts at facet
+  // hint, which is left at the triangle found for the next point.
+  double Evaluate(double x, double y, int& hint) const;
   void ChainAlongLine(int first, int farthest);
   double OnBoundary(double px, double py) const;
 };
@@ -156,27 +159,42 @@ SurfaceInterpolator::~SurfaceInterpolator() = default;
 SurfaceInterpolator::SurfaceInterpolator(SurfaceInterpolator&&) noexcept = default;
 SurfaceInterpolator& SurfaceInterpolator::operator=(SurfaceInterpolator&&) noexcept = default;
 
-double SurfaceInterpolator::At(double x, double y) const {
-  const Impl& s = *impl_;
+double SurfaceInterpolator::Impl::Evaluate(double x, double y, int& hint) const {
   const SurfacePoint here{x, y, 0.0};
-  const auto found = std::lower_bound(s.points.begin(), s.points.end(), here, Before);
-  if (found != s.points.end() && SamePlace(*found, here)) return found->Z;
+  const auto found = std::lower_bound(points.begin(), points.end(), here, Before);
+  if (found != points.end() && SamePlace(*found, here)) return found->Z;
 
-  const double px = x - s.originX, py = y - s.originY;
-  int facet = -1;
-  if (s.triangulation &&
-      GDALTriangulationFindFacetDirected(s.triangulation.get(), 0, px, py, &facet) && facet >= 0) {
+  const double px = x - originX, py = y - originY;
+  if (triangulation) {
+    int facet = -1;
+    const bool inside =
+        GDALTriangulationFindFacetDirected(triangulation.get(), hint, px, py, &facet) != 0;
+    hint = facet >= 0 && facet < triangulation->nFacets ? facet : 0;
     double l[3] = {0.0, 0.0, 0.0};
-    if (GDALTriangulationComputeBarycentricCoordinates(s.triangulation.get(), facet, px, py, &l[0],
+    if (inside && facet >= 0 &&
+        GDALTriangulationComputeBarycentricCoordinates(triangulation.get(), facet, px, py, &l[0],
                                                        &l[1], &l[2])) {
-      const GDALTriFacet& triangle = s.triangulation->pasFacets[facet];
+      const GDALTriFacet& triangle = triangulation->pasFacets[facet];
       double value = 0.0;
       for (int k = 0; k < 3; ++k)
-        value += l[k] * s.points[static_cast<std::size_t>(triangle.anVertexIdx[k])].Z;
+        value += l[k] * points[static_cast<std::size_t>(triangle.anVertexIdx[k])].Z;
       return value;
     }
   }
-  return s.OnBoundary(px, py);
+  return OnBoundary(px, py);
+}
+
+double SurfaceInterpolator::At(double x, double y) const {
+  int hint = 0;
+  return impl_->Evaluate(x, y, hint);
+}
+
+std::vector<double> SurfaceInterpolator::At(const std::vector<TCoord>& points) const {
+  std::vector<double> values;
+  values.reserve(points.size());
+  int hint = 0;
+  for (const TCoord& point : points) values.push_back(impl_->Evaluate(point.X, point.Y, hint));
+  return values;
 }
 
 int SurfaceInterpolator::PointCount() const {

@@ -38,6 +38,9 @@ class SurfaceInterpolator {
 
   // The surface's elevation at (x, y).
   double At(double x, double y) const;
+  // The elevations at many points, faster than one by one when neighbours
+  // follow each other (a grid row by row, stations along a line).
+  std::vector<double> At(const std::vector<TCoord>& points) const;
 
   // Distinct points after merging coinciding ones.
   int PointCount() const;

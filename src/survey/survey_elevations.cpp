@@ -8,17 +8,23 @@ namespace stratovel {
 
 void AttachElevations(Survey& survey, std::vector<SurfacePoint> points) {
   const SurfaceInterpolator surface(points);
-  survey.SourceZ.clear();
-  for (const TCoord& source : survey.SourceXY)
-    survey.SourceZ.push_back(surface.At(source.X, source.Y));
+  survey.SourceZ = surface.At(survey.SourceXY);
   // Records at one receiver position share its elevation.
-  survey.ReceiverZ.assign(survey.ReceiverXY.size(), 0.0);
+  std::vector<TCoord> distinct;
+  std::vector<std::size_t> valueOf(survey.ReceiverXY.size());
   for (std::size_t i = 0; i < survey.ReceiverXY.size(); ++i) {
     const auto first =
         i < survey.TimeData.size() ? static_cast<std::size_t>(survey.TimeData[i].FirstRecord) : i;
-    survey.ReceiverZ[i] = first < i ? survey.ReceiverZ[first]
-                                    : surface.At(survey.ReceiverXY[i].X, survey.ReceiverXY[i].Y);
+    if (first < i) {
+      valueOf[i] = valueOf[first];
+    } else {
+      valueOf[i] = distinct.size();
+      distinct.push_back(survey.ReceiverXY[i]);
+    }
   }
+  const std::vector<double> elevations = surface.At(distinct);
+  survey.ReceiverZ.resize(survey.ReceiverXY.size());
+  for (std::size_t i = 0; i < valueOf.size(); ++i) survey.ReceiverZ[i] = elevations[valueOf[i]];
   survey.ElevationPoints = std::move(points);
 }
 
@@ -42,12 +48,16 @@ void SetGroundSurface(Model& model, const std::vector<SurfacePoint>& points) {
     model.SurfaceElevation = Grid3();
     return;
   }
-  const SurfaceInterpolator surface(points);
-  model.SurfaceElevation = Grid3(1, model.GridNX, model.GridNY, 0.0);
+  std::vector<TCoord> nodes;
+  nodes.reserve(static_cast<std::size_t>(model.GridNX) * static_cast<std::size_t>(model.GridNY));
   for (int ix = 0; ix < model.GridNX; ++ix)
     for (int iy = 0; iy < model.GridNY; ++iy)
-      model.SurfaceElevation.At(0, ix, iy) =
-          surface.At(model.XMin + ix * model.GridSpacing, model.YMin + iy * model.GridSpacing);
+      nodes.push_back({model.XMin + ix * model.GridSpacing, model.YMin + iy * model.GridSpacing});
+  const std::vector<double> ground = SurfaceInterpolator(points).At(nodes);
+  model.SurfaceElevation = Grid3(1, model.GridNX, model.GridNY, 0.0);
+  std::size_t next = 0;
+  for (int ix = 0; ix < model.GridNX; ++ix)
+    for (int iy = 0; iy < model.GridNY; ++iy) model.SurfaceElevation.At(0, ix, iy) = ground[next++];
 }
 
 }  // namespace stratovel

@@ -39,10 +39,19 @@ TEST(SurfaceInterpolator, ReproducesAPlaneInsideTheHull) {
   for (const auto& [offsetX, offsetY] : {std::pair{0.0, 0.0}, {500000.0, 5500000.0}}) {
     const SurfaceInterpolator surface(PointsOnPlane(offsetX, offsetY));
     EXPECT_TRUE(surface.Triangulated());
+    std::vector<TCoord> grid;
     for (double x = 0; x <= 100; x += 2.5)
-      for (double y = 0; y <= 100; y += 2.5)
+      for (double y = 0; y <= 100; y += 2.5) {
+        grid.push_back({x + offsetX, y + offsetY});
         EXPECT_NEAR(surface.At(x + offsetX, y + offsetY), Plane(x, y), 1e-9)
             << "at " << x << ", " << y << " + offset " << offsetX;
+      }
+    // The same, evaluated as one walk through the grid.
+    const std::vector<double> walked = surface.At(grid);
+    ASSERT_EQ(walked.size(), grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i)
+      EXPECT_NEAR(walked[i], Plane(grid[i].X - offsetX, grid[i].Y - offsetY), 1e-9)
+          << "at " << grid[i].X << ", " << grid[i].Y;
   }
 }
 
