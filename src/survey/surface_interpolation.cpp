@@ -47,7 +47,7 @@ struct TriangulationFree {
 struct SurfaceInterpolator::Impl {
   std::vector<SurfacePoint> points;  // merged, sorted by x then y
   double originX = 0.0, originY = 0.0;
-  std::vector<double> x, y;  // the points shifted by the origin
+  std::vector<double> xs, ys;  // the points shifted by the origin
   std::unique_ptr<GDALTriangulation, TriangulationFree> triangulation;
   // The edges of the hull's boundary, or of the polyline through points on
   // one line.
@@ -68,26 +68,26 @@ void SurfaceInterpolator::Impl::Triangulate() {
   int farthest = 0;
   double farthestSquared = 0.0;
   for (int i = 1; i < n; ++i) {
-    const double dx = x[static_cast<std::size_t>(i)] - x[0];
-    const double dy = y[static_cast<std::size_t>(i)] - y[0];
+    const double dx = xs[static_cast<std::size_t>(i)] - xs[0];
+    const double dy = ys[static_cast<std::size_t>(i)] - ys[0];
     if (dx * dx + dy * dy > farthestSquared) {
       farthestSquared = dx * dx + dy * dy;
       farthest = i;
     }
   }
-  const double ux = x[static_cast<std::size_t>(farthest)] - x[0];
-  const double uy = y[static_cast<std::size_t>(farthest)] - y[0];
+  const double ux = xs[static_cast<std::size_t>(farthest)] - xs[0];
+  const double uy = ys[static_cast<std::size_t>(farthest)] - ys[0];
   double widest = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double cross =
-        ux * (y[static_cast<std::size_t>(i)] - y[0]) - uy * (x[static_cast<std::size_t>(i)] - x[0]);
+    const double cross = ux * (ys[static_cast<std::size_t>(i)] - ys[0]) -
+                         uy * (xs[static_cast<std::size_t>(i)] - xs[0]);
     widest = std::max(widest, std::abs(cross));
   }
   if (n >= 3 && widest > 1e-9 * farthestSquared) {
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    triangulation.reset(GDALTriangulationCreateDelaunay(n, x.data(), y.data()));
+    triangulation.reset(GDALTriangulationCreateDelaunay(n, xs.data(), ys.data()));
     if (triangulation &&
-        !GDALTriangulationComputeBarycentricCoefficients(triangulation.get(), x.data(), y.data()))
+        !GDALTriangulationComputeBarycentricCoefficients(triangulation.get(), xs.data(), ys.data()))
       triangulation.reset();
     CPLPopErrorHandler();
   }
@@ -105,12 +105,12 @@ void SurfaceInterpolator::Impl::Triangulate() {
 
 void SurfaceInterpolator::Impl::ChainAlongLine(int first, int farthest) {
   const auto a = static_cast<std::size_t>(first), b = static_cast<std::size_t>(farthest);
-  const double ux = x[b] - x[a], uy = y[b] - y[a];
+  const double ux = xs[b] - xs[a], uy = ys[b] - ys[a];
   std::vector<int> order(points.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   auto along = [&](int i) {
     const auto k = static_cast<std::size_t>(i);
-    return ux * (x[k] - x[a]) + uy * (y[k] - y[a]);
+    return ux * (xs[k] - xs[a]) + uy * (ys[k] - ys[a]);
   };
   std::sort(order.begin(), order.end(), [&](int i, int j) { return along(i) < along(j); });
   if (order.size() == 1) boundary.push_back({order[0], order[0]});
@@ -122,11 +122,11 @@ double SurfaceInterpolator::Impl::OnBoundary(double px, double py) const {
   double value = 0.0;
   for (const auto& [i, j] : boundary) {
     const auto p = static_cast<std::size_t>(i), q = static_cast<std::size_t>(j);
-    const double dx = x[q] - x[p], dy = y[q] - y[p];
+    const double dx = xs[q] - xs[p], dy = ys[q] - ys[p];
     const double length = dx * dx + dy * dy;
-    double t = length > 0.0 ? ((px - x[p]) * dx + (py - y[p]) * dy) / length : 0.0;
+    double t = length > 0.0 ? ((px - xs[p]) * dx + (py - ys[p]) * dy) / length : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    const double ex = x[p] + t * dx - px, ey = y[p] + t * dy - py;
+    const double ex = xs[p] + t * dx - px, ey = ys[p] + t * dy - py;
     const double distance = ex * ex + ey * ey;
     if (distance < best) {
       best = distance;
@@ -149,8 +149,8 @@ SurfaceInterpolator::SurfaceInterpolator(const std::vector<SurfacePoint>& points
   impl_->originX = xMin + (xMax - xMin) / 2;
   impl_->originY = yMin + (yMax - yMin) / 2;
   for (const SurfacePoint& p : impl_->points) {
-    impl_->x.push_back(p.X - impl_->originX);
-    impl_->y.push_back(p.Y - impl_->originY);
+    impl_->xs.push_back(p.X - impl_->originX);
+    impl_->ys.push_back(p.Y - impl_->originY);
   }
   impl_->Triangulate();
 }
