@@ -179,8 +179,8 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
         model.RayLengthPerUnknown[unknown] += value;
     }
   }
-  RecordCoverageOnGrid(model);
   RecordSeparation(system, model);
+  RecordCoverageOnGrid(model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -321,12 +321,15 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.RayLengthPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.DelayEquationsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.SeparatedPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
   auto count = [&](int unknown) {
     return static_cast<double>(model.EquationsPerUnknown[static_cast<std::size_t>(unknown)]);
   };
   auto addDelay = [&](int plane, const TCoord& point, int unknown) {
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
+    model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
+        model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };
   for (int j = 0; j < layout.Planes(); ++j) {
     for (int iy = 0; iy < ny; ++iy) {

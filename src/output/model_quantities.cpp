@@ -74,7 +74,8 @@ bool VelocityConstrained(const Model& model, int layer, int ix, int iy) {
 
 bool ThicknessConstrained(const Model& model, int boundary, int ix, int iy) {
   const std::optional<double> equations = Coverage(model.DelayEquationsPerNode, boundary, ix, iy);
-  return !equations || *equations > 0;
+  const std::optional<double> separated = Coverage(model.SeparatedPerNode, boundary, ix, iy);
+  return (!equations || *equations > 0) && (!separated || *separated > 0);
 }
 
 // The elevation of the refractor below boundary k, or its deviation.

@@ -124,9 +124,13 @@ struct Model {
   //    coefficient on the thickness of layer j under the sources and
   //    receivers that the model update places in cell (ix, iy), summed.
   // Empty before the first iteration.
+  //  - SeparatedPerNode: of those sources and receivers, the ones whose
+  //    thickness of layer j is separated (ThicknessSeparated). A node's
+  //    thickness counts as constrained only where one of them is.
   Grid3 RaysPerCell;
   Grid3 RayLengthPerCell;
   Grid3 DelayEquationsPerNode;
+  Grid3 SeparatedPerNode;
 
   // Ground elevation at every node, [1][GridNX][GridNY], file distance
   // units, when the run's survey had elevations (survey_elevations.h); empty

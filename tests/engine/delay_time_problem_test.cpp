@@ -132,6 +132,16 @@ TEST_P(SeparationTest, NodeSeparatesTheLayersWhoseArrivalsItHas) {
                 c.separated[static_cast<std::size_t>(node)][static_cast<std::size_t>(j)])
           << "node " << node << ", plane " << j;
     }
+  // On the grid each node counts the separated thicknesses of its stations.
+  for (int j = 0; j < 2; ++j) {
+    int expected = 0, counted = 0;
+    for (int node = 0; node < 6; ++node)
+      expected += c.separated[static_cast<std::size_t>(node)][static_cast<std::size_t>(j)];
+    for (int ix = 0; ix < model.GridNX; ++ix)
+      for (int iy = 0; iy < model.GridNY; ++iy)
+        counted += static_cast<int>(model.SeparatedPerNode.At(j, ix, iy));
+    EXPECT_EQ(counted, expected) << "plane " << j;
+  }
   const IterationCoverage& coverage = model.CoverageHistory.back();
   EXPECT_EQ(coverage.ThicknessesConstrained, 9);
   EXPECT_EQ(coverage.ThicknessesUnseparated, c.unseparated);

@@ -220,6 +220,37 @@ TEST(ModelQuantities, RefractorElevationIsTheGroundLessTheThicknessesAbove) {
   }
 }
 
+// Node 0 of GroundModel has delay equations in both layers, but its only
+// station fixes the two thicknesses as one sum (no layer-2 arrival there):
+// its constrained_d flags are 0 and its thicknesses and refractor
+// elevations are marked unconstrained. Node 2's d1 is separated.
+TEST(ModelQuantities, ThicknessKnownOnlyInASumIsNotConstrained) {
+  Model model = GroundModel();
+  model.SeparatedPerNode = Grid3(2, 3, 1, 0.0);
+  model.SeparatedPerNode.At(1, 2, 0) = 1;
+  const struct {
+    const char* name;
+    int ix;
+    bool constrained;
+    std::optional<double> flag;
+  } cases[] = {
+      {"d0", 0, false, std::nullopt},   {"d1", 0, false, std::nullopt},
+      {"z1", 0, false, std::nullopt},   {"constrained_d0", 0, true, 0.0},
+      {"constrained_d1", 0, true, 0.0}, {"d1", 2, true, std::nullopt},
+      {"constrained_d1", 2, true, 1.0},
+  };
+  for (const auto& c : cases) {
+    for (const ModelQuantity& quantity : ModelQuantities(model)) {
+      if (quantity.Name != c.name) continue;
+      EXPECT_EQ(QuantityConstrained(model, quantity, c.ix, 0), c.constrained)
+          << c.name << " at node " << c.ix;
+      if (c.flag) {
+        EXPECT_EQ(QuantityValue(model, quantity, c.ix, 0), c.flag) << c.name;
+      }
+    }
+  }
+}
+
 TEST(ModelNodes, CoordinatesOfNodesAndOnlyTheHeldPartOfTheGrids) {
   Model model = FourNodeModel();
   model.XMin = 100;
