@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/dense_normal_solver.h"
 #include "engine/host.h"
 #include "engine/packed_normal_matrix.h"
 #include "engine/sparse_cholesky.h"
@@ -240,6 +241,15 @@ Posterior SolveByEigen(const SparseSystem& system, const Settings& settings, con
 bool SolveByCholesky(const SparseSystem& system, const Prior& prior,
                      const std::vector<double>& weightedResidual, SolverWorkspace& workspace,
                      Posterior& result) {
+  if (DenseNormalSolver* elsewhere = workspace.DenseSolver()) {
+    const bool solved = elsewhere->Solve(system, prior.DataWeight, prior.InverseWeight,
+                                         MultiplyTransposed(system, weightedResidual),
+                                         result.Update, result.Variance);
+    if (solved && (result.Update.size() != prior.InverseWeight.size() ||
+                   result.Variance.size() != prior.InverseWeight.size()))
+      throw std::logic_error("DenseNormalSolver: the result has the wrong size");
+    return solved;
+  }
   const int n = system.UnknownCount;
   const PackedLayout layout(n);
   double* q = workspace.Matrix(layout.Size());

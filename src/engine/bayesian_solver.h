@@ -43,7 +43,8 @@ struct SolverStepResult {
 // layerSlownessPrior: empty, or one a-priori slowness per slowness block
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
 // workspace: the dense work array to reuse across iterations (a run keeps one
-// for all its steps); a step without one allocates its own.
+// for all its steps); a step without one allocates its own. Its DenseSolver,
+// when set, factorises Q for the cholesky-P route in place of this process.
 // Throws ArithmeticError for a division by zero or an invalid operation,
 // std::bad_alloc when memory runs out, and std::logic_error when LAPACK or
 // MUMPS rejects an argument (a fault of this code).

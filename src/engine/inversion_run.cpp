@@ -118,7 +118,7 @@ void DeleteLeftoverExchangeFile() {
 
 void Run(const Survey& survey, const Settings& settings,
          const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-         const IterationCallback& onIteration) {
+         const IterationCallback& onIteration, DenseNormalSolver* denseSolver) {
   if (survey.Empty()) throw InputOutputError("No survey is loaded");
   if (survey.LayerCount < 1)
     throw InputOutputError("The survey has no layer: every layer number is below 1");
@@ -146,6 +146,7 @@ void Run(const Survey& survey, const Settings& settings,
 
   SparseSystem system;
   SolverWorkspace workspace;  // the solver's matrix buffer, kept across iterations
+  workspace.SetDenseSolver(denseSolver);
   while (work.IterationNo < iterations) {
     CheckCancel(host);
     {
@@ -209,9 +210,9 @@ std::string CoverageReport(const Model& model) {
 
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-                  const IterationCallback& onIteration) {
+                  const IterationCallback& onIteration, DenseNormalSolver* denseSolver) {
   try {
-    Run(survey, settings, knownRows, host, model, onIteration);
+    Run(survey, settings, knownRows, host, model, onIteration, denseSolver);
   } catch (...) {
     DeleteLeftoverExchangeFile();
     throw;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dense_normal_solver.h"
 #include "engine/host.h"
 #include "survey/model.h"
 #include "survey/settings.h"
@@ -50,8 +51,10 @@ std::string IterationReport(const Model& model);
 std::string CoverageReport(const Model& model);
 
 // knownRows: the leading filled rows of the known-velocity table.
+// denseSolver: where the built-in solver's cholesky-P route factorises the
+// normal matrix (dense_normal_solver.h); null, the default, in this process.
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-                  const IterationCallback& onIteration);
+                  const IterationCallback& onIteration, DenseNormalSolver* denseSolver = nullptr);
 
 }  // namespace stratovel

@@ -8,6 +8,8 @@
 
 namespace stratovel {
 
+class DenseNormalSolver;
+
 class SolverWorkspace {
  public:
   // At least `count` doubles with unspecified contents, valid until the next
@@ -22,9 +24,15 @@ class SolverWorkspace {
   }
   std::size_t Capacity() const { return capacity_; }
 
+  // Where the cholesky-P route factorises Q instead of in this process
+  // (dense_normal_solver.h); null, the default, keeps it here. Not owned.
+  DenseNormalSolver* DenseSolver() const { return denseSolver_; }
+  void SetDenseSolver(DenseNormalSolver* solver) { denseSolver_ = solver; }
+
  private:
   std::unique_ptr<double[]> matrix_;
   std::size_t capacity_ = 0;
+  DenseNormalSolver* denseSolver_ = nullptr;
 };
 
 }  // namespace stratovel
