@@ -1,17 +1,20 @@
 #!/bin/sh
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the travel-time and elevation readers
-# fuzzed for a minute.
+# UndefinedBehaviorSanitizer, the travel-time and elevation readers fuzzed
+# for a minute, and stratovel-batch-mpi built and run with 2 to 16 ranks on
+# this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
-# fuzz gate needs (as root on Debian 12) when they are missing.
+# fuzz gate needs and the OpenMPI and ScaLAPACK packages the mpi gate needs
+# (as root on Debian 12) when they are missing.
 #
 #   sh scripts/ci_gates.sh            all gates
 #   sh scripts/ci_gates.sh asan fuzz  only the named ones
-#                                     (format, warnings, asan, fuzz)
+#                                     (format, warnings, asan, fuzz, mpi)
 #
-# Build folders: build-warnings, build-asan, build-fuzz (build/ is untouched).
+# Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
+# (build/ is untouched).
 # FUZZ_SECONDS overrides the fuzzing time (60).
 set -eu
 cd "$(dirname "$0")/.."
@@ -93,13 +96,32 @@ gate_fuzz() {
   end
 }
 
-gates="${*:-format warnings asan fuzz}"
+gate_mpi() {
+  begin "mpi (stratovel-batch-mpi against stratovel-batch, 2 to 4 ranks)"
+  sh scripts/install_packages.sh libopenmpi-dev openmpi-bin libscalapack-openmpi-dev
+  # The warnings gate's folder with the MPI program added: the core is
+  # compiled once, and the MPI code is held to the same warnings.
+  cmake -S . -B build-warnings -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_STRICT_WARNINGS=ON \
+    -DSTRATOVEL_MPI=ON
+  cmake --build build-warnings -j "$JOBS" --target stratovel-batch stratovel-batch-mpi \
+    test_batch_mpi
+  # mpirun runs as root here only when told to (the tests pass
+  # --allow-run-as-root; these cover any other call).
+  (
+    cd build-warnings
+    OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 \
+      ctest --output-on-failure -L mpi
+  )
+  end
+}
+
+gates="${*:-format warnings asan fuzz mpi}"
 all_started="$(date +%s)"
 for gate in $gates; do
   case "$gate" in
-    format | warnings | asan | fuzz) "gate_$gate" ;;
+    format | warnings | asan | fuzz | mpi) "gate_$gate" ;;
     *)
-      echo "unknown gate: $gate (format, warnings, asan, fuzz)" >&2
+      echo "unknown gate: $gate (format, warnings, asan, fuzz, mpi)" >&2
       exit 2
       ;;
   esac

@@ -41,6 +41,11 @@ std::string ExportBasePath(const Survey& survey, const std::string& outputDirect
 
 }  // namespace
 
+void CheckFitsInThisProcess(const Survey& survey, const Settings& settings, int knownRowCount) {
+  CheckRunFits(survey, settings, knownRowCount, AvailableMemoryBytes(),
+               settings.UseOctaveScript ? AvailableDiskBytes(".") : UINT64_MAX);
+}
+
 int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& program) {
   const std::string prefix = program.Name + ": ";
   InstallCancelSignals();
@@ -86,11 +91,8 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
         RefuseProtectedTarget(base + "." + ExportFormatName(format));
     if (options.KeepBest) RefuseProtectedTarget(base + "_best.csv");
     CheckKnownVelocityRows(knownRows, survey, settings);
-    if (program.CheckFits)
-      program.CheckFits(survey, settings, static_cast<int>(knownRows.size()));
-    else
-      CheckRunFits(survey, settings, static_cast<int>(knownRows.size()), AvailableMemoryBytes(),
-                   settings.UseOctaveScript ? AvailableDiskBytes(".") : UINT64_MAX);
+    (program.CheckFits ? program.CheckFits : CheckFitsInThisProcess)(
+        survey, settings, static_cast<int>(knownRows.size()));
 
     // The tables beside the survey come from one run: an older run's
     // higher-numbered tables go now, and those this run does not reach when

@@ -1,0 +1,92 @@
+#pragma once
+// The cholesky-P route spread over the ranks of MPI_COMM_WORLD with
+// ScaLAPACK. Rank 0 runs the program; every other rank serves it: it waits
+// for rank 0's commands and takes part in each distributed factorisation
+// until rank 0 stops it.
+//
+// One solve: rank 0 broadcasts the prior weights, the right-hand side and the
+// sparse G in chunks of equations; every rank adds each chunk's products
+// into its block-cyclic part of the lower triangle of
+//   Q = Gᵀ·(dataWeight·I)·G + diag(priorWeight)
+// (process grid NearSquareGrid(ranks), square blocks of kBlock); then
+// pdpotrf, pdpotrs for the update and pdtrtri for L⁻¹, whose squared column
+// norms are diag(Q⁻¹). Rank 0 receives the update and the diagonal.
+//
+// Memory per rank: its part of the P × P square (ScaLAPACK stores the
+// whole square even though only the lower triangle is used), about
+// 8·P²/ranks bytes, kept from one iteration to the next, plus one chunk of
+// G (at most kChunkEntries entries, 12 bytes each) and four vectors of P
+// doubles. A part may hold at most 2³¹ − 1 entries (ScaLAPACK's 32-bit
+// indices).
+//
+// Failures: a rank that cannot hold its part says so on standard error and
+// rank 0's solve throws RunSizeError (the run ends normally, every rank
+// still serving); any other error inside a solve is written to standard
+// error by the rank that meets it, which then ends every rank with
+// MPI_Abort, so that no rank waits for ever.
+
+#include <cstdint>
+#include <vector>
+
+#include "batch_mpi/block_cyclic.h"
+#include "engine/dense_normal_solver.h"
+#include "survey/settings.h"
+#include "survey/survey.h"
+
+namespace stratovel {
+
+class ClusterSolver : public DenseNormalSolver {
+ public:
+  static constexpr int kBlock = 64;
+  static constexpr std::int64_t kChunkEntries = std::int64_t{1} << 22;
+
+  // Collective: every rank makes one, after MPI_Init. programName prefixes
+  // the messages on standard error.
+  explicit ClusterSolver(const char* programName);
+  ~ClusterSolver() override;
+  ClusterSolver(const ClusterSolver&) = delete;
+  ClusterSolver& operator=(const ClusterSolver&) = delete;
+
+  int Rank() const { return rank_; }
+  int Ranks() const { return ranks_; }
+  GridShape Shape() const { return shape_; }
+
+  // Rank 0: the distributed solve (dense_normal_solver.h).
+  bool Solve(const SparseSystem& system, double dataWeight, const std::vector<double>& priorWeight,
+             const std::vector<double>& rhs, std::vector<double>& update,
+             std::vector<double>& variance) override;
+
+  // Rank 0: the batch tool's size check. Where the run takes the cholesky-P
+  // route, rank 0 is checked without the dense matrix and every rank for its
+  // part of it (each against its own free memory), and the share is reported
+  // on standard error; otherwise the run is checked as in one process.
+  // Throws RunSizeError.
+  void CheckFits(const Survey& survey, const Settings& settings, int knownRowCount);
+
+  // Rank 0: ends every other rank's Serve.
+  void StopWorkers();
+
+  // Ranks other than 0: answers rank 0's commands until StopWorkers.
+  void Serve();
+
+  // Bytes of the part of a P × P matrix that the grid coordinates (row,
+  // column) hold.
+  double PartBytes(int unknowns, int row, int column) const;
+
+ private:
+  struct Input;
+  bool SolveTogether(const Input* input, std::vector<double>* update,
+                     std::vector<double>* variance);
+  bool HoldPart(int unknowns);
+  void ProbeTogether(int unknowns, std::vector<double>* table);
+  [[noreturn]] void Abort(const char* what) const;
+
+  const char* programName_;
+  int rank_ = 0, ranks_ = 1;
+  GridShape shape_;
+  int context_ = -1;
+  int gridRow_ = 0, gridColumn_ = 0;
+  std::vector<double> part_;  // this rank's part, column-major, kept across solves
+};
+
+}  // namespace stratovel
