@@ -91,7 +91,7 @@ struct SurveyCase {
   const char* settings;
 };
 const SurveyCase kSurveys[] = {{"three-layer", " --set GridSpacing=10"},
-                           {"small", " --set GridSpacing=25"}};
+                               {"small", " --set GridSpacing=25"}};
 
 class ClusterRun : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
