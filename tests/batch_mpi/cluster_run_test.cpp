@@ -137,8 +137,8 @@ TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
   // One "Iteration N, RMS: X" line per iteration, from rank 0 only.
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), kIterations) << outcome.out;
   for (int i = 1; i <= kIterations; ++i) {
-    const std::string table = "/" + std::string(survey.name) + "_it" + std::to_string(i) + ".csv";
-    ExpectSameTable(dir.File("one" + table), dir.File(out + table));
+    const std::string table = std::string(survey.name) + "_it" + std::to_string(i) + ".csv";
+    ExpectSameTable(dir.File("one/" + table), dir.File(out + "/" + table));
   }
 }
 
