@@ -20,7 +20,7 @@ GridShape NearSquareGrid(int ranks);
 // One dimension of the layout, seen from grid coordinate Coordinate.
 struct BlockCyclicAxis {
   int Size = 0;       // global indices 0 .. Size − 1
-  int Block = 64;     // ≥ 1
+  int Block = 128;    // ≥ 1
   int Processes = 1;  // ≥ 1
   int Coordinate = 0;
 

@@ -37,7 +37,9 @@ namespace stratovel {
 
 class ClusterSolver : public DenseNormalSolver {
  public:
-  static constexpr int kBlock = 64;
+  // 128 ran the factorisation and inversion 10 to 15 % faster than 64 with
+  // OpenBLAS here.
+  static constexpr int kBlock = 128;
   static constexpr std::int64_t kChunkEntries = std::int64_t{1} << 22;
 
   // Collective: every rank makes one, after MPI_Init. programName prefixes
