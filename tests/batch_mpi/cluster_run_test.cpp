@@ -80,18 +80,28 @@ void ExpectSameTable(const std::string& expectedPath, const std::string& actualP
 }
 
 constexpr int kIterations = 3;
-const char* const kIterationsSetting = " --set IterationCount=3 --set SolverRoute=cholesky-P";
 
-// The surveys, each run once in one process: the three-layer example at
-// 10 m (534 unknowns, not a multiple of the block size) and a two-layer
-// survey of 4 shots and 16 geophones at 25 m (41 unknowns: one block, so
-// every rank but the first holds an empty part).
-struct SurveyCase {
+// Each case run once in one process: the three-layer example at 10 m (534
+// unknowns, not a multiple of the block size); a two-layer survey of 4 shots
+// and 16 geophones at 25 m (41 unknowns: one block, so every rank but the
+// first holds an empty part); and the sparse route, which rank 0 runs alone
+// with the sequential MUMPS beside the real MPI.
+struct RunCase {
   const char* name;
+  const char* survey;  // base name of the survey file
   const char* settings;
+  bool spread;  // the cholesky-P route, spread over the ranks
 };
-const SurveyCase kSurveys[] = {{"three-layer", " --set GridSpacing=10"},
-                               {"small", " --set GridSpacing=25"}};
+const RunCase kCases[] = {
+    {"ThreeLayer", "three-layer", " --set GridSpacing=10 --set SolverRoute=cholesky-P", true},
+    {"Small", "small", " --set GridSpacing=25 --set SolverRoute=cholesky-P", true},
+    {"SparseOnRankZero", "three-layer", " --set GridSpacing=10 --set SolverRoute=sparse-P", false},
+};
+
+std::string Command(const RunCase& c, const std::string& outputDirectory) {
+  return std::string(c.survey) + ".txt" + c.settings +
+         " --set IterationCount=" + std::to_string(kIterations) + " --out-dir " + outputDirectory;
+}
 
 class ClusterRun : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
@@ -103,10 +113,9 @@ class ClusterRun : public ::testing::TestWithParam<std::pair<int, int>> {
     spec.sourcesX = spec.sourcesY = 2;
     spec.receiversX = spec.receiversY = 4;
     testing::WriteSyntheticSurvey(spec, dir_->File("small.txt"));
-    for (const SurveyCase& survey : kSurveys) {
+    for (const RunCase& c : kCases) {
       const testing::BatchOutcome outcome =
-          testing::RunBatch(*dir_, std::string(survey.name) + ".txt" + survey.settings +
-                                       kIterationsSetting + " --out-dir one");
+          testing::RunBatch(*dir_, Command(c, std::string("one") + c.name));
       ASSERT_EQ(outcome.status, 0) << ReadAll(dir_->File("err.txt"));
     }
   }
@@ -122,31 +131,31 @@ TempDir* ClusterRun::dir_ = nullptr;
 
 // Rank counts: 1 × 2, 1 × 3 and 2 × 2 process grids.
 TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
-  const SurveyCase& survey = kSurveys[GetParam().first];
+  const RunCase& c = kCases[GetParam().first];
   const int ranks = GetParam().second;
   const TempDir& dir = *dir_;
-  const std::string out = std::string(survey.name) + std::to_string(ranks);
-  const testing::BatchOutcome outcome =
-      RunIn(dir, MpiRun(ranks) + survey.name + ".txt" + survey.settings + kIterationsSetting +
-                     " --out-dir " + out);
+  const std::string out = c.name + std::to_string(ranks);
+  const testing::BatchOutcome outcome = RunIn(dir, MpiRun(ranks) + Command(c, out));
   const std::string err = ReadAll(dir.File("err.txt"));
   ASSERT_EQ(outcome.status, 0) << err;
-  EXPECT_NE(err.find("normal matrix is spread over " + std::to_string(ranks) + " ranks"),
-            std::string::npos)
+  EXPECT_EQ(err.find("normal matrix is spread over " + std::to_string(ranks) + " ranks") !=
+                std::string::npos,
+            c.spread)
       << err;
   // One "Iteration N, RMS: X" line per iteration, from rank 0 only.
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), kIterations) << outcome.out;
   for (int i = 1; i <= kIterations; ++i) {
-    const std::string table = std::string(survey.name) + "_it" + std::to_string(i) + ".csv";
-    ExpectSameTable(dir.File("one/" + table), dir.File(out + "/" + table));
+    const std::string table = std::string(c.survey) + "_it" + std::to_string(i) + ".csv";
+    ExpectSameTable(dir.File(std::string("one") + c.name + "/" + table),
+                    dir.File(out + "/" + table));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, ClusterRun,
                          ::testing::Values(std::pair{0, 2}, std::pair{0, 3}, std::pair{0, 4},
-                                           std::pair{1, 2}, std::pair{1, 4}),
+                                           std::pair{1, 2}, std::pair{1, 4}, std::pair{2, 2}),
                          [](const auto& info) {
-                           return std::string(info.param.first == 0 ? "ThreeLayer" : "Small") +
+                           return std::string(kCases[info.param.first].name) +
                                   std::to_string(info.param.second) + "Ranks";
                          });
 
