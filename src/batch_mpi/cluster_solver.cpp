@@ -311,20 +311,28 @@ bool ClusterSolver::SolveTogether(const Input* input, std::vector<double>* updat
                      std::to_string(ranks_) + " ranks");
 }
 
-// Every rank's figures for a P × P matrix, gathered on rank 0 as three
-// numbers per rank: bytes needed in a solve, bytes available, entries of its
-// part.
+// Every rank's figures for a P × P matrix, gathered on rank 0 as kFigures
+// numbers per rank: bytes needed in a solve, bytes its host has free, bytes
+// of its part already held (free to reuse), entries of its part, and the
+// lowest rank on its host (ranks on one host share its memory).
+constexpr int kFigures = 5;
+
 void ClusterSolver::ProbeTogether(int unknowns, std::vector<double>* table) {
   MPI_Bcast(&unknowns, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  MPI_Comm host = MPI_COMM_NULL;
+  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank_, MPI_INFO_NULL, &host);
+  int firstOnHost = rank_;
+  MPI_Allreduce(&rank_, &firstOnHost, 1, MPI_INT, MPI_MIN, host);
+  MPI_Comm_free(&host);
   const BlockCyclicAxis rows{unknowns, kBlock, shape_.Rows, gridRow_};
   const BlockCyclicAxis columns{unknowns, kBlock, shape_.Columns, gridColumn_};
-  double mine[3] = {
+  double mine[kFigures] = {
       PartBytes(unknowns, gridRow_, gridColumn_) + ExtraBytes(unknowns),
-      static_cast<double>(AvailableMemoryBytes()) + 8.0 * static_cast<double>(part_.size()),
-      static_cast<double>(rows.Count()) * columns.Count()};
-  if (rank_ == 0) table->assign(3 * static_cast<std::size_t>(ranks_), 0.0);
-  MPI_Gather(mine, 3, MPI_DOUBLE, rank_ == 0 ? table->data() : nullptr, 3, MPI_DOUBLE, 0,
-             MPI_COMM_WORLD);
+      static_cast<double>(AvailableMemoryBytes()), 8.0 * static_cast<double>(part_.size()),
+      static_cast<double>(rows.Count()) * columns.Count(), static_cast<double>(firstOnHost)};
+  if (rank_ == 0) table->assign(kFigures * static_cast<std::size_t>(ranks_), 0.0);
+  MPI_Gather(mine, kFigures, MPI_DOUBLE, rank_ == 0 ? table->data() : nullptr, kFigures, MPI_DOUBLE,
+             0, MPI_COMM_WORLD);
 }
 
 void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, int knownRowCount) {
@@ -343,20 +351,33 @@ void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, in
   // estimate counts for a run in one process.
   const double p = static_cast<double>(size.Unknowns);
   table[0] += size.MemoryBytes - 8.0 * p * (p + 1.0) / 2.0;
+  // Per host (by its first rank): what its ranks need, what it has free.
+  std::vector<double> need(ranks_, 0.0), free(ranks_, 0.0), held(ranks_, 0.0);
+  std::vector<int> count(ranks_, 0);
   double largest = 0.0;
   for (int r = 0; r < ranks_; ++r) {
-    const double need = table[3 * r], available = table[3 * r + 1], entries = table[3 * r + 2];
-    const std::string where = "rank " + std::to_string(r) + " of " + std::to_string(ranks_);
-    if (entries > std::numeric_limits<int>::max())
-      throw RunSizeError("The part of the " + order + " normal matrix on " + where +
+    const double* figures = table.data() + kFigures * static_cast<std::size_t>(r);
+    if (figures[3] > std::numeric_limits<int>::max())
+      throw RunSizeError("The part of the " + order + " normal matrix on rank " +
+                         std::to_string(r) + " of " + std::to_string(ranks_) +
                          " has more than 2^31 - 1 entries, more than ScaLAPACK can index: run "
                          "with more ranks");
-    if (need > available)
-      throw RunSizeError("The run needs about " + Gigabytes(need) + " of memory on " + where +
-                         ", " + Gigabytes(available) + " are available (the " + order +
-                         " normal matrix spread over the ranks): run with more ranks or a "
+    const auto first = static_cast<std::size_t>(figures[4]);
+    need[first] += figures[0];
+    free[first] = std::max(free[first], figures[1]);
+    held[first] += figures[2];
+    ++count[first];
+    largest = std::max(largest, 8.0 * figures[3]);
+  }
+  for (int first = 0; first < ranks_; ++first) {
+    const double available = free[first] + held[first];
+    if (count[first] > 0 && need[first] > available)
+      throw RunSizeError("The run needs about " + Gigabytes(need[first]) +
+                         " of memory on the host of rank " + std::to_string(first) + " (" +
+                         std::to_string(count[first]) + " of " + std::to_string(ranks_) +
+                         " ranks), " + Gigabytes(available) + " are available (the " + order +
+                         " normal matrix spread over the ranks): run with more hosts or a "
                          "larger GridSpacing");
-    largest = std::max(largest, 8.0 * entries);
   }
   std::cerr << programName_ << ": the " << order << " normal matrix is spread over " << ranks_
             << " ranks (" << shape_.Rows << " x " << shape_.Columns << " grid, blocks of " << kBlock

@@ -59,10 +59,11 @@ class ClusterSolver : public DenseNormalSolver {
              std::vector<double>& variance) override;
 
   // Rank 0: the batch tool's size check. Where the run takes the cholesky-P
-  // route, rank 0 is checked without the dense matrix and every rank for its
-  // part of it (each against its own free memory), and the share is reported
-  // on standard error; otherwise the run is checked as in one process.
-  // Throws RunSizeError.
+  // route, every part must be within ScaLAPACK's indices and the ranks of
+  // each host together (rank 0 with the run itself, without the dense
+  // matrix) within that host's free memory; the largest part is reported on
+  // standard error. Otherwise the run is checked as in one process. Throws
+  // RunSizeError.
   void CheckFits(const Survey& survey, const Settings& settings, int knownRowCount);
 
   // Rank 0: ends every other rank's Serve.

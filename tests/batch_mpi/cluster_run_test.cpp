@@ -164,22 +164,27 @@ INSTANTIATE_TEST_SUITE_P(Ranks, ClusterRun,
 // catch a hang).
 TEST(ClusterRunFailure, EndsEveryRankWithAMessage) {
   struct Case {
+    int ranks;
     const char* arguments;
     int status;
     const char* message;
   };
   const Case cases[] = {
-      {"missing.txt", 1, "stratovel-batch-mpi: "},
-      {"s.txt --set NoSuchSetting=1", 2, "stratovel-batch-mpi: Unknown setting"},
+      {2, "missing.txt", 1, "stratovel-batch-mpi: "},
+      {2, "s.txt --set NoSuchSetting=1", 2, "stratovel-batch-mpi: Unknown setting"},
       // 401 x 401 cells, 321,894 unknowns: half of the square per rank is
       // beyond ScaLAPACK's 32-bit local indices.
-      {"s.txt --set GridSpacing=0.25 --set SolverRoute=cholesky-P", 1,
+      {2, "s.txt --set GridSpacing=0.25 --set SolverRoute=cholesky-P", 1,
        "more than ScaLAPACK can index"},
+      // 300 x 300 cells, 180,292 unknowns: each of 16 ranks can index its
+      // part of about 15 GiB, but together on one host they need 243 GiB.
+      {16, "s.txt --set GridSpacing=0.3344 --set SolverRoute=cholesky-P", 1,
+       "of memory on the host of rank 0 (16 of 16 ranks)"},
   };
   TempDir dir;
   fs::copy_file(STRATOVEL_SOURCE_DIR "/examples/three-layer/three-layer.txt", dir.File("s.txt"));
   for (const Case& c : cases) {
-    const testing::BatchOutcome outcome = RunIn(dir, MpiRun(2) + c.arguments);
+    const testing::BatchOutcome outcome = RunIn(dir, MpiRun(c.ranks) + c.arguments);
     const std::string err = ReadAll(dir.File("err.txt"));
     EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << "\n" << err;
