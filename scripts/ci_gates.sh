@@ -2,8 +2,8 @@
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the travel-time and elevation readers fuzzed
-# for a minute, and stratovel-batch-mpi built and run with 2 to 16 ranks on
-# this machine.
+# for a minute, and stratovel-batch-mpi built and compared with
+# stratovel-batch on 2 to 4 ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
 # fuzz gate needs and the OpenMPI and ScaLAPACK packages the mpi gate needs
