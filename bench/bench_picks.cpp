@@ -30,21 +30,23 @@ class SilentDialogs : public stratovel::Dialogs {
   bool ExecModal(QDialog&) override { return false; }
 };
 
-double ThreadCpuMs() {
+// Processor time of the whole process, so that work spread over several
+// threads counts in full.
+double CpuMs() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 // Wall-clock and CPU time of the action; on a shared machine the CPU time
 // is the figure that tells what the action costs.
 double Time(const char* what, const std::function<void()>& action, bool interactive = true) {
-  const double cpuStart = ThreadCpuMs();
+  const double cpuStart = CpuMs();
   const auto start = std::chrono::steady_clock::now();
   action();
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = ThreadCpuMs() - cpuStart;
+  const double cpu = CpuMs() - cpuStart;
   std::printf("%-52s %9.1f ms wall %9.1f ms CPU%s\n", what, ms, cpu,
               interactive ? (cpu < 100 ? "" : "  (over 100 ms)") : "  (not interactive)");
   return cpu;
@@ -139,12 +141,14 @@ int main(int argc, char** argv) {
     page.AssignLayers(two);
     draw();
   });
+  Time("  of which: the assignment itself", [&] { stratovel::AssignLayers(survey, two); });
   stratovel::LayerAssignmentOptions three;
   three.Layers = 3;
   Time("assign 3 layers to all picks", [&] {
     page.AssignLayers(three);
     draw();
   });
+  Time("  of which: the assignment itself", [&] { stratovel::AssignLayers(survey, three); });
   Time(
       "edited survey for a run or a save (derived again)",
       [&] { std::printf("  (%d arrivals)\n", page.EditedSurvey().ArrivalCount); }, false);

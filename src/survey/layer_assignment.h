@@ -7,10 +7,11 @@
 // times are fitted against plan-view offset by Layers straight segments,
 // each fitted by least squares on its own: the breakpoints are the ones with
 // the smallest total squared misfit over all choices (every choice is
-// tried), where each segment holds at least MinPicksPerSegment picks, no
-// breakpoint separates equal offsets, and every segment's slowness is
-// positive and smaller than that of the segment before it (apparent
-// velocities increase outward). The picks of segment k get layer k + 1.
+// tried), where each segment holds at least MinPicksPerSegment picks at
+// two or more different offsets, no breakpoint separates equal offsets,
+// and every segment's slowness is positive and smaller than that of the
+// segment before it (apparent velocities increase outward). The picks of
+// segment k get layer k + 1.
 // A sector where no such choice exists (too few picks, or none meets the
 // conditions) takes the survey's median crossover distances of the fitted
 // sectors instead: a pick at an offset below the first crossover is layer 1,
@@ -19,6 +20,8 @@
 // the nearer segment and the first offset of the farther one.
 // A pick at zero offset is a direct wave (layer 1) and takes no part in a
 // fit. When no sector at all can be fitted, every pick keeps its layer.
+// A large survey is shared out over the processor's cores by whole shots;
+// the result does not depend on how.
 
 #include <vector>
 
@@ -30,6 +33,7 @@ struct LayerAssignmentOptions {
   int Layers = 2;              // 2 or 3
   int MinPicksPerSegment = 3;  // at least 2
   int Sectors = 8;             // at least 2
+  int Threads = 0;             // 0: one per core for a large survey, one for a small one
 };
 
 struct LayerAssignmentReport {

@@ -223,6 +223,34 @@ TEST(AssignLayers, OneVelocityOnlyLeavesEveryLayerAsItWas) {
   EXPECT_EQ(layers[4], 1);
 }
 
+TEST(AssignLayers, SameResultOnAnyNumberOfThreads) {
+  // Shots spread over threads in runs of whole shots; some with too few
+  // picks take the median crossovers, which come from all threads' shots.
+  std::vector<Shot> shots;
+  for (int k = 0; k < 23; ++k) {
+    const double x = 7.0 * k;
+    shots.push_back({x, 0, Line(0, 160, k % 5 == 0 ? 40 : 2)});
+  }
+  const Synthetic s = MakeSurvey(shots, Layered({1, 2, 5}, {3, 12}), 0.3);
+  for (int layers : {2, 3}) {
+    LayerAssignmentOptions options;
+    options.Layers = layers;
+    options.Threads = 1;
+    LayerAssignmentReport one;
+    const std::vector<int> expected = AssignLayers(s.survey, options, &one);
+    ASSERT_GT(one.MedianSectors, 0);
+    for (int threads : {2, 5}) {
+      options.Threads = threads;
+      LayerAssignmentReport report;
+      EXPECT_EQ(AssignLayers(s.survey, options, &report), expected) << threads;
+      EXPECT_EQ(report.FittedSectors, one.FittedSectors);
+      EXPECT_EQ(report.MedianSectors, one.MedianSectors);
+      EXPECT_EQ(report.ZeroOffsetPicks, one.ZeroOffsetPicks);
+      EXPECT_EQ(report.MedianCrossovers, one.MedianCrossovers);
+    }
+  }
+}
+
 TEST(WithLayers, DerivesLayerCountAndPairsAgain) {
   // The source stands on the receiver at x = 10 (record 1).
   const Survey survey = ParseTravelTimeText("10 0 0 0\n0 0 5 1\n10 0 0.5 1\n", "/d/p.csv");
