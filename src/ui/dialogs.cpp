@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace stratovel {
 
@@ -135,6 +137,22 @@ bool QtDialogs::ConfirmDiscardPickEdits(int edits) {
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, TimeUnit current) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Time unit"),
+                  QStringLiteral("The times in \"%1\" are in:").arg(QFileInfo(path).fileName()),
+                  QMessageBox::Cancel, parent_);
+  QPushButton* seconds =
+      box.addButton(QStringLiteral("Seconds (as pyGIMLi writes them)"), QMessageBox::AcceptRole);
+  QPushButton* milliseconds =
+      box.addButton(QStringLiteral("Milliseconds"), QMessageBox::AcceptRole);
+  box.setDefaultButton(current == TimeUnit::Seconds ? seconds : milliseconds);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == seconds) return TimeUnit::Seconds;
+  if (box.clickedButton() == milliseconds) return TimeUnit::Milliseconds;
+  return std::nullopt;
 }
 
 std::optional<QString> QtDialogs::SaveFileName() {

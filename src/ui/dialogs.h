@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "survey/sgt_file.h"
+
 class QDialog;
 class QWidget;
 
@@ -68,6 +70,13 @@ class Dialogs {
   // edits; true when they may be dropped.
   virtual bool ConfirmDiscardPickEdits(int /*edits*/) { return true; }
 
+  // The unit of the times in the .sgt file at path, asked before it is read
+  // or written, with `current` (the last choice) offered first; nothing
+  // when cancelled.
+  virtual std::optional<TimeUnit> SgtTimeUnit(const QString& /*path*/, TimeUnit current) {
+    return current;
+  }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -90,6 +99,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SavePicksFileName() override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;
   bool ConfirmDiscardPickEdits(int edits) override;
+  std::optional<TimeUnit> SgtTimeUnit(const QString& path, TimeUnit current) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

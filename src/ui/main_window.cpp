@@ -342,6 +342,14 @@ bool TfrmMain::OpenFile(const QString& path) {
   if (running_) return false;
   const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
   if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return false;
+  const bool sgt = IsSgtPath(LocalPath(path));
+  SgtOptions sgtOptions;
+  if (sgt) {
+    const std::optional<TimeUnit> unit = dialogs_->SgtTimeUnit(path, sgtTimeUnit_);
+    if (!unit) return false;
+    RememberSgtTimeUnit(*unit);
+    sgtOptions.FileTimeUnit = *unit;
+  }
   bool read = false;
   RunCommand([&] {
     Survey loaded;
@@ -349,7 +357,7 @@ bool TfrmMain::OpenFile(const QString& path) {
     {
       BusyCursor busy;
       const std::string local = LocalPath(path);
-      loaded = IsSgtPath(local) ? ReadSgtFile(local) : ReadTravelTimeFile(local, report);
+      loaded = sgt ? ReadSgtFile(local, sgtOptions) : ReadTravelTimeFile(local, report);
     }
     ProtectFromOverwrite(loaded.InputPath);
     survey_ = std::move(loaded);
@@ -427,10 +435,20 @@ void TfrmMain::SaveModelAs(const Model& model) {
   });
 }
 
+void TfrmMain::RememberSgtTimeUnit(TimeUnit unit) {
+  sgtTimeUnit_ = unit;
+  tsPicks->SetSgtTimeUnit(unit);
+  if (!session_) return;
+  session_->SaveSgtTimeUnit(unit);
+  session_->Sync();
+}
+
 void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
   session_ = std::move(store);
   if (!session_) return;
   settings_ = session_->LoadSettings();
+  sgtTimeUnit_ = session_->LoadSgtTimeUnit();
+  tsPicks->SetSgtTimeUnit(sgtTimeUnit_);
   SgKnownVel->clearContents();
   const std::vector<KnownVelocityRow> rows = session_->LoadKnownVelocities();
   for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < SgKnownVel->rowCount(); ++i) {
@@ -679,6 +697,7 @@ void TfrmMain::BuildPicksPage() {
   connect(tsPicks, &PicksPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   connect(tsPicks, &PicksPage::resultsStaleChanged, this, &TfrmMain::OnResultsStale);
+  connect(tsPicks, &PicksPage::sgtTimeUnitChosen, this, &TfrmMain::RememberSgtTimeUnit);
 }
 
 void TfrmMain::UpdateCaption() {

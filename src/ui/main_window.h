@@ -75,8 +75,8 @@ class TfrmMain : public QMainWindow {
   // it at once, and writes them back when they change and when the window
   // closes.
   void AttachSession(std::unique_ptr<SessionStore> store);
-  // Loads a travel-time file as File > Open does (errors are shown); true
-  // when it was read.
+  // Loads a travel-time file, or a .sgt file after asking the unit of its
+  // times, as File > Open does (errors are shown); true when it was read.
   bool OpenFile(const QString& path);
 
  protected:
@@ -104,6 +104,9 @@ class TfrmMain : public QMainWindow {
 
   void FillRecentMenu();
   void SaveSession();
+  // The time unit chosen for a .sgt file: offered first next time, kept in
+  // the session.
+  void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
@@ -156,6 +159,7 @@ class TfrmMain : public QMainWindow {
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;
+  TimeUnit sgtTimeUnit_ = TimeUnit::Seconds;  // last chosen for a .sgt file
   QWidget* tsSurvey;
   QPlainTextEdit* mmSurveySummary;
   QLabel* statusLabel_;

@@ -838,11 +838,13 @@ void PicksPage::AssignLayersCommand() {
             .arg(options->Layers));
 }
 
-void PicksPage::SavePicks(const QString& path) {
+void PicksPage::SavePicks(const QString& path, TimeUnit sgtUnit) {
   const std::string local = QFile::encodeName(path).toStdString();
   const Survey survey = EditedSurvey();
+  SgtOptions sgt;
+  sgt.FileTimeUnit = sgtUnit;
   if (IsSgtPath(local))
-    WriteSgtFile(local, survey);
+    WriteSgtFile(local, survey, sgt);
   else
     WriteTravelTimeFile(local, survey);
   undo_->setClean();
@@ -850,19 +852,28 @@ void PicksPage::SavePicks(const QString& path) {
   emit statusText(QStringLiteral("Picks saved to ") + path);
 }
 
-void PicksPage::SavePicksCommand() {
-  if (!HasSurvey()) return;
+bool PicksPage::SavePicksCommand() {
+  if (!HasSurvey()) return false;
   const std::optional<QString> path = dialogs_.SavePicksFileName();
-  if (!path) return;
+  if (!path) return false;
   const QFileInfo chosen(*path);
   const QFileInfo opened(QFile::decodeName(edits_.Original().InputPath.c_str()));
   const bool overOpened = chosen.exists() && opened.exists() &&
                           chosen.canonicalFilePath() == opened.canonicalFilePath();
-  if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return;
+  if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
+  TimeUnit unit = sgtTimeUnit_;
+  if (IsSgtPath(QFile::encodeName(*path).toStdString())) {
+    const std::optional<TimeUnit> chosenUnit = dialogs_.SgtTimeUnit(*path, sgtTimeUnit_);
+    if (!chosenUnit) return false;
+    unit = sgtTimeUnit_ = *chosenUnit;
+    emit sgtTimeUnitChosen(unit);
+  }
   try {
-    SavePicks(*path);
+    SavePicks(*path, unit);
+    return true;
   } catch (const std::exception& error) {
     dialogs_.ShowError(QString::fromStdString(error.what()));
+    return false;
   }
 }
 

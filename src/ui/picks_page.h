@@ -36,6 +36,7 @@
 #include "survey/layer_assignment.h"
 #include "survey/model.h"
 #include "survey/pick_edits.h"
+#include "survey/sgt_file.h"
 
 class QCheckBox;
 class QCPCurve;
@@ -112,12 +113,16 @@ class PicksPage : public QWidget {
   bool AssignLayers(const LayerAssignmentOptions& options);
 
   // Commands with dialogs: the options dialog for the assignment, the file
-  // name for saving (and the question before the opened file is
-  // overwritten). Errors are shown through the dialogs.
+  // name for saving (the time unit for a .sgt file, and the question before
+  // the opened file is overwritten). Errors are shown through the dialogs.
   void AssignLayersCommand();
-  void SavePicksCommand();
-  // Writes the edited picks (by extension) and marks them saved.
-  void SavePicks(const QString& path);
+  // True when the picks were written.
+  bool SavePicksCommand();
+  // Writes the edited picks (by extension; a .sgt file's times in
+  // sgtUnit) and marks them saved.
+  void SavePicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
+  // The time unit offered first when a .sgt file is saved.
+  void SetSgtTimeUnit(TimeUnit unit) { sgtTimeUnit_ = unit; }
 
   QCustomPlot* TimePlot() const { return timePlot_; }
   // Points drawn on the time–offset plot now, all layers together.
@@ -127,6 +132,8 @@ class PicksPage : public QWidget {
   void editCountChanged(int count);
   void resultsStaleChanged(bool stale);
   void statusText(const QString& text);
+  // The user chose the time unit of a .sgt file being saved.
+  void sgtTimeUnitChosen(TimeUnit unit);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -172,6 +179,7 @@ class PicksPage : public QWidget {
   std::vector<std::uint32_t> receiverOf_;  // per record: its distinct receiver
   QVector<double> receiverX_, receiverY_;  // distinct receiver positions
   std::vector<std::uint8_t> receiverMark_;
+  TimeUnit sgtTimeUnit_ = TimeUnit::Seconds;
   bool reduced_ = false;
   double reductionVelocity_ = 2.0;
   Model model_;

@@ -12,6 +12,7 @@ const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
 const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kMapGroup = QStringLiteral("modelMap");
+const QString kSgtTimeUnit = QStringLiteral("sgtTimeUnit");
 
 // With the ranges of their spin boxes.
 struct WholeSetting {
@@ -155,6 +156,16 @@ void SessionStore::SaveMapDisplay(const MapDisplayChoices& choices) {
   store_->setValue(QStringLiteral("ColourMin"), choices.ColourMin);
   store_->setValue(QStringLiteral("ColourMax"), choices.ColourMax);
   store_->endGroup();
+}
+
+TimeUnit SessionStore::LoadSgtTimeUnit() const {
+  return store_->value(kSgtTimeUnit).toString() == QStringLiteral("ms") ? TimeUnit::Milliseconds
+                                                                        : TimeUnit::Seconds;
+}
+
+void SessionStore::SaveSgtTimeUnit(TimeUnit unit) {
+  store_->setValue(kSgtTimeUnit,
+                   unit == TimeUnit::Milliseconds ? QStringLiteral("ms") : QStringLiteral("s"));
 }
 
 void SessionStore::Sync() {

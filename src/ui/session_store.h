@@ -1,7 +1,8 @@
 #pragma once
 // What the window keeps from one session to the next, in a QSettings store:
-// the run settings, the known-velocity table, the recently opened files and
-// the display choices of the "Model" page's map.
+// the run settings, the known-velocity table, the recently opened files, the
+// display choices of the "Model" page's map and the time unit last chosen
+// for a .sgt file.
 // The program uses the user's store (ForUser); tests hand in a store of
 // their own, so that they never touch the user's.
 //
@@ -16,6 +17,7 @@
 
 #include "engine/host.h"
 #include "survey/settings.h"
+#include "survey/sgt_file.h"
 #include "ui/map_display_choices.h"
 
 class QSettings;
@@ -47,6 +49,9 @@ class SessionStore {
 
   MapDisplayChoices LoadMapDisplay() const;
   void SaveMapDisplay(const MapDisplayChoices& choices);
+  // Seconds unless milliseconds were chosen.
+  TimeUnit LoadSgtTimeUnit() const;
+  void SaveSgtTimeUnit(TimeUnit unit);
 
   // Writes what is pending to the store's file.
   void Sync();

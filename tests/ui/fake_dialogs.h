@@ -28,6 +28,11 @@ class FakeDialogs : public Dialogs {
     ++quitQuestions;
     return quitAnswer;
   }
+  // Answers with sgtTimeUnit when set (nothing: cancelled).
+  std::optional<TimeUnit> SgtTimeUnit(const QString& path, TimeUnit current) override {
+    sgtTimeUnitQuestions.push_back({path, current});
+    return sgtTimeUnit;
+  }
   std::optional<QString> OpenFileName() override { return openName; }
   std::optional<QString> SaveFileName() override { return saveName; }
   std::optional<QString> ElevationFileName() override { return elevationName; }
@@ -66,6 +71,12 @@ class FakeDialogs : public Dialogs {
   int discardQuestions = 0;
   bool quitAnswer = false;
   int quitQuestions = 0;
+  struct SgtTimeUnitQuestion {
+    QString path;
+    TimeUnit offered;
+  };
+  std::optional<TimeUnit> sgtTimeUnit = TimeUnit::Seconds;
+  std::vector<SgtTimeUnitQuestion> sgtTimeUnitQuestions;
   std::function<bool(QDialog&)> onModal;
 };
 

@@ -672,6 +672,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(upper->value(), 2.5);
   }
 
+  // The time unit chosen for a .sgt file is offered first in the next
+  // session; a travel-time file is opened without the question.
+  void sgtTimeUnitPersists() {
+    const QString ini = dir_->filePath(QStringLiteral("units.ini"));
+    auto store = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    const QString sgt = dir_->filePath(QStringLiteral("line.sgt"));
+    QVERIFY(WriteFile(sgt, QStringLiteral("3 # shot/geophone points\n#x y\n0 0\n10 0\n20 0\n"
+                                          "2 # measurements\n#s g t\n1 2 5.5\n1 3 9.25\n")));
+    {
+      Session first;
+      first.window->AttachSession(store());
+      first.dialogs->sgtTimeUnit = stratovel::TimeUnit::Milliseconds;
+      first.Open(sgt);
+      QCOMPARE(first.dialogs->sgtTimeUnitQuestions.size(), std::size_t{1});
+      QVERIFY(first.dialogs->sgtTimeUnitQuestions[0].offered == stratovel::TimeUnit::Seconds);
+      QCOMPARE(first.window->CurrentSurvey().RawTime, (std::vector<double>{5.5, 9.25}));
+      first.Open(surveyPath_);
+      QCOMPARE(first.dialogs->sgtTimeUnitQuestions.size(), std::size_t{1});
+    }
+    Session second;
+    second.window->AttachSession(store());
+    second.dialogs->sgtTimeUnit = stratovel::TimeUnit::Seconds;
+    second.Open(sgt);
+    QCOMPARE(second.dialogs->sgtTimeUnitQuestions.size(), std::size_t{1});
+    QVERIFY(second.dialogs->sgtTimeUnitQuestions[0].offered == stratovel::TimeUnit::Milliseconds);
+    QCOMPARE(second.window->CurrentSurvey().RawTime, (std::vector<double>{5500, 9250}));
+  }
+
   // A store with values that are not valid settings gives the defaults for
   // them; a file named on the command line opens once the event loop runs.
   void startWithStoreAndCommandLine() {

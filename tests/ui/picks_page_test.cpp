@@ -257,6 +257,64 @@ class PicksPageTest : public QObject {
     QCOMPARE(page_->EditCount(), 0);
   }
 
+  // A .sgt file's times are in the unit the user names when saving and when
+  // opening it; the unit chosen last is offered first. Cancelling the
+  // question writes or opens nothing.
+  void sgtTimeUnitWhenSavingAndOpening_data() {
+    QTest::addColumn<bool>("milliseconds");
+    QTest::newRow("seconds") << false;
+    QTest::newRow("milliseconds") << true;
+  }
+
+  void sgtTimeUnitWhenSavingAndOpening() {
+    QFETCH(bool, milliseconds);
+    using stratovel::TimeUnit;
+    const TimeUnit unit = milliseconds ? TimeUnit::Milliseconds : TimeUnit::Seconds;
+    const TimeUnit other = milliseconds ? TimeUnit::Seconds : TimeUnit::Milliseconds;
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(5, 100)), false);
+    page_->SetLayerOfSelection(3);
+    const Survey edited = page_->EditedSurvey();
+    const QString path = dir_->filePath(QStringLiteral("edited.sgt"));
+
+    dialogs_->savePicksName = path;
+    dialogs_->sgtTimeUnit = std::nullopt;
+    Action("miSavePicks")->trigger();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(page_->EditCount(), 1);
+
+    dialogs_->sgtTimeUnit = unit;
+    Action("miSavePicks")->trigger();
+    QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{2});
+    QCOMPARE(dialogs_->sgtTimeUnitQuestions[1].path, path);
+    QVERIFY(dialogs_->sgtTimeUnitQuestions[1].offered == TimeUnit::Seconds);
+    QCOMPARE(page_->EditCount(), 0);
+    Survey read = stratovel::ReadSgtFile(path.toStdString(), {unit});
+    read.SourceZ.clear();
+    read.ReceiverZ.clear();
+    QCOMPARE(QString::fromStdString(SurveyDifference(read, edited)), QString());
+    // Read in the other unit, every time is 1000 times larger or smaller.
+    const Survey misread = stratovel::ReadSgtFile(path.toStdString(), {other});
+    const double factor = milliseconds ? 1e3 : 1e-3;
+    for (std::size_t i = 0; i < read.RawTime.size(); ++i)
+      QVERIFY(std::abs(misread.RawTime[i] - read.RawTime[i] * factor) <=
+              1e-12 * std::abs(read.RawTime[i] * factor));
+
+    dialogs_->openName = path;
+    dialogs_->sgtTimeUnit = std::nullopt;
+    Action("miOpen")->trigger();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path_);
+    QVERIFY(dialogs_->sgtTimeUnitQuestions.back().offered == unit);
+    dialogs_->sgtTimeUnit = unit;
+    Action("miOpen")->trigger();
+    QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{4});
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path);
+    Survey opened = window_->CurrentSurvey();
+    opened.SourceZ.clear();
+    opened.ReceiverZ.clear();
+    QCOMPARE(QString::fromStdString(SurveyDifference(opened, read)), QString());
+    QVERIFY(dialogs_->messages.empty());
+  }
+
   // After a run, an edit marks the shown results stale until the next run.
   void anEditMarksTheResultsStale() {
     window_->CurrentSettings().IterationCount = 1;
