@@ -96,6 +96,20 @@ bool QtDialogs::ConfirmCancelRunAndQuit() {
   return box.exec() == QMessageBox::Ok;
 }
 
+Dialogs::UnsavedPicksAnswer QtDialogs::AskQuitWithUnsavedPicks(int edits) {
+  QMessageBox box(
+      QMessageBox::Question, QStringLiteral("Confirmation"),
+      QStringLiteral("Really want to quit? The picks have %1 unsaved edit(s).").arg(edits),
+      QMessageBox::Discard | QMessageBox::Cancel, parent_);
+  QPushButton* save = box.addButton(QStringLiteral("Save picks..."), QMessageBox::AcceptRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  box.exec();
+  if (box.clickedButton() == save) return UnsavedPicksAnswer::SavePicks;
+  if (box.clickedButton() == box.button(QMessageBox::Discard)) return UnsavedPicksAnswer::Discard;
+  return UnsavedPicksAnswer::Cancel;
+}
+
 std::optional<QString> QtDialogs::OpenFileName() {
   QString selected = kCsvFilter;
   return NonEmpty(QFileDialog::getOpenFileName(parent_, QStringLiteral("Open existing file"),

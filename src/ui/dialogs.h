@@ -34,6 +34,13 @@ class Dialogs {
   // and quit? true only for OK.
   virtual bool ConfirmCancelRunAndQuit() { return ConfirmQuit(); }
 
+  // Asked instead of ConfirmQuit when the window is closed while the picks
+  // have unsaved edits: save them first, quit without them, or stay.
+  enum class UnsavedPicksAnswer { SavePicks, Discard, Cancel };
+  virtual UnsavedPicksAnswer AskQuitWithUnsavedPicks(int /*edits*/) {
+    return UnsavedPicksAnswer::Cancel;
+  }
+
   // The file chosen in the open dialog, nothing when cancelled.
   virtual std::optional<QString> OpenFileName() = 0;
 
@@ -91,6 +98,7 @@ class QtDialogs : public Dialogs {
   void ShowWarning(const QString& text) override;
   bool ConfirmQuit() override;
   bool ConfirmCancelRunAndQuit() override;
+  UnsavedPicksAnswer AskQuitWithUnsavedPicks(int edits) override;
   std::optional<QString> ElevationFileName() override;
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;

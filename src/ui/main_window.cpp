@@ -618,6 +618,23 @@ void TfrmMain::miExitClick() {
   close();
 }
 
+// With unsaved pick edits the question about them is the question about
+// quitting; a run still has to be cancelled.
+bool TfrmMain::ConfirmClose() {
+  const int edits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (edits == 0) return running_ ? dialogs_->ConfirmCancelRunAndQuit() : dialogs_->ConfirmQuit();
+  switch (dialogs_->AskQuitWithUnsavedPicks(edits)) {
+    case Dialogs::UnsavedPicksAnswer::SavePicks:
+      if (!tsPicks->SavePicksCommand()) return false;
+      break;
+    case Dialogs::UnsavedPicksAnswer::Discard:
+      break;
+    case Dialogs::UnsavedPicksAnswer::Cancel:
+      return false;
+  }
+  return !running_ || dialogs_->ConfirmCancelRunAndQuit();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (quitConfirmed_ && !running_) {
     quitConfirmed_ = false;
@@ -625,8 +642,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  const bool confirmed =
-      quitConfirmed_ || (running_ ? dialogs_->ConfirmCancelRunAndQuit() : dialogs_->ConfirmQuit());
+  const bool confirmed = quitConfirmed_ || ConfirmClose();
   if (!confirmed) {
     event->ignore();
     return;

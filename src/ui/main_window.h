@@ -9,7 +9,8 @@
 // progress bar and a Cancel button (or Esc) stand in the status bar. While a
 // run is in progress Open, Invert/Run, Save and Configure are disabled.
 // Closing the window during a run asks whether to cancel it; the window
-// closes once the run has stopped.
+// closes once the run has stopped. Closing it while the picks have unsaved
+// edits offers to save them first.
 
 #include <QMainWindow>
 #include <functional>
@@ -101,6 +102,8 @@ class TfrmMain : public QMainWindow {
   void miConfigureClick();
   void miAboutClick();
   void miExitClick();
+  // The questions before the window closes; true when it may.
+  bool ConfirmClose();
 
   void FillRecentMenu();
   void SaveSession();

@@ -28,6 +28,10 @@ class FakeDialogs : public Dialogs {
     ++quitQuestions;
     return quitAnswer;
   }
+  UnsavedPicksAnswer AskQuitWithUnsavedPicks(int edits) override {
+    unsavedPicksQuestions.push_back(edits);
+    return unsavedPicksAnswer;
+  }
   // Answers with sgtTimeUnit when set (nothing: cancelled).
   std::optional<TimeUnit> SgtTimeUnit(const QString& path, TimeUnit current) override {
     sgtTimeUnitQuestions.push_back({path, current});
@@ -71,6 +75,8 @@ class FakeDialogs : public Dialogs {
   int discardQuestions = 0;
   bool quitAnswer = false;
   int quitQuestions = 0;
+  UnsavedPicksAnswer unsavedPicksAnswer = UnsavedPicksAnswer::Cancel;
+  std::vector<int> unsavedPicksQuestions;  // the edit count of each
   struct SgtTimeUnitQuestion {
     QString path;
     TimeUnit offered;

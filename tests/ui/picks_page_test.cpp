@@ -33,6 +33,8 @@ using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
 using stratovel::testing::SurveyDifference;
 
+Q_DECLARE_METATYPE(stratovel::Dialogs::UnsavedPicksAnswer)
+
 namespace {
 
 // Records of the fixture as the file lists them: offset from their shot
@@ -313,6 +315,53 @@ class PicksPageTest : public QObject {
     opened.ReceiverZ.clear();
     QCOMPARE(QString::fromStdString(SurveyDifference(opened, read)), QString());
     QVERIFY(dialogs_->messages.empty());
+  }
+
+  // Closing the window with unsaved pick edits asks about them instead of
+  // "Really want to quit?": saving first (the window stays open when the
+  // save is cancelled), quitting without them, or staying.
+  void quitWithUnsavedPickEdits_data() {
+    using Answer = stratovel::Dialogs::UnsavedPicksAnswer;
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("saveName");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("save picks") << Answer::SavePicks << true << true;
+    QTest::newRow("save picks, save dialog cancelled") << Answer::SavePicks << false << false;
+    QTest::newRow("discard") << Answer::Discard << false << true;
+    QTest::newRow("cancel") << Answer::Cancel << true << false;
+  }
+
+  void quitWithUnsavedPickEdits() {
+    using Answer = stratovel::Dialogs::UnsavedPicksAnswer;
+    QFETCH(Answer, answer);
+    QFETCH(bool, saveName);
+    QFETCH(bool, closes);
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(5, 100)), false);
+    page_->SetLayerOfSelection(3);
+    page_->SelectRectangle(QRectF(QPointF(26, 0), QPointF(30, 100)), false);
+    page_->DeleteSelection();
+    const Survey edited = page_->EditedSurvey();
+    const QString path = dir_->filePath(QStringLiteral("edited.csv"));
+    if (saveName) dialogs_->savePicksName = path;
+    dialogs_->unsavedPicksAnswer = answer;
+    dialogs_->quitAnswer = true;
+
+    QCOMPARE(window_->close(), closes);
+    QCOMPARE(window_->isVisible(), !closes);
+    QCOMPARE(dialogs_->unsavedPicksQuestions, std::vector<int>{2});
+    QCOMPARE(dialogs_->quitQuestions, 0);
+    const bool saved = answer == Answer::SavePicks && saveName;
+    QCOMPARE(QFile::exists(path), saved);
+    QCOMPARE(page_->EditCount(), saved ? 0 : 2);
+    if (saved) {
+      const Survey read = stratovel::ReadTravelTimeFile(path.toStdString());
+      QCOMPARE(QString::fromStdString(SurveyDifference(read, edited)), QString());
+    }
+    if (closes) return;
+    // Still open with the edits: a second close asks again.
+    dialogs_->unsavedPicksAnswer = Answer::Discard;
+    QVERIFY(window_->close());
+    QCOMPARE(dialogs_->unsavedPicksQuestions.size(), std::size_t{2});
   }
 
   // After a run, an edit marks the shown results stale until the next run.
