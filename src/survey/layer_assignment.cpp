@@ -294,6 +294,13 @@ int SectorOf(double dx, double dy, int sectors) {
   return sector % sectors;
 }
 
+// hypot(dx, dy), several times faster; std::hypot itself only where the
+// squares could leave the range of double.
+double Distance(double dx, double dy) {
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  return distance > 1e-150 && distance < 1e150 ? distance : std::hypot(dx, dy);
+}
+
 // atan2(dy, dx) within 1.2e-5 rad, from the odd polynomial of Abramowitz
 // and Stegun 4.4.49 for the arc tangent on [0, 1].
 double RoughAngle(double dx, double dy) {
@@ -313,11 +320,12 @@ double RoughAngle(double dx, double dy) {
 class QuickSectors {
  public:
   explicit QuickSectors(int sectors)
-      : sectors_(sectors), width_(2.0 * std::numbers::pi / sectors) {}
+      : sectors_(sectors), width_(2.0 * std::numbers::pi / sectors), perWidth_(1.0 / width_) {}
 
   int Of(double dx, double dy) const {
-    const double position = (RoughAngle(dx, dy) + std::numbers::pi + 0.5 * width_) / width_;
-    const double whole = std::floor(position);
+    // Positive: the rough angle is at least -pi - 1.2e-5.
+    const double position = (RoughAngle(dx, dy) + std::numbers::pi + 0.5 * width_) * perWidth_;
+    const double whole = static_cast<double>(static_cast<int>(position));
     const double fraction = position - whole;
     // 1e-3 rad is far beyond the rough angle's error.
     if (std::min(fraction, 1 - fraction) * width_ < 1e-3) return SectorOf(dx, dy, sectors_);
@@ -327,7 +335,7 @@ class QuickSectors {
 
  private:
   int sectors_;
-  double width_;
+  double width_, perWidth_;
 };
 
 // Runs work(part) for part 0..parts-1, each on a thread of its own (part 0
@@ -381,14 +389,22 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   const int sectors = std::max(2, options.Sectors);
   const auto sectorCount = static_cast<std::size_t>(sectors);
 
-  // The records of each source, in record order.
+  // The records of each source, in record order: bySource[k] for k in
+  // [sourceStart[s], sourceStart[s + 1]), or k itself when the records come
+  // grouped by source in source order already (as a travel-time file has
+  // them).
   const std::size_t sources = survey.SourceXY.size();
   std::vector<std::size_t> sourceStart(sources + 1, 0);
-  for (const TTimeRecord& record : survey.TimeData)
-    ++sourceStart[static_cast<std::size_t>(record.Source) + 1];
+  bool grouped = true;
+  for (std::size_t i = 0; i < records; ++i) {
+    const auto source = static_cast<std::size_t>(survey.TimeData[i].Source);
+    ++sourceStart[source + 1];
+    grouped = grouped && (i == 0 || survey.TimeData[i - 1].Source <= survey.TimeData[i].Source);
+  }
   for (std::size_t s = 0; s < sources; ++s) sourceStart[s + 1] += sourceStart[s];
-  std::vector<std::size_t> bySource(records);
-  {
+  std::vector<std::size_t> bySource;
+  if (!grouped) {
+    bySource.resize(records);
     std::vector<std::size_t> next(sourceStart.begin(), sourceStart.end() - 1);
     for (std::size_t i = 0; i < records; ++i)
       bySource[next[static_cast<std::size_t>(survey.TimeData[i].Source)]++] = i;
@@ -422,10 +438,10 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
       std::fill(sectorStart.begin(), sectorStart.end(), 0);
       const TCoord at = survey.SourceXY[source];
       for (std::size_t k = sourceStart[source]; k < sourceStart[source + 1]; ++k) {
-        const std::size_t i = bySource[k];
+        const std::size_t i = grouped ? k : bySource[k];
         const double dx = survey.ReceiverXY[i].X - at.X;
         const double dy = survey.ReceiverXY[i].Y - at.Y;
-        const double offset = std::hypot(dx, dy);
+        const double offset = Distance(dx, dy);
         if (offset == 0.0) {
           ++result.zeroOffsets;
           continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -248,6 +249,24 @@ TEST(AssignLayers, SameResultOnAnyNumberOfThreads) {
       EXPECT_EQ(report.ZeroOffsetPicks, one.ZeroOffsetPicks);
       EXPECT_EQ(report.MedianCrossovers, one.MedianCrossovers);
     }
+  }
+}
+
+TEST(AssignLayers, RecordOrderDoesNotMatter) {
+  // The same picks listed in reverse, shots no longer grouped in order.
+  std::vector<Shot> shots;
+  for (double x : {0.0, 30.0, 60.0}) shots.push_back({x, 0, Line(0, 120, 2)});
+  const Synthetic s = MakeSurvey(shots, Layered({1, 2, 5}, {3, 12}), 0.3);
+  Survey reversed = s.survey;
+  std::reverse(reversed.TimeData.begin(), reversed.TimeData.end());
+  std::reverse(reversed.ReceiverXY.begin(), reversed.ReceiverXY.end());
+  std::reverse(reversed.RawTime.begin(), reversed.RawTime.end());
+  for (int layers : {2, 3}) {
+    LayerAssignmentOptions options;
+    options.Layers = layers;
+    std::vector<int> expected = AssignLayers(s.survey, options);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(AssignLayers(reversed, options), expected) << layers;
   }
 }
 
