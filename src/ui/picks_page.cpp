@@ -355,6 +355,7 @@ void PicksPage::SetSurvey(const Survey& survey) {
   }
   if (lstShots->count() > 0) lstShots->setCurrentRow(0);
   OnShotListChanged();
+  planExtent_.reset();
   planPlot_->ShowWholeExtent();
   emit editCountChanged(0);
 }
@@ -631,7 +632,16 @@ void PicksPage::DrawPlanView() {
   planShown_->setData(hx, hy);
   planPicks_->setData(kx, ky);
   planSelected_->setData(cx, cy);
-  planPlot_->SetExtent(extent ? xRange : QCPRange(0, 1), extent ? yRange : QCPRange(0, 1));
+  // The positions, and so the extent, change only with the survey; fitting
+  // the view again would cost several replots on every edit.
+  const QCPRange x = extent ? xRange : QCPRange(0, 1), y = extent ? yRange : QCPRange(0, 1);
+  const std::array<double, 4> bounds = {x.lower, x.upper, y.lower, y.upper};
+  if (planExtent_ == bounds) {
+    planPlot_->replot();
+    return;
+  }
+  planExtent_ = bounds;
+  planPlot_->SetExtent(x, y);
 }
 
 void PicksPage::UpdateInfo() {

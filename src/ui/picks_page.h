@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QVector>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -198,6 +199,7 @@ class PicksPage : public QWidget {
   QLabel* lbStale;
   QCustomPlot* timePlot_;
   EqualAspectPlot* planPlot_;
+  std::optional<std::array<double, 4>> planExtent_;  // x and y ranges last set on planPlot_
   std::vector<QCPGraph*> layerGraphs_;
   QCPGraph* deletedGraph_ = nullptr;
   QCPGraph* selectedGraph_ = nullptr;
