@@ -589,7 +589,6 @@ void PicksPage::DrawTimePlot() {
 
 void PicksPage::DrawPlanView() {
   const Survey& survey = edits_.Original();
-  QVector<double> sx, sy, hx, hy, kx, ky, cx, cy;
   QCPRange xRange, yRange;
   bool extent = false;
   auto grow = [&](double x, double y) {
@@ -602,14 +601,9 @@ void PicksPage::DrawPlanView() {
     yRange.expand(y);
   };
   for (int r = 0; r < receiverX_.size(); ++r) grow(receiverX_[r], receiverY_[r]);
-  for (std::size_t s = 0; s < survey.SourceXY.size(); ++s) {
-    sx << survey.SourceXY[s].X;
-    sy << survey.SourceXY[s].Y;
-    grow(survey.SourceXY[s].X, survey.SourceXY[s].Y);
-    if (!shotShown_[s]) continue;
-    hx << survey.SourceXY[s].X;
-    hy << survey.SourceXY[s].Y;
-  }
+  for (const TCoord& source : survey.SourceXY) grow(source.X, source.Y);
+  const QCPRange x = extent ? xRange : QCPRange(0, 1), y = extent ? yRange : QCPRange(0, 1);
+  const std::array<double, 4> bounds = {x.lower, x.upper, y.lower, y.upper};
   // A receiver is marked once however many shown picks it has: bit 1 for a
   // remaining pick, bit 2 for a selected one.
   std::fill(receiverMark_.begin(), receiverMark_.end(), 0);
@@ -617,14 +611,27 @@ void PicksPage::DrawPlanView() {
     if (edits_.Deleted(i)) return;
     receiverMark_[receiverOf_[i]] |= static_cast<std::uint8_t>(isSelected_[i] ? 3 : 1);
   });
+  // An edit of layers only leaves the plan view as it is.
+  if (planExtent_ == bounds && planMarks_ == receiverMark_ && planShots_ == shotShown_) return;
+  planMarks_ = receiverMark_;
+  planShots_ = shotShown_;
+
+  QVector<double> sx, sy, hx, hy, kx, ky, cx, cy;
+  for (std::size_t s = 0; s < survey.SourceXY.size(); ++s) {
+    sx << survey.SourceXY[s].X;
+    sy << survey.SourceXY[s].Y;
+    if (!shotShown_[s]) continue;
+    hx << survey.SourceXY[s].X;
+    hy << survey.SourceXY[s].Y;
+  }
   for (std::size_t r = 0; r < receiverMark_.size(); ++r) {
     if (!receiverMark_[r]) continue;
-    const double x = receiverX_[static_cast<int>(r)], y = receiverY_[static_cast<int>(r)];
-    kx << x;
-    ky << y;
+    const double rx = receiverX_[static_cast<int>(r)], ry = receiverY_[static_cast<int>(r)];
+    kx << rx;
+    ky << ry;
     if (receiverMark_[r] & 2) {
-      cx << x;
-      cy << y;
+      cx << rx;
+      cy << ry;
     }
   }
   planReceivers_->setData(receiverX_, receiverY_);
@@ -634,8 +641,6 @@ void PicksPage::DrawPlanView() {
   planSelected_->setData(cx, cy);
   // The positions, and so the extent, change only with the survey; fitting
   // the view again would cost several replots on every edit.
-  const QCPRange x = extent ? xRange : QCPRange(0, 1), y = extent ? yRange : QCPRange(0, 1);
-  const std::array<double, 4> bounds = {x.lower, x.upper, y.lower, y.upper};
   if (planExtent_ == bounds) {
     planPlot_->replot();
     return;

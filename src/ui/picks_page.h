@@ -199,7 +199,10 @@ class PicksPage : public QWidget {
   QLabel* lbStale;
   QCustomPlot* timePlot_;
   EqualAspectPlot* planPlot_;
-  std::optional<std::array<double, 4>> planExtent_;  // x and y ranges last set on planPlot_
+  // What the plan view shows now: the x and y ranges set on it, the marks
+  // of the receivers and the shown shots.
+  std::optional<std::array<double, 4>> planExtent_;
+  std::vector<std::uint8_t> planMarks_, planShots_;
   std::vector<QCPGraph*> layerGraphs_;
   QCPGraph* deletedGraph_ = nullptr;
   QCPGraph* selectedGraph_ = nullptr;

@@ -364,6 +364,40 @@ class PicksPageTest : public QObject {
     QCOMPARE(dialogs_->unsavedPicksQuestions.size(), std::size_t{2});
   }
 
+  // The plan view marks the receivers of the shown shot's remaining picks
+  // and of the selected ones; an edit of layers alone leaves it as it is.
+  void planViewFollowsSelectionAndDeletion() {
+    page_->ShowShots({0});
+    auto* plan = window_->findChild<QCustomPlot*>(QStringLiteral("pickPlanPlot"));
+    QVERIFY(plan);
+    auto points = [&](const QString& name) {
+      for (int g = 0; g < plan->graphCount(); ++g)
+        if (plan->graph(g)->name() == name) return plan->graph(g)->dataCount();
+      return -1;
+    };
+    const QString picks = QStringLiteral("picks of the shown shots");
+    const QString selected = QStringLiteral("selected picks");
+    const auto& data = page_->Edits().Original().TimeData;
+    // One pick per receiver and shot in the fixture.
+    const auto shotPicks = static_cast<int>(std::count_if(
+        data.begin(), data.end(), [](const stratovel::TTimeRecord& r) { return r.Source == 0; }));
+    QCOMPARE(points(picks), shotPicks);
+    QCOMPARE(points(selected), 0);
+    const auto chosen =
+        static_cast<int>(page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(10, 100)), false));
+    QVERIFY(chosen > 0 && chosen < shotPicks);
+    QCOMPARE(points(selected), chosen);
+    page_->SetLayerOfSelection(3);
+    QCOMPARE(points(picks), shotPicks);
+    QCOMPARE(points(selected), chosen);
+    page_->DeleteSelection();
+    QCOMPARE(points(picks), shotPicks - chosen);
+    QCOMPARE(points(selected), 0);
+    page_->UndoStack()->undo();
+    QCOMPARE(points(picks), shotPicks);
+    QCOMPARE(points(selected), chosen);
+  }
+
   // After a run, an edit marks the shown results stale until the next run.
   void anEditMarksTheResultsStale() {
     window_->CurrentSettings().IterationCount = 1;
