@@ -383,7 +383,7 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   LayerAssignmentReport& out = report ? *report : local;
   out = LayerAssignmentReport{};
   const std::size_t records = survey.TimeData.size();
-  const int layers = options.Layers;
+  const int layers = std::clamp(options.Layers, 2, 3);
   const auto segments = static_cast<std::size_t>(layers);
   const auto minPicks = static_cast<std::size_t>(std::max(2, options.MinPicksPerSegment));
   const int sectors = std::max(2, options.Sectors);
