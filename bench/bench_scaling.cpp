@@ -6,7 +6,9 @@
 // Usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]
 //   metres; MAX_OFFSET 0 records every shot at every geophone; routes are
 //   SolverRoute values (auto cholesky-P woodbury-N sparse-P eigen), auto when
-//   none.
+//   none, or order-metis / order-library: the sparse factorisation and
+//   selected inversion alone with METIS's nested dissection or MUMPS's own
+//   ordering, with the analysis's figures.
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
 #include <sys/resource.h>
@@ -22,6 +24,8 @@
 #include "engine/bayesian_solver.h"
 #include "engine/grid.h"
 #include "engine/linear_system.h"
+#include "engine/packed_normal_matrix.h"
+#include "engine/sparse_cholesky.h"
 #include "support/fake_host.h"
 #include "survey/travel_time_reader.h"
 #include "synthetic_3d_survey.h"
@@ -66,6 +70,59 @@ double NormalMatrixNonZeros(const stratovel::SparseSystem& system) {
       }
   }
   return nonZeros;
+}
+
+// Lower triangle of Q = GᵀG + I in compressed form (the pattern decides the
+// ordering and the cost; the values only need Q positive definite).
+stratovel::SparseTriangle SparseNormalMatrix(const stratovel::SparseSystem& system) {
+  const std::size_t entries = system.Column.size();
+  std::vector<std::int64_t> start(system.UnknownCount + 1, 0);
+  for (std::int32_t column : system.Column) ++start[column + 1];
+  for (int p = 0; p < system.UnknownCount; ++p) start[p + 1] += start[p];
+  std::vector<std::int32_t> row(entries);
+  std::vector<double> value(entries);
+  std::vector<std::int64_t> mirror(entries);
+  std::vector<std::int64_t> next(start.begin(), start.end() - 1);
+  for (int i = 0; i < system.EquationCount; ++i)
+    for (std::int64_t e = system.RowStart[i]; e < system.RowStart[i + 1]; ++e) {
+      const std::int64_t slot = next[system.Column[e]]++;
+      row[slot] = i;
+      value[slot] = system.Value[e];
+      mirror[slot] = e;
+    }
+  const stratovel::GramPattern pattern{
+      {start.data(), row.data(), value.data()},
+      {system.RowStart.data(), system.Column.data(), system.Value.data()},
+      mirror.data()};
+  return stratovel::AssembleSparseGram(pattern, std::vector<double>(system.EquationCount, 1.0),
+                                       std::vector<double>(system.UnknownCount, 1.0),
+                                       system.UnknownCount);
+}
+
+// The sparse factorisation and selected inversion with one ordering, timed
+// step by step.
+void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrdering ordering) {
+  auto start = Clock::now();
+  const stratovel::SparseTriangle q = SparseNormalMatrix(system);
+  const double assembly = Seconds(start);
+  start = Clock::now();
+  stratovel::SparseCholesky factor(system.UnknownCount, q.Row, q.Column, q.Value, ordering);
+  const double analysis = Seconds(start);
+  std::printf("  ordering %d: factor %.4g entries, factorisation %.3g flops, predicted %.0f MB\n",
+              factor.OrderingUsed(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
+              factor.Predicted().Bytes / 1e6);
+  std::fflush(stdout);
+  start = Clock::now();
+  if (!factor.Factorise()) {
+    std::printf("    not positive definite\n");
+    return;
+  }
+  const double factorisation = Seconds(start);
+  start = Clock::now();
+  const std::vector<double> diagonal = factor.InverseDiagonal();
+  std::printf(
+      "    assembly %.2f s, analysis %.2f s, factorisation %.2f s, inverse diagonal %.2f s\n",
+      assembly, analysis, factorisation, Seconds(start));
 }
 
 bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
@@ -138,11 +195,19 @@ int main(int argc, char** argv) {
 
   for (const std::string& name : routes) {
     stratovel::SolverRouteChoice route{};
-    if (!ParseRoute(name, route)) {
+    const bool ordering = name == "order-metis" || name == "order-library";
+    if (!ordering && !ParseRoute(name, route)) {
       std::fprintf(stderr, "unknown route %s\n", name.c_str());
       return 2;
     }
     const pid_t child = fork();
+    if (child == 0 && ordering) {
+      std::printf("  %s:\n", name.c_str());
+      RunOrdering(system, name == "order-metis" ? stratovel::SparseOrdering::NestedDissection
+                                                : stratovel::SparseOrdering::Library);
+      std::fflush(stdout);
+      _exit(0);
+    }
     if (child == 0) {
       settings.SolverRoute = route;
       std::vector<double> solution, deviation;
