@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "engine/dense_normal_solver.h"
 #include "engine/host.h"
 #include "engine/packed_normal_matrix.h"
+#include "engine/route_choice.h"
+#include "engine/run_checks.h"
 #include "engine/sparse_cholesky.h"
 
 namespace stratovel {
@@ -340,10 +343,12 @@ constexpr int kSparseMinimumUnknowns = 500;
 // save, in time and in memory.
 constexpr double kSparseMinimumDenseFlops = 1e12;
 // The sparse factorisation and selected inversion run at about a quarter of
-// the dense routes' flop rate (measured on the benchmark surveys), so the
-// sparse route is taken only when it predicts four times fewer flops.
-constexpr double kSparseFlopPenalty = 4.0;
+// the dense routes' flop rate (measured on the benchmark surveys), so a
+// sparse flop counts as four dense ones.
+constexpr double kSparseFlopWeight = 4.0;
 constexpr double kSparseMaximumFill = 0.5;
+// The compressed lower triangle of Q: two indices and a value per entry.
+constexpr double kSparseEntryBytes = 16.0;
 
 // Predicted cost of every route that factorises: the dense factorisations'
 // flops plus the assembly of the matrix, and the bytes of the dense arrays.
@@ -370,24 +375,39 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   const double nonZeros = static_cast<double>(system.Column.size());
   // Cholesky plus triangular inverse: 2n³/3 for either space.
   costs.UnknownSpace.Flops = 2.0 * p * p * p / 3.0 + rowSquares;
-  costs.UnknownSpace.Bytes = 4.0 * p * (p + 1.0);
+  costs.UnknownSpace.Bytes = DenseRouteBytes(SolverRouteKind::CholeskyP, p, n);
   // The variances add 2(N − i) flops per entry of G in equation i.
   costs.EquationSpace.Flops = 2.0 * n * n * n / 3.0 + columnSquares + n * nonZeros;
-  // The packed N × N matrix and the row panel of its inverse factor.
-  costs.EquationSpace.Bytes = 4.0 * n * (n + 1.0) + 8.0 * kProductPanelRows * n;
+  costs.EquationSpace.Bytes = DenseRouteBytes(SolverRouteKind::WoodburyN, p, n);
   // Tridiagonal reduction (4n³/3) and the back-transformation of the
-  // divide-and-conquer eigenvectors (about 2n³); the driver's work array
-  // holds 2n² more doubles besides the square matrix.
+  // divide-and-conquer eigenvectors (about 2n³).
   costs.Eigen.Flops = 10.0 * p * p * p / 3.0 + rowSquares;
-  costs.Eigen.Bytes = 3.0 * 8.0 * p * p + 4.0 * p * (p + 1.0);
+  costs.Eigen.Bytes = DenseRouteBytes(SolverRouteKind::Eigen, p, n);
   return costs;
 }
 
-// Predicted flops of the cheaper dense exact route.
-double DenseFlops(const RouteCosts& costs, int equations, int unknowns) {
-  if (equations > 0 && equations < unknowns)
-    return std::min(costs.UnknownSpace.Flops, costs.EquationSpace.Flops);
-  return costs.UnknownSpace.Flops;
+SolverRouteKind ForcedRoute(SolverRouteChoice choice) {
+  switch (choice) {
+    case SolverRouteChoice::CholeskyP:
+      return SolverRouteKind::CholeskyP;
+    case SolverRouteChoice::WoodburyN:
+      return SolverRouteKind::WoodburyN;
+    case SolverRouteChoice::SparseP:
+      return SolverRouteKind::SparseP;
+    case SolverRouteChoice::Eigen:
+      return SolverRouteKind::Eigen;
+    case SolverRouteChoice::Auto:
+      break;
+  }
+  return SolverRouteKind::None;
+}
+
+// Bytes the step's work arrays may take: what the system has available plus
+// the work array the caller already holds, unless the caller set a limit.
+double AvailableBytes(const SolverWorkspace& workspace) {
+  if (workspace.MemoryLimit()) return static_cast<double>(*workspace.MemoryLimit());
+  return static_cast<double>(AvailableMemoryBytes()) +
+         sizeof(double) * static_cast<double>(workspace.Capacity());
 }
 
 void RequireFinite(const std::vector<double>& values, const char* what) {
@@ -462,83 +482,114 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                  prior.InverseWeight.begin(), prior.InverseWeight.end(),
                  [&](double weight) { return weight >= settings.SvdTolerance && weight > 0; }))
       exactSkipped = RouteReason::PriorBelowTolerance;
+    const bool exact = exactSkipped == RouteReason::Cheapest;
+    const SolverRouteKind forced = ForcedRoute(settings.SolverRoute);
+    const bool automatic = forced == SolverRouteKind::None;
+    const double available = AvailableBytes(work);
 
-    const SolverRouteChoice forced = settings.SolverRoute;
-    const bool forcedEigen = forced == SolverRouteChoice::Eigen;
-    const bool forcedSparse = forced == SolverRouteChoice::SparseP;
-    bool solved = false;
-    RouteReason next =
-        forced == SolverRouteChoice::Auto ? RouteReason::Cheapest : RouteReason::Forced;
-    // Sparse Cholesky: forced, or where Q is sparse and MUMPS's analysis
-    // predicts fewer flops than the dense routes.
-    if (forced == SolverRouteChoice::CholeskyP || forced == SolverRouteChoice::WoodburyN ||
-        forcedEigen) {
-      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::ForcedOther, {});
-    } else if (exactSkipped != RouteReason::Cheapest) {
-      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, exactSkipped, {});
-    } else if (!forcedSparse &&
-               (unknowns < kSparseMinimumUnknowns ||
-                costs.RowSquares > kSparseMaximumFill * static_cast<double>(unknowns) * unknowns)) {
-      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::NotSparse, {});
-    } else if (!forcedSparse && DenseFlops(costs, equations, unknowns) < kSparseMinimumDenseFlops) {
-      record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::DenseCheap, {});
-    } else {
-      const SparseTriangle q = AssembleSparseNormalMatrix(system, prior);
-      SparseCholesky factor(unknowns, q.Row, q.Column, q.Value);
-      const double dense = DenseFlops(costs, equations, unknowns);
-      if (!forcedSparse && kSparseFlopPenalty * factor.Predicted().Flops >= dense) {
-        record(SolverRouteKind::SparseP, RouteVerdict::Skipped, RouteReason::MoreExpensive,
-               factor.Predicted());
+    // Candidates in the order they are reported.
+    enum { kSparse, kWoodbury, kCholesky, kEigen };
+    std::vector<RouteCandidate> candidates(4);
+    candidates[kSparse] = {SolverRouteKind::SparseP, exact, exactSkipped, {}, kSparseFlopWeight};
+    candidates[kWoodbury] = {SolverRouteKind::WoodburyN, exact, exactSkipped, costs.EquationSpace};
+    candidates[kCholesky] = {SolverRouteKind::CholeskyP, exact, exactSkipped, costs.UnknownSpace};
+    candidates[kEigen] = {SolverRouteKind::Eigen, true, RouteReason::Cheapest, costs.Eigen};
+    if (exact && equations == 0) {
+      candidates[kWoodbury].Applies = false;
+      candidates[kWoodbury].NotApplying = RouteReason::NoEquations;
+    } else if (exact && automatic && equations >= unknowns) {
+      // Never cheaper nor smaller than the P-space route here.
+      candidates[kWoodbury].Applies = false;
+      candidates[kWoodbury].NotApplying = RouteReason::MoreExpensive;
+    }
+
+    // Sparse Cholesky: forced, or where Q may be sparse and no dense route
+    // that fits is cheap; its analysis predicts the cost.
+    std::optional<SparseTriangle> q;
+    std::optional<SparseCholesky> factor;
+    RouteCandidate& sparse = candidates[kSparse];
+    if (exact && (automatic || forced == SolverRouteKind::SparseP)) {
+      double cheapestDense = HUGE_VAL;
+      for (int k : {kWoodbury, kCholesky})
+        if (candidates[k].Applies && candidates[k].Predicted.Bytes <= available)
+          cheapestDense = std::min(cheapestDense, candidates[k].Predicted.Flops);
+      if (automatic &&
+          (unknowns < kSparseMinimumUnknowns ||
+           costs.RowSquares > kSparseMaximumFill * static_cast<double>(unknowns) * unknowns)) {
+        sparse.Applies = false;
+        sparse.NotApplying = RouteReason::NotSparse;
+      } else if (automatic && cheapestDense < kSparseMinimumDenseFlops) {
+        sparse.Applies = false;
+        sparse.NotApplying = RouteReason::DenseCheap;
       } else {
-        solved = SolveBySparse(system, weightedResidual, factor, posterior);
-        record(SolverRouteKind::SparseP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
-               solved ? next : RouteReason::NotPositiveDefinite, factor.Predicted());
-        if (!solved) next = RouteReason::OnlyRouteLeft;
+        q = AssembleSparseNormalMatrix(system, prior);
+        factor.emplace(unknowns, q->Row, q->Column, q->Value);
+        sparse.Predicted = factor->Predicted();
+        sparse.Predicted.Bytes += kSparseEntryBytes * static_cast<double>(q->Value.size());
       }
+    } else if (exact) {
+      sparse.Applies = false;
+      sparse.NotApplying = RouteReason::ForcedOther;
     }
-    // Woodbury: forced, or the cheaper of the two exact routes with fewer
-    // equations than unknowns.
-    if (forced == SolverRouteChoice::CholeskyP || forcedSparse || forcedEigen) {
-      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::ForcedOther,
-             costs.EquationSpace);
-    } else if (solved) {
-      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
-             costs.EquationSpace);
-    } else if (exactSkipped != RouteReason::Cheapest) {
-      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, exactSkipped, costs.EquationSpace);
-    } else if (equations == 0) {
-      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::NoEquations,
-             costs.EquationSpace);
-    } else if (forced == SolverRouteChoice::WoodburyN ||
-               (equations < unknowns && costs.EquationSpace.Flops < costs.UnknownSpace.Flops)) {
-      solved = SolveByWoodbury(system, prior, residual, work, posterior);
-      record(SolverRouteKind::WoodburyN, solved ? RouteVerdict::Used : RouteVerdict::Failed,
-             solved ? next : RouteReason::NotPositiveDefinite, costs.EquationSpace);
-      next = RouteReason::OnlyRouteLeft;
-    } else {
-      record(SolverRouteKind::WoodburyN, RouteVerdict::Skipped, RouteReason::MoreExpensive,
-             costs.EquationSpace);
+
+    const std::vector<RouteDecision> plan = PlanRoutes(candidates, forced, available);
+    std::vector<RouteVerdict> verdicts(candidates.size(), RouteVerdict::Skipped);
+    std::vector<RouteReason> reasons(candidates.size());
+    for (std::size_t k = 0; k < plan.size(); ++k) reasons[k] = plan[k].Reason;
+    if (std::none_of(plan.begin(), plan.end(),
+                     [](const RouteDecision& d) { return d.Rank >= 0; })) {
+      std::vector<RouteAttempt> attempts;
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        attempts.push_back(
+            {candidates[k].Route, RouteVerdict::Skipped, reasons[k], candidates[k].Predicted});
+      throw RoutesTooLarge(attempts, available, unknowns, equations);
     }
-    // Cholesky of Q: forced, or whenever Woodbury did not give the result.
-    if (solved) {
-      record(
-          SolverRouteKind::CholeskyP, RouteVerdict::Skipped,
-          forced == SolverRouteChoice::Auto ? RouteReason::MoreExpensive : RouteReason::ForcedOther,
-          costs.UnknownSpace);
-    } else if (forced == SolverRouteChoice::WoodburyN || forcedSparse || forcedEigen) {
-      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, RouteReason::ForcedOther,
-             costs.UnknownSpace);
-    } else if (exactSkipped != RouteReason::Cheapest) {
-      record(SolverRouteKind::CholeskyP, RouteVerdict::Skipped, exactSkipped, costs.UnknownSpace);
-    } else {
-      solved = SolveByCholesky(system, prior, weightedResidual, work, posterior);
-      record(SolverRouteKind::CholeskyP, solved ? RouteVerdict::Used : RouteVerdict::Failed,
-             solved ? next : RouteReason::NotPositiveDefinite, costs.UnknownSpace);
+    bool solved = false;
+    int used = -1;
+    for (int rank = 0; !solved; ++rank) {
+      const auto at = std::find_if(plan.begin(), plan.end(),
+                                   [&](const RouteDecision& d) { return d.Rank == rank; });
+      if (at == plan.end()) break;
+      const int k = static_cast<int>(at - plan.begin());
+      if (k != kSparse) {
+        // The dense routes need the memory the sparse analysis holds.
+        factor.reset();
+        q.reset();
+      }
+      switch (k) {
+        case kSparse:
+          solved = SolveBySparse(system, weightedResidual, *factor, posterior);
+          break;
+        case kWoodbury:
+          solved = SolveByWoodbury(system, prior, residual, work, posterior);
+          break;
+        case kCholesky:
+          solved = SolveByCholesky(system, prior, weightedResidual, work, posterior);
+          break;
+        default:
+          posterior = SolveByEigen(system, settings, prior, weightedResidual, work);
+          solved = true;
+          break;
+      }
+      verdicts[k] = solved ? RouteVerdict::Used : RouteVerdict::Failed;
+      if (!solved) reasons[k] = RouteReason::NotPositiveDefinite;
+      if (solved) used = k;
     }
     if (!solved) {
-      posterior = SolveByEigen(system, settings, prior, weightedResidual, work);
-      record(SolverRouteKind::Eigen, RouteVerdict::Used,
-             forcedEigen ? RouteReason::Forced : RouteReason::OnlyRouteLeft, costs.Eigen);
+      // Rounding broke every factorisation that fits, and the general route
+      // does not fit.
+      std::vector<RouteAttempt> attempts;
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        attempts.push_back({candidates[k].Route, verdicts[k], reasons[k], candidates[k].Predicted});
+      throw RoutesTooLarge(attempts, available, unknowns, equations);
+    }
+    for (int k = 0; k < static_cast<int>(candidates.size()); ++k) {
+      // The general route is reported only when it ran.
+      if (k == kEigen && k != used) continue;
+      RouteReason reason = reasons[k];
+      if (verdicts[k] == RouteVerdict::Skipped && plan[k].Rank >= 0)
+        reason = automatic ? RouteReason::MoreExpensive : RouteReason::ForcedOther;
+      record(candidates[k].Route, verdicts[k], reason, candidates[k].Predicted);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,7 @@
 #include "common/format_real.h"
 #include "common/text_to_number.h"
 #include "engine/grid.h"
-#include "engine/packed_normal_matrix.h"
+#include "engine/route_choice.h"
 
 namespace stratovel {
 
@@ -56,21 +57,22 @@ double TruncatedReciprocal(double value, double tol) {
   return std::fabs(value) >= tol && value != 0.0 ? 1.0 / value : 0.0;
 }
 
-std::string SolverRoute(const Settings& settings, double unknowns, double equations) {
-  if (unknowns <= 0) return "none";
-  if (settings.UseOctaveScript) return "script";
+// The route the solver takes first, given the bytes the run holds besides
+// the solver's work arrays.
+SolverRouteKind ChooseRoute(const Settings& settings, double unknowns, double equations,
+                            double otherBytes, double available) {
   const double tol = settings.SvdTolerance;
   if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
-    return "prior-only";
+    return SolverRouteKind::PriorOnly;
   switch (settings.SolverRoute) {
     case SolverRouteChoice::CholeskyP:
-      return "cholesky-P";
+      return SolverRouteKind::CholeskyP;
     case SolverRouteChoice::WoodburyN:
-      return "woodbury-N";
+      return SolverRouteKind::WoodburyN;
     case SolverRouteChoice::SparseP:
-      return "sparse-P";
+      return SolverRouteKind::SparseP;
     case SolverRouteChoice::Eigen:
-      return "eigen";
+      return SolverRouteKind::Eigen;
     case SolverRouteChoice::Auto:
       break;
   }
@@ -81,24 +83,19 @@ std::string SolverRoute(const Settings& settings, double unknowns, double equati
   const bool invertible = settings.NumericZero <= kFastRouteNumericZeroLimit &&
                           depthWeight >= tol && depthWeight > 0 && slownessWeight >= tol &&
                           slownessWeight > 0;
-  if (!invertible) return "eigen";
-  // The sparse route is taken only where it predicts fewer flops than these;
-  // the dense figure bounds it.
-  return equations > 0 && equations < unknowns ? "woodbury-N" : "cholesky-P";
+  if (!invertible) return SolverRouteKind::Eigen;
+  std::vector<SolverRouteKind> dense{SolverRouteKind::CholeskyP};
+  if (equations > 0 && equations < unknowns)
+    dense.insert(dense.begin(), SolverRouteKind::WoodburyN);
+  for (SolverRouteKind route : dense)
+    if (otherBytes + DenseRouteBytes(route, unknowns, equations) <= available) return route;
+  // Neither dense route fits: the sparse one may, which only its analysis
+  // can tell.
+  return SolverRouteKind::SparseP;
 }
 
-// The dense work arrays of each route as bayesian_solver.h lists them
-// (packed triangles); the sparse route counts as the P-space triangle.
-double DenseBytes(const std::string& route, double unknowns, double equations) {
-  const double packedP = unknowns * (unknowns + 1) / 2;
-  if (route == "woodbury-N")
-    return (equations * (equations + 1) / 2 + kProductPanelRows * equations) * kDouble;
-  if (route == "cholesky-P" || route == "sparse-P") return packedP * kDouble;
-  if (route == "eigen") return (3.0 * unknowns * unknowns + packedP) * kDouble;
-  return 0.0;
-}
-
-RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings& settings) {
+RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings& settings,
+                double available) {
   RunSize size;
   size.GridNX = grid.GridNX;
   size.GridNY = grid.GridNY;
@@ -109,7 +106,6 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
   const double equations = f.Arrivals + f.Pairs + f.Known;
   size.Unknowns = static_cast<long long>(unknowns);
   size.Equations = static_cast<long long>(equations);
-  size.SolverRoute = SolverRoute(settings, unknowns, equations);
 
   // Model grids: v and std_v of every layer, d and std_d of every boundary,
   // the known-cell marks; held by the run, the caller and a host's copy.
@@ -124,9 +120,18 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
                          2.0 * planes * f.Pairs + f.Known;
   const double systemBytes = 48.0 * entries + 16.0 * equations;
   const double vectorBytes = 12.0 * kDouble * (unknowns + equations);
-  size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes +
-                     DenseBytes(size.SolverRoute, unknowns, equations);
-  if (size.SolverRoute == "script") size.ExchangeFileBytes = 2.0 * unknowns * equations;
+  size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes;
+  if (unknowns <= 0) {
+    size.SolverRoute = "none";
+  } else if (settings.UseOctaveScript) {
+    size.SolverRoute = "script";
+    size.ExchangeFileBytes = 2.0 * unknowns * equations;
+  } else {
+    const SolverRouteKind route =
+        ChooseRoute(settings, unknowns, equations, size.MemoryBytes, available);
+    size.SolverRoute = RouteName(route);
+    size.MemoryBytes += DenseRouteBytes(route, unknowns, equations);
+  }
   return size;
 }
 
@@ -169,7 +174,9 @@ std::optional<double> SmallestFittingSpacing(const Survey& survey, const SurveyF
     Settings trial = settings;
     trial.GridSpacing = spacing;
     try {
-      return Fits(SizeFor(f, BuildRunGeometry(extents, spacing), trial), memory, disk);
+      return Fits(
+          SizeFor(f, BuildRunGeometry(extents, spacing), trial, static_cast<double>(memory)),
+          memory, disk);
     } catch (const ArithmeticError&) {
       return false;
     }
@@ -196,8 +203,7 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
   if (size.SolverRoute == "woodbury-N")
     text +=
         " (" + std::to_string(size.Equations) + " x " + std::to_string(size.Equations) + " matrix)";
-  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "sparse-P" ||
-           size.SolverRoute == "eigen")
+  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "eigen")
     text +=
         " (" + std::to_string(size.Unknowns) + " x " + std::to_string(size.Unknowns) + " matrix)";
   return text;
@@ -207,7 +213,7 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
 
 RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int knownRowCount) {
   return SizeFor(FiguresOf(survey, knownRowCount),
-                 BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings);
+                 BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings, HUGE_VAL);
 }
 
 void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCount,
@@ -215,7 +221,8 @@ void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCo
   const SurveyFigures figures = FiguresOf(survey, knownRowCount);
   RunSize size;
   try {
-    size = SizeFor(figures, BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings);
+    size = SizeFor(figures, BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings,
+                   static_cast<double>(availableMemory));
   } catch (const ArithmeticError&) {
     size.MemoryBytes = HUGE_VAL;
   }
@@ -247,6 +254,27 @@ void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCo
     message += " No grid spacing up to " + FormatReal(kMaxGridSpacing) +
                " makes it fit: the survey has too many sources, receivers, layers or arrivals.";
   throw RunSizeError(message);
+}
+
+RunSizeError RoutesTooLarge(const std::vector<RouteAttempt>& attempts, double availableBytes,
+                            long long unknowns, long long equations) {
+  double least = HUGE_VAL;
+  std::string routes;
+  for (const RouteAttempt& attempt : attempts) {
+    if (attempt.Predicted.Bytes <= 0.0) continue;
+    if (attempt.Reason == RouteReason::TooLarge) least = std::min(least, attempt.Predicted.Bytes);
+    routes += std::string(routes.empty() ? "" : ", ") + RouteName(attempt.Route) + " " +
+              FormatBytes(attempt.Predicted.Bytes);
+    if (attempt.Route == SolverRouteKind::SparseP) routes += " by its analysis";
+    if (attempt.Verdict == RouteVerdict::Failed) routes += " (broke down by rounding)";
+  }
+  std::string message = "The solver step needs ";
+  message += least < HUGE_VAL ? "about " + FormatBytes(least) : std::string("more");
+  message += " of memory, " + FormatBytes(availableBytes) +
+             " are available: " + std::to_string(unknowns) + " unknowns, " +
+             std::to_string(equations) + " equations";
+  if (!routes.empty()) message += " (" + routes + ")";
+  return RunSizeError(message + ". Set a larger GridSpacing to make it fit.");
 }
 
 std::uint64_t AvailableMemoryBytes() {

@@ -6,14 +6,17 @@
 // Q source-receiver pairs, K known velocities, grid of C = GridNX·GridNY
 // cells as BuildRunGeometry lays it):
 //   unknowns  P = (L − 1)·(S + R + C), equations N = A + Q + K.
-// The built-in solver holds the dense work arrays of the route that
-// SolveBayesianStep takes (bayesian_solver.h lists them), or of the route
-// the SolverRoute setting forces:
+// The built-in solver holds the work arrays of the route that
+// SolveBayesianStep takes (route_choice.h lists the dense ones), or of the
+// route the SolverRoute setting forces:
 //   "prior-only"  none (the data weight is truncated away);
-//   "woodbury-N"  N(N+1)/2 + 64·N doubles (weights usable, N < P);
-//   "cholesky-P"  P(P+1)/2 doubles (weights usable, N >= P);
-//   "sparse-P"    counted as cholesky-P, which bounds it;
-//   "eigen"       3P² + P(P+1)/2 doubles.
+//   "woodbury-N"  weights usable, 0 < N < P, and it fits;
+//   "cholesky-P"  weights usable, otherwise when it fits;
+//   "sparse-P"    weights usable and neither dense route fits (or forced):
+//                 the factor's size is known only after the solver's
+//                 analysis, so nothing is counted here; the solver refuses
+//                 with RunSizeError when the analysis predicts too much;
+//   "eigen"       weights not usable (or forced).
 // (Where rounding breaks a factorisation the solver falls back to another
 // route; the estimate counts the route tried first.) With the solver script
 // the program holds no dense matrix, but "MatA.csv" takes at least 2·N·P
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "engine/solver_route.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
 
@@ -59,6 +63,16 @@ RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int know
 // to 3.4 or more to make it fit." Also when the grid cannot be numbered.
 void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCount,
                   std::uint64_t availableMemory, std::uint64_t availableExchangeDisk = UINT64_MAX);
+
+// The error of a solver step none of whose allowed routes fits in
+// availableBytes: the least any route needs, the available memory, P and N,
+// then every route's need, e.g. "The solver step needs about 41.0 GB of
+// memory, 22.9 GB are available: 101234 unknowns, 98765 equations
+// (sparse-P 41.0 GB by its analysis, woodbury-N 45.6 GB, cholesky-P
+// 38.2 GB (broke down by rounding), eigen 267.1 GB). Set a larger
+// GridSpacing to make it fit."
+RunSizeError RoutesTooLarge(const std::vector<RouteAttempt>& attempts, double availableBytes,
+                            long long unknowns, long long equations);
 
 // MemAvailable of /proc/meminfo; where that is missing, the free physical
 // memory the system reports.

@@ -14,6 +14,8 @@ const char* ReasonText(RouteReason reason) {
       return "the data variance is below the SVD tolerance";
     case RouteReason::Cheapest:
       return "fewest predicted flops";
+    case RouteReason::CheapestFitting:
+      return "fewest predicted flops of the routes that fit in memory";
     case RouteReason::Forced:
       return "forced by the SolverRoute setting";
     case RouteReason::ForcedOther:
@@ -32,6 +34,8 @@ const char* ReasonText(RouteReason reason) {
       return "the normal matrix is too full";
     case RouteReason::DenseCheap:
       return "a dense route is cheap enough";
+    case RouteReason::TooLarge:
+      return "needs more memory than is available";
     case RouteReason::NotPositiveDefinite:
       return "the factorisation broke down by rounding";
   }

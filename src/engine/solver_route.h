@@ -23,6 +23,7 @@ enum class RouteReason {
   NoUnknowns,           // nothing to solve
   NoDataWeight,         // the data variance is below SvdTolerance
   Cheapest,             // fewest predicted flops of the routes that apply
+  CheapestFitting,      // fewest predicted flops of the routes that fit in memory
   Forced,               // the SolverRoute setting asks for it
   ForcedOther,          // skipped: the setting asks for another route
   OnlyRouteLeft,        // the routes before it were skipped or failed
@@ -32,6 +33,7 @@ enum class RouteReason {
   NoEquations,          // skipped: the data-space route needs equations
   NotSparse,            // skipped: the normal matrix is too full for the sparse route
   DenseCheap,           // skipped: a dense route is cheap enough to skip the sparse analysis
+  TooLarge,             // skipped: its work arrays need more memory than is available
   NotPositiveDefinite,  // failed: rounding made the factorisation break down
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 // The dense work array of the built-in solver, kept by the caller between
 // iterations so that the largest allocation of a step (the packed normal
-// matrix, 4·P·(P+1) bytes) is made and first touched once per run.
+// matrix, 4·P·(P+1) bytes) is made and first touched once per run, and the
+// memory a step may use for its work arrays.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace stratovel {
 
@@ -29,10 +32,17 @@ class SolverWorkspace {
   DenseNormalSolver* DenseSolver() const { return denseSolver_; }
   void SetDenseSolver(DenseNormalSolver* solver) { denseSolver_ = solver; }
 
+  // Bytes a step's routes may hold: by default the memory the system has
+  // available plus the work array already held; a limit set replaces both
+  // (tests, benchmarks).
+  void LimitMemory(std::uint64_t bytes) { limit_ = bytes; }
+  std::optional<std::uint64_t> MemoryLimit() const { return limit_; }
+
  private:
   std::unique_ptr<double[]> matrix_;
   std::size_t capacity_ = 0;
   DenseNormalSolver* denseSolver_ = nullptr;
+  std::optional<std::uint64_t> limit_;
 };
 
 }  // namespace stratovel

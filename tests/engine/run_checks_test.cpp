@@ -100,6 +100,22 @@ TEST(CheckRunFits, RefusesWithFiguresAndASpacingThatFits) {
   }
 }
 
+// 20000 known rows: N = 20002 >= P = 10003, so cholesky-P is the dense route,
+// 10003·10004/2·8 = 400 MB. In 300 MB only the sparse route may fit, which the
+// solver's analysis decides; forced, the dense route is refused.
+TEST(CheckRunFits, LeavesTheSparseRouteToTheSolverWhenNoDenseRouteFits) {
+  const std::uint64_t available = 300000000;
+  Settings settings;
+  EXPECT_NO_THROW(CheckRunFits(Square(), settings, 20000, available));
+  settings.SolverRoute = SolverRouteChoice::CholeskyP;
+  EXPECT_THROW(CheckRunFits(Square(), settings, 20000, available), RunSizeError);
+  settings.SolverRoute = SolverRouteChoice::SparseP;
+  EXPECT_NO_THROW(CheckRunFits(Square(), settings, 20000, available));
+  settings.SolverRoute = SolverRouteChoice::Auto;
+  EXPECT_NO_THROW(CheckRunFits(Square(), settings, 20000, 500000000));
+  EXPECT_EQ(EstimateRunSize(Square(), settings, 20000).SolverRoute, "cholesky-P");
+}
+
 TEST(CheckRunFits, SaysWhenNoSpacingHelps) {
   Settings settings;
   try {

@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "engine/bayesian_solver.h"
+#include "engine/run_checks.h"
 #include "support/fake_host.h"
 
 namespace stratovel {
@@ -219,8 +220,9 @@ const SystemShape kWideDeficient{3, 5, 30, 15, true};
 const SystemShape kTallDeficient{2, 4, 12, 50, true};
 // Larger than one row tile (256) and several vector blocks (32) of the
 // data-space variances, and odd orders for the packed triangle.
-const SystemShape kLargeWide{5, 20, 400, 301, false};  // P = 425 > N = 301
-const SystemShape kLargeTall{4, 16, 281, 400, false};  // P = 301 < N = 400
+const SystemShape kLargeWide{5, 20, 400, 301, false};     // P = 425 > N = 301
+const SystemShape kLargeTall{4, 16, 281, 400, false};     // P = 301 < N = 400
+const SystemShape kNearlySquare{5, 20, 400, 410, false};  // P = 425 > N = 410
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, SolverAgainstDenseOracle,
@@ -396,6 +398,7 @@ struct RouteChoiceCase {
   RouteReason reason;
   // Every route considered, in order, with its verdict and reason.
   std::vector<std::tuple<SolverRouteKind, RouteVerdict, RouteReason>> attempts;
+  std::uint64_t memoryLimit = 0;  // bytes for the step's work arrays; 0: this machine's
 };
 
 void PrintTo(const RouteChoiceCase& c, std::ostream* os) {
@@ -467,7 +470,10 @@ class RouteChoice : public ::testing::TestWithParam<RouteChoiceCase> {};
 TEST_P(RouteChoice, RecordsRouteAndReasons) {
   const RouteChoiceCase& c = GetParam();
   std::vector<double> solution, deviation;
-  const SolverStepResult result = SolveBayesianStep(c.system, c.settings, 0, solution, deviation);
+  SolverWorkspace workspace;
+  if (c.memoryLimit > 0) workspace.LimitMemory(c.memoryLimit);
+  const SolverStepResult result =
+      SolveBayesianStep(c.system, c.settings, 0, solution, deviation, {}, &workspace);
   EXPECT_EQ(result.Outcome.Route, c.route);
   EXPECT_EQ(result.Outcome.Reason, c.reason);
   EXPECT_EQ(result.Route, RouteName(c.route));
@@ -602,6 +608,29 @@ INSTANTIATE_TEST_SUITE_P(
                                       {{K::SparseP, V::Skipped, R::DenseCheap},
                                        {K::WoodburyN, V::Used, R::Cheapest},
                                        {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
+                      // P = 425, N = 301 in 600,000 bytes: woodbury-N's arrays take
+                      // (301·302/2 + 150·151/2)·8 = 454,208, cholesky-P's 425·426/2·8 =
+                      // 724,200.
+                      RouteChoiceCase{"CholeskyTooLargeForTheMemory",
+                                      RandomSystem(kLargeWide, 1),
+                                      Settings{},
+                                      K::WoodburyN,
+                                      R::Cheapest,
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Used, R::Cheapest},
+                                       {K::CholeskyP, V::Skipped, R::TooLarge}},
+                                      600000},
+                      // P = 425, N = 410 in 800,000 bytes: woodbury-N is cheaper but its
+                      // (410·411/2 + 205·206/2)·8 = 842,960 bytes do not fit.
+                      RouteChoiceCase{"CheaperWoodburyTooLarge",
+                                      RandomSystem(kNearlySquare, 1),
+                                      Settings{},
+                                      K::CholeskyP,
+                                      R::CheapestFitting,
+                                      {{K::SparseP, V::Skipped, R::NotSparse},
+                                       {K::WoodburyN, V::Skipped, R::TooLarge},
+                                       {K::CholeskyP, V::Used, R::CheapestFitting}},
+                                      800000},
                       RouteChoiceCase{"NoUnknownsIsNone",
                                       NoUnknowns(),
                                       Settings{},
@@ -609,6 +638,47 @@ INSTANTIATE_TEST_SUITE_P(
                                       R::NoUnknowns,
                                       {{K::None, V::Used, R::NoUnknowns}}}),
     [](const auto& info) { return info.param.name; });
+
+// No route fits: the step refuses with the figures before it factorises.
+TEST(SolveBayesianStep, RefusesWhenNoRouteFits) {
+  struct Case {
+    const char* name;
+    SparseSystem system;
+    std::uint64_t limit;
+    std::vector<std::string> figures;
+  };
+  const Case cases[] = {
+      // P = 425, N = 301: woodbury-N needs 454,208 bytes (443.6 KB), cholesky-P
+      // 724,200 (707.2 KB), eigen (3·425² + 425·426/2)·8 = 5,059,200 (4.8 MB).
+      {"NothingFits",
+       RandomSystem(kLargeWide, 1),
+       400000,
+       {"The solver step needs about 443.6 KB of memory, 390.6 KB are available",
+        "425 unknowns, 301 equations", "woodbury-N 443.6 KB", "cholesky-P 707.2 KB", "eigen 4.8 MB",
+        "Set a larger GridSpacing"}},
+      // P = 2: cholesky-P's 3 doubles fit and break down by rounding; eigen's
+      // (3·4 + 3)·8 = 120 bytes do not.
+      {"FallbackTooLarge",
+       RoundingBreaksCholesky(),
+       100,
+       {"needs about 120 bytes of memory, 100 bytes are available",
+        "cholesky-P 24 bytes (broke down by rounding)", "eigen 120 bytes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverWorkspace workspace;
+    workspace.LimitMemory(c.limit);
+    std::vector<double> solution, deviation;
+    try {
+      SolveBayesianStep(c.system, Settings{}, 0, solution, deviation, {}, &workspace);
+      ADD_FAILURE() << "accepted";
+    } catch (const RunSizeError& error) {
+      for (const std::string& figure : c.figures)
+        EXPECT_NE(std::string(error.what()).find(figure), std::string::npos)
+            << figure << " in " << error.what();
+    }
+  }
+}
 
 // The sparse route against the dense one on a banded system (the dense route
 // being checked against the literal formulas above).

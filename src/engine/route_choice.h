@@ -1,0 +1,48 @@
+#pragma once
+// Which solver route to try first, and which next when one breaks down: the
+// cheapest in predicted processor time of those that apply and whose work
+// arrays fit in the memory available.
+
+#include <vector>
+
+#include "engine/solver_route.h"
+
+namespace stratovel {
+
+// Bytes of the dense work arrays of a route for P unknowns and N equations
+// (packed triangles):
+//   cholesky-P  P(P+1)/2 doubles;
+//   woodbury-N  N(N+1)/2 + 64·N doubles;
+//   eigen       3P² + P(P+1)/2 doubles;
+// 0 for the other routes.
+double DenseRouteBytes(SolverRouteKind route, double unknowns, double equations);
+
+// One route as the solver sees it before running any.
+struct RouteCandidate {
+  SolverRouteKind Route = SolverRouteKind::None;
+  bool Applies = true;
+  RouteReason NotApplying = RouteReason::Cheapest;  // why not, when !Applies
+  RouteCost Predicted;
+  // Processor time per predicted flop relative to the dense routes.
+  double FlopWeight = 1.0;
+};
+
+struct RouteDecision {
+  int Rank = -1;                               // order of trial from 0; -1: skipped
+  RouteReason Reason = RouteReason::Cheapest;  // why skipped, or why tried at its rank
+};
+
+// One decision per candidate, in the same order. forced: the route the
+// SolverRoute setting asks for, None for the automatic choice.
+//   Automatic: the routes that apply and fit availableBytes, by predicted
+//   flops × FlopWeight; the eigen route always last. A route that applies but
+//   does not fit is skipped as TooLarge.
+//   Forced: only the forced route (others ForcedOther), then the eigen route
+//   as the last resort, each if it applies and fits.
+// The first route's reason is Forced, Cheapest, or CheapestFitting when a
+// cheaper route was skipped as TooLarge; the others' OnlyRouteLeft (they run
+// only when the earlier ones break down). No route ranked means none fits.
+std::vector<RouteDecision> PlanRoutes(const std::vector<RouteCandidate>& candidates,
+                                      SolverRouteKind forced, double availableBytes);
+
+}  // namespace stratovel
