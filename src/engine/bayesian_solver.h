@@ -8,14 +8,16 @@
 // Routes (Settings::SolverRoute may force one; the outcome records which ran
 // and why). Where every a-priori weight is at least SvdTolerance and
 // NumericZero is at most 1e-6, nothing is truncated, C = Q⁻¹, and an exact
-// route runs:
-//   sparse-P    Q sparse (MUMPS), where its analysis predicts a quarter of
-//               the dense flops;
-//   woodbury-N  fewer equations than unknowns and fewer predicted flops:
-//               N(N+1)/2 + 64·N doubles;
-//   cholesky-P  otherwise: P(P+1)/2 doubles (the packed triangle of Q).
-// Elsewhere, or when rounding breaks a factorisation, the eigen route applies
-// the truncated pseudoinverse literally (3P² + P(P+1)/2 doubles).
+// route runs: the cheapest in predicted time of those whose work arrays fit
+// the memory available (route_choice.h), the next when rounding breaks one:
+//   sparse-P    Q sparse (MUMPS), a sparse flop counted as four dense ones;
+//               analysed only where the dense routes are not cheap;
+//   woodbury-N  fewer equations than unknowns: N(N+1)/2 + 64·N doubles;
+//   cholesky-P  P(P+1)/2 doubles (the packed triangle of Q).
+// Elsewhere, or when rounding breaks every factorisation, the eigen route
+// applies the truncated pseudoinverse literally (3P² + P(P+1)/2 doubles).
+// The memory available is the workspace's limit if set, else the system's
+// available memory plus the workspace's array.
 
 #include <string>
 #include <vector>
@@ -46,8 +48,9 @@ struct SolverStepResult {
 // for all its steps); a step without one allocates its own. Its DenseSolver,
 // when set, factorises Q for the cholesky-P route in place of this process.
 // Throws ArithmeticError for a division by zero or an invalid operation,
-// std::bad_alloc when memory runs out, and std::logic_error when LAPACK or
-// MUMPS rejects an argument (a fault of this code).
+// RunSizeError when no route allowed fits the memory available (before it
+// factorises), std::bad_alloc when memory runs out, and std::logic_error
+// when LAPACK or MUMPS rejects an argument (a fault of this code).
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,
