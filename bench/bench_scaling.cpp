@@ -8,7 +8,8 @@
 //   SolverRoute values (auto cholesky-P woodbury-N sparse-P eigen), auto when
 //   none, or order-metis / order-library: the sparse factorisation and
 //   selected inversion alone with METIS's nested dissection or MUMPS's own
-//   ordering, with the analysis's figures.
+//   ordering, with the analysis's figures; analyse-metis / analyse-library:
+//   the analysis alone.
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
 #include <sys/resource.h>
@@ -101,7 +102,8 @@ stratovel::SparseTriangle SparseNormalMatrix(const stratovel::SparseSystem& syst
 
 // The sparse factorisation and selected inversion with one ordering, timed
 // step by step.
-void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrdering ordering) {
+void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrdering ordering,
+                 bool analyseOnly) {
   auto start = Clock::now();
   const stratovel::SparseTriangle q = SparseNormalMatrix(system);
   const double assembly = Seconds(start);
@@ -112,6 +114,7 @@ void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrderin
               factor.OrderingUsed(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
               factor.Predicted().Bytes / 1e6);
   std::fflush(stdout);
+  if (analyseOnly) return;
   start = Clock::now();
   if (!factor.Factorise()) {
     std::printf("    not positive definite\n");
@@ -195,7 +198,8 @@ int main(int argc, char** argv) {
 
   for (const std::string& name : routes) {
     stratovel::SolverRouteChoice route{};
-    const bool ordering = name == "order-metis" || name == "order-library";
+    const bool analyseOnly = name == "analyse-metis" || name == "analyse-library";
+    const bool ordering = analyseOnly || name == "order-metis" || name == "order-library";
     if (!ordering && !ParseRoute(name, route)) {
       std::fprintf(stderr, "unknown route %s\n", name.c_str());
       return 2;
@@ -203,8 +207,11 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0 && ordering) {
       std::printf("  %s:\n", name.c_str());
-      RunOrdering(system, name == "order-metis" ? stratovel::SparseOrdering::NestedDissection
-                                                : stratovel::SparseOrdering::Library);
+      const bool metis = name == "order-metis" || name == "analyse-metis";
+      RunOrdering(
+          system,
+          metis ? stratovel::SparseOrdering::NestedDissection : stratovel::SparseOrdering::Library,
+          analyseOnly);
       std::fflush(stdout);
       _exit(0);
     }

@@ -52,8 +52,8 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
   Control(id, 2) = -1;
   Control(id, 3) = -1;
   Control(id, 4) = 0;
-  // The library's automatic choice, unless METIS gives an ordering (this
-  // build of MUMPS has no METIS of its own).
+  // The library's automatic choice, or METIS's ordering as the caller's
+  // (this build of MUMPS has no METIS of its own).
   Control(id, 7) = 7;
   id.n = n;
   id.nnz = static_cast<MUMPS_INT8>(values.size());
