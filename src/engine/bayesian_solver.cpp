@@ -342,10 +342,10 @@ constexpr int kSparseMinimumUnknowns = 500;
 // time here) the sparse assembly and analysis would cost more than they can
 // save, in time and in memory.
 constexpr double kSparseMinimumDenseFlops = 1e12;
-// The sparse factorisation and selected inversion run at about a quarter of
-// the dense routes' flop rate (measured on the benchmark surveys), so a
-// sparse flop counts as four dense ones.
-constexpr double kSparseFlopWeight = 4.0;
+// The sparse factorisation and selected inversion run at 40–50 % of the
+// dense routes' flop rate (bench_scaling's limited-offset surveys of 200 and
+// 300 m), so a sparse flop counts as 2.5 dense ones.
+constexpr double kSparseFlopWeight = 2.5;
 constexpr double kSparseMaximumFill = 0.5;
 // The compressed lower triangle of Q: two indices and a value per entry.
 constexpr double kSparseEntryBytes = 16.0;
