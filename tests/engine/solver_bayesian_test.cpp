@@ -609,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {K::WoodburyN, V::Used, R::Cheapest},
                                        {K::CholeskyP, V::Skipped, R::MoreExpensive}}},
                       // P = 425, N = 301 in 600,000 bytes: woodbury-N's arrays take
-                      // (301·302/2 + 150·151/2)·8 = 454,208, cholesky-P's 425·426/2·8 =
+                      // (301·302/2 + 64·301)·8 = 517,720, cholesky-P's 425·426/2·8 =
                       // 724,200.
                       RouteChoiceCase{"CholeskyTooLargeForTheMemory",
                                       RandomSystem(kLargeWide, 1),
@@ -621,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {K::CholeskyP, V::Skipped, R::TooLarge}},
                                       600000},
                       // P = 425, N = 410 in 800,000 bytes: woodbury-N is cheaper but its
-                      // (410·411/2 + 205·206/2)·8 = 842,960 bytes do not fit.
+                      // (410·411/2 + 64·410)·8 = 883,960 bytes do not fit.
                       RouteChoiceCase{"CheaperWoodburyTooLarge",
                                       RandomSystem(kNearlySquare, 1),
                                       Settings{},
@@ -648,13 +648,13 @@ TEST(SolveBayesianStep, RefusesWhenNoRouteFits) {
     std::vector<std::string> figures;
   };
   const Case cases[] = {
-      // P = 425, N = 301: woodbury-N needs 454,208 bytes (443.6 KB), cholesky-P
+      // P = 425, N = 301: woodbury-N needs 517,720 bytes (505.6 KB), cholesky-P
       // 724,200 (707.2 KB), eigen (3·425² + 425·426/2)·8 = 5,059,200 (4.8 MB).
       {"NothingFits",
        RandomSystem(kLargeWide, 1),
        400000,
-       {"The solver step needs about 443.6 KB of memory, 390.6 KB are available",
-        "425 unknowns, 301 equations", "woodbury-N 443.6 KB", "cholesky-P 707.2 KB", "eigen 4.8 MB",
+       {"The solver step needs about 505.6 KB of memory, 390.6 KB are available",
+        "425 unknowns, 301 equations", "woodbury-N 505.6 KB", "cholesky-P 707.2 KB", "eigen 4.8 MB",
         "Set a larger GridSpacing"}},
       // P = 2: cholesky-P's 3 doubles fit and break down by rounding; eigen's
       // (3·4 + 3)·8 = 120 bytes do not.
