@@ -121,6 +121,7 @@ void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrderin
     return;
   }
   const double factorisation = Seconds(start);
+  std::printf("    factor as computed: %.4g entries\n", factor.FactorEntries());
   start = Clock::now();
   const std::vector<double> diagonal = factor.InverseDiagonal();
   std::printf(

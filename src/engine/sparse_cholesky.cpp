@@ -120,6 +120,12 @@ bool SparseCholesky::Factorise() {
   return true;
 }
 
+double SparseCholesky::FactorEntries() const {
+  // INFOG(29), negative when counted in millions.
+  const int entries = Info(state_->id, 29);
+  return entries >= 0 ? entries : -1e6 * entries;
+}
+
 void SparseCholesky::Solve(std::vector<double>& rhs) {
   DMUMPS_STRUC_C& id = state_->id;
   Control(id, 20) = 0;  // dense right-hand side

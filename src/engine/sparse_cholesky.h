@@ -43,6 +43,8 @@ class SparseCholesky {
 
   // False when the matrix is not numerically positive definite.
   bool Factorise();
+  // Entries of the factor as computed (after Factorise).
+  double FactorEntries() const;
   // Solves in place (after Factorise).
   void Solve(std::vector<double>& rhs);
   // Diagonal of the inverse (after Factorise).

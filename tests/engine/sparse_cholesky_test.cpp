@@ -70,6 +70,8 @@ TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
   }
   EXPECT_GT(factor.PredictedFactorEntries(), g.values.size());
   ASSERT_TRUE(factor.Factorise());
+  // No pivoting in a positive definite factorisation: the analysis's count holds.
+  EXPECT_EQ(factor.FactorEntries(), factor.PredictedFactorEntries());
 
   // A·x = b for a known x.
   std::vector<double> x(g.n);
