@@ -536,14 +536,15 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
     std::vector<RouteVerdict> verdicts(candidates.size(), RouteVerdict::Skipped);
     std::vector<RouteReason> reasons(candidates.size());
     for (std::size_t k = 0; k < plan.size(); ++k) reasons[k] = plan[k].Reason;
-    if (std::none_of(plan.begin(), plan.end(),
-                     [](const RouteDecision& d) { return d.Rank >= 0; })) {
+    // No route left that fits: refused with every route's need.
+    auto refuse = [&] {
       std::vector<RouteAttempt> attempts;
       for (std::size_t k = 0; k < candidates.size(); ++k)
-        attempts.push_back(
-            {candidates[k].Route, RouteVerdict::Skipped, reasons[k], candidates[k].Predicted});
-      throw RoutesTooLarge(attempts, available, unknowns, equations);
-    }
+        attempts.push_back({candidates[k].Route, verdicts[k], reasons[k], candidates[k].Predicted});
+      return RoutesTooLarge(attempts, available, unknowns, equations);
+    };
+    if (std::none_of(plan.begin(), plan.end(), [](const RouteDecision& d) { return d.Rank >= 0; }))
+      throw refuse();
     bool solved = false;
     int used = -1;
     for (int rank = 0; !solved; ++rank) {
@@ -575,14 +576,9 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
       if (!solved) reasons[k] = RouteReason::NotPositiveDefinite;
       if (solved) used = k;
     }
-    if (!solved) {
-      // Rounding broke every factorisation that fits, and the general route
-      // does not fit.
-      std::vector<RouteAttempt> attempts;
-      for (std::size_t k = 0; k < candidates.size(); ++k)
-        attempts.push_back({candidates[k].Route, verdicts[k], reasons[k], candidates[k].Predicted});
-      throw RoutesTooLarge(attempts, available, unknowns, equations);
-    }
+    // Rounding broke every factorisation that fits, and the general route
+    // does not fit.
+    if (!solved) throw refuse();
     for (int k = 0; k < static_cast<int>(candidates.size()); ++k) {
       // The general route is reported only when it ran.
       if (k == kEigen && k != used) continue;
