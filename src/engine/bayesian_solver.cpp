@@ -494,6 +494,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
     candidates[kWoodbury] = {SolverRouteKind::WoodburyN, exact, exactSkipped, costs.EquationSpace};
     candidates[kCholesky] = {SolverRouteKind::CholeskyP, exact, exactSkipped, costs.UnknownSpace};
     candidates[kEigen] = {SolverRouteKind::Eigen, true, RouteReason::Cheapest, costs.Eigen};
+    candidates[kCholesky].HeldElsewhere = work.DenseSolver() != nullptr;
     if (exact && equations == 0) {
       candidates[kWoodbury].Applies = false;
       candidates[kWoodbury].NotApplying = RouteReason::NoEquations;
@@ -511,7 +512,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
     if (exact && (automatic || forced == SolverRouteKind::SparseP)) {
       double cheapestDense = HUGE_VAL;
       for (int k : {kWoodbury, kCholesky})
-        if (candidates[k].Applies && candidates[k].Predicted.Bytes <= available)
+        if (candidates[k].Applies && FitsHere(candidates[k], available))
           cheapestDense = std::min(cheapestDense, candidates[k].Predicted.Flops);
       if (automatic &&
           (unknowns < kSparseMinimumUnknowns ||

@@ -24,6 +24,10 @@ double DenseRouteBytes(SolverRouteKind route, double unknowns, double equations)
   }
 }
 
+bool FitsHere(const RouteCandidate& candidate, double availableBytes) {
+  return candidate.HeldElsewhere || candidate.Predicted.Bytes <= availableBytes;
+}
+
 std::vector<RouteDecision> PlanRoutes(const std::vector<RouteCandidate>& candidates,
                                       SolverRouteKind forced, double availableBytes) {
   std::vector<RouteDecision> decisions(candidates.size());
@@ -38,7 +42,7 @@ std::vector<RouteDecision> PlanRoutes(const std::vector<RouteCandidate>& candida
       d.Reason = RouteReason::ForcedOther;
     } else if (!c.Applies) {
       d.Reason = c.NotApplying;
-    } else if (c.Predicted.Bytes > availableBytes) {
+    } else if (!FitsHere(c, availableBytes)) {
       d.Reason = RouteReason::TooLarge;
     } else if (isEigen) {
       eigen = k;

@@ -25,7 +25,13 @@ struct RouteCandidate {
   RouteCost Predicted;
   // Processor time per predicted flop relative to the dense routes.
   double FlopWeight = 1.0;
+  // Its work arrays are held outside this process (a cluster's ranks), so
+  // they do not count against the memory available here.
+  bool HeldElsewhere = false;
 };
+
+// Whether the candidate's work arrays fit availableBytes of this process.
+bool FitsHere(const RouteCandidate& candidate, double availableBytes);
 
 struct RouteDecision {
   int Rank = -1;                               // order of trial from 0; -1: skipped
@@ -34,7 +40,7 @@ struct RouteDecision {
 
 // One decision per candidate, in the same order. forced: the route the
 // SolverRoute setting asks for, None for the automatic choice.
-//   Automatic: the routes that apply and fit availableBytes, by predicted
+//   Automatic: the routes that apply and fit here (FitsHere), by predicted
 //   flops × FlopWeight; the eigen route always last. A route that applies but
 //   does not fit is skipped as TooLarge.
 //   Forced: only the forced route (others ForcedOther), then the eigen route

@@ -35,7 +35,12 @@ RouteCandidate Dense(K route, double unknowns, double equations) {
 }
 
 RouteCandidate Sparse(double flops, double bytes) {
-  return {K::SparseP, true, R::Cheapest, {flops, bytes}, 4.0};
+  return {K::SparseP, true, R::Cheapest, {flops, bytes}, 2.5};
+}
+
+RouteCandidate Elsewhere(RouteCandidate candidate) {
+  candidate.HeldElsewhere = true;
+  return candidate;
 }
 
 RouteCandidate NotApplying(K route, R reason) {
@@ -79,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
             24 * kGB,
             {{-1, R::NotSparse}, {-1, R::MoreExpensive}, {0, R::Cheapest}, {1, R::OnlyRouteLeft}}},
         // P = 40,000, N = 8,000: woodbury-N 3.4e11 flops (0.32 GB) beats
-        // sparse-P 2e11 × 4 and cholesky-P 4.3e13 (6.4 GB); eigen needs 45 GB.
+        // sparse-P 2e11 × 2.5 and cholesky-P 4.3e13 (6.4 GB); eigen needs 45 GB.
         PlanCase{
             "WideTakesWoodburyThenSparseThenCholesky",
             {Sparse(2e11, 2 * kGB), Dense(K::WoodburyN, 4e4, 8e3), Dense(K::CholeskyP, 4e4, 8e3),
@@ -102,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  K::None,
                  4 * kGB,
                  {{-1, R::TooLarge}, {-1, R::TooLarge}, {-1, R::TooLarge}, {-1, R::TooLarge}}},
-        // P = 30,000, N = 40,000: the sparse factor is cheap (1e12 × 4) but
+        // P = 30,000, N = 40,000: the sparse factor is cheap (1e12 × 2.5) but
         // needs 30 GB; cholesky-P (1.8e13 flops, 3.6 GB) fits.
         PlanCase{"CheapSparseTooLargeTakesCholesky",
                  {Sparse(1e12, 30 * kGB), NotApplying(K::WoodburyN, R::MoreExpensive),
@@ -141,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
             K::CholeskyP,
             24 * kGB,
             {{-1, R::ForcedOther}, {-1, R::ForcedOther}, {-1, R::TooLarge}, {-1, R::TooLarge}}},
+        // The P-space matrix spread over a cluster's ranks: its 40 GB do not
+        // count against this process's 24 GB, and its 6.7e14 flops are fewer
+        // than the sparse route's 4e14 × 2.5.
+        PlanCase{
+            "ClusterCholeskyHeldElsewhere",
+            {Sparse(4e14, 6 * kGB), NotApplying(K::WoodburyN, R::MoreExpensive),
+             Elsewhere(Dense(K::CholeskyP, 1e5, 2e5)), Dense(K::Eigen, 1e5, 2e5)},
+            K::None,
+            24 * kGB,
+            {{1, R::OnlyRouteLeft}, {-1, R::MoreExpensive}, {0, R::Cheapest}, {-1, R::TooLarge}}},
         PlanCase{
             "ForcedEigen",
             {NotApplying(K::SparseP, R::ForcedOther), Dense(K::WoodburyN, 1e4, 2e3),
