@@ -24,11 +24,6 @@ namespace stratovel {
 
 namespace {
 
-// The fast exact routes rely on the zeroing of eigenvector entries below
-// NumericZero changing nothing visible; above this it may, so the general
-// route applies the zeroing literally.
-constexpr double kFastRouteNumericZeroLimit = 1e-6;
-
 // Truncated reciprocal of a diagonal covariance entry: what the SVD
 // pseudoinverse of a diagonal matrix gives for it.
 double TruncatedReciprocal(double value, double tol, const char* what) {
@@ -384,22 +379,6 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
   costs.Eigen.Flops = 10.0 * p * p * p / 3.0 + rowSquares;
   costs.Eigen.Bytes = DenseRouteBytes(SolverRouteKind::Eigen, p, n);
   return costs;
-}
-
-SolverRouteKind ForcedRoute(SolverRouteChoice choice) {
-  switch (choice) {
-    case SolverRouteChoice::CholeskyP:
-      return SolverRouteKind::CholeskyP;
-    case SolverRouteChoice::WoodburyN:
-      return SolverRouteKind::WoodburyN;
-    case SolverRouteChoice::SparseP:
-      return SolverRouteKind::SparseP;
-    case SolverRouteChoice::Eigen:
-      return SolverRouteKind::Eigen;
-    case SolverRouteChoice::Auto:
-      break;
-  }
-  return SolverRouteKind::None;
 }
 
 // Bytes the step's work arrays may take: what the system has available plus

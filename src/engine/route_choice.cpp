@@ -7,6 +7,22 @@
 
 namespace stratovel {
 
+SolverRouteKind ForcedRoute(SolverRouteChoice choice) {
+  switch (choice) {
+    case SolverRouteChoice::CholeskyP:
+      return SolverRouteKind::CholeskyP;
+    case SolverRouteChoice::WoodburyN:
+      return SolverRouteKind::WoodburyN;
+    case SolverRouteChoice::SparseP:
+      return SolverRouteKind::SparseP;
+    case SolverRouteChoice::Eigen:
+      return SolverRouteKind::Eigen;
+    case SolverRouteChoice::Auto:
+      break;
+  }
+  return SolverRouteKind::None;
+}
+
 double DenseRouteBytes(SolverRouteKind route, double unknowns, double equations) {
   constexpr double kDouble = 8.0;
   const double packedP = unknowns * (unknowns + 1.0) / 2.0;

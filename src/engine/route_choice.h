@@ -6,8 +6,17 @@
 #include <vector>
 
 #include "engine/solver_route.h"
+#include "survey/settings.h"
 
 namespace stratovel {
+
+// The fast exact routes rely on the zeroing of eigenvector entries below
+// NumericZero changing nothing visible; above this it may, so only the
+// general (eigen) route applies the zeroing literally.
+inline constexpr double kFastRouteNumericZeroLimit = 1e-6;
+
+// The route the SolverRoute setting forces; None for the automatic choice.
+SolverRouteKind ForcedRoute(SolverRouteChoice choice);
 
 // Bytes of the dense work arrays of a route for P unknowns and N equations
 // (packed triangles):

@@ -22,8 +22,6 @@ namespace {
 
 constexpr double kMaxGridSpacing = 10000.0;
 constexpr double kDouble = 8.0;
-// Mirrors the solver's limit for its fast exact routes.
-constexpr double kFastRouteNumericZeroLimit = 1e-6;
 
 // Figures of the survey that do not depend on the grid spacing.
 struct SurveyFigures {
@@ -64,18 +62,8 @@ SolverRouteKind ChooseRoute(const Settings& settings, double unknowns, double eq
   const double tol = settings.SvdTolerance;
   if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
     return SolverRouteKind::PriorOnly;
-  switch (settings.SolverRoute) {
-    case SolverRouteChoice::CholeskyP:
-      return SolverRouteKind::CholeskyP;
-    case SolverRouteChoice::WoodburyN:
-      return SolverRouteKind::WoodburyN;
-    case SolverRouteChoice::SparseP:
-      return SolverRouteKind::SparseP;
-    case SolverRouteChoice::Eigen:
-      return SolverRouteKind::Eigen;
-    case SolverRouteChoice::Auto:
-      break;
-  }
+  const SolverRouteKind forced = ForcedRoute(settings.SolverRoute);
+  if (forced != SolverRouteKind::None) return forced;
   const double depthWeight =
       TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
   const double slownessWeight =
