@@ -154,11 +154,7 @@ int main(int argc, char** argv) {
         stderr, "usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]\n");
     return 2;
   }
-  stratovel::bench::Survey3dSpec spec;
-  spec.site = std::atof(argv[1]);
-  spec.shotSpacing = std::atof(argv[2]);
-  spec.geoSpacing = std::atof(argv[3]);
-  spec.maxOffset = std::atof(argv[4]);
+  const stratovel::bench::Survey3dSpec spec = stratovel::bench::Survey3dSpecOf(argv);
   const double gridSpacing = std::atof(argv[5]);
   std::vector<std::string> routes;
   for (int k = 6; k < argc; ++k) routes.push_back(argv[k]);

@@ -6,7 +6,6 @@
 // Example: make_survey_3d 400 40 10 120 /tmp/site400.txt
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "synthetic_3d_survey.h"
@@ -16,11 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_survey_3d SITE SHOT_SPACING GEO_SPACING MAX_OFFSET FILE\n");
     return 2;
   }
-  stratovel::bench::Survey3dSpec spec;
-  spec.site = std::atof(argv[1]);
-  spec.shotSpacing = std::atof(argv[2]);
-  spec.geoSpacing = std::atof(argv[3]);
-  spec.maxOffset = std::atof(argv[4]);
+  const stratovel::bench::Survey3dSpec spec = stratovel::bench::Survey3dSpecOf(argv);
   const std::string text = stratovel::bench::Survey3dText(spec);
   std::FILE* file = std::fopen(argv[5], "w");
   if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace stratovel::bench {
@@ -17,6 +18,17 @@ struct Survey3dSpec {
   double geoSpacing = 5.0;    // m between geophones
   double maxOffset = 0.0;     // m; 0 records every shot at every geophone
 };
+
+// The spec from the first four command-line words after the program's
+// name: SITE SHOT_SPACING GEO_SPACING MAX_OFFSET (m).
+inline Survey3dSpec Survey3dSpecOf(char** words) {
+  Survey3dSpec spec;
+  spec.site = std::atof(words[1]);
+  spec.shotSpacing = std::atof(words[2]);
+  spec.geoSpacing = std::atof(words[3]);
+  spec.maxOffset = std::atof(words[4]);
+  return spec;
+}
 
 inline int LatticeCount(double site, double spacing) {
   return static_cast<int>(std::floor(site / spacing + 1e-9)) + 1;

@@ -15,14 +15,11 @@ struct BatchOutcome {
   std::string out;  // standard output
 };
 
-// Runs the tool in dir with the given arguments (already quoted for the
-// shell); standard error goes to err.txt in dir.
-inline BatchOutcome RunBatch(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.Path().string() +
-                              "' && '" STRATOVEL_BINARY_DIR "/stratovel-batch' " + arguments +
-                              " 2> err.txt";
+// Runs a shell command in dir; standard error goes to err.txt in dir.
+inline BatchOutcome RunCommandIn(const TempDir& dir, const std::string& command) {
+  const std::string line = "cd '" + dir.Path().string() + "' && " + command + " 2> err.txt";
   BatchOutcome outcome{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return outcome;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -30,6 +27,12 @@ inline BatchOutcome RunBatch(const TempDir& dir, const std::string& arguments) {
   const int status = pclose(pipe);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+// Runs the tool in dir with the given arguments (already quoted for the
+// shell); standard error goes to err.txt in dir.
+inline BatchOutcome RunBatch(const TempDir& dir, const std::string& arguments) {
+  return RunCommandIn(dir, "'" STRATOVEL_BINARY_DIR "/stratovel-batch' " + arguments);
 }
 
 }  // namespace stratovel::testing

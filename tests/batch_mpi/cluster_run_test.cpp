@@ -29,20 +29,6 @@ std::string MpiRun(int ranks) {
          std::to_string(ranks) + " '" STRATOVEL_BINARY_DIR "/stratovel-batch-mpi' ";
 }
 
-// Runs command in dir; standard error goes to err.txt there.
-testing::BatchOutcome RunIn(const TempDir& dir, const std::string& command) {
-  const std::string line = "cd '" + dir.Path().string() + "' && " + command + " 2> err.txt";
-  testing::BatchOutcome outcome{-1, ""};
-  FILE* pipe = popen(line.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    outcome.out.append(buffer, n);
-  const int status = pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
-
 using Table = std::vector<std::vector<std::string>>;
 
 Table ReadTable(const std::string& path) {
@@ -135,7 +121,7 @@ TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
   const int ranks = GetParam().second;
   const TempDir& dir = *dir_;
   const std::string out = c.name + std::to_string(ranks);
-  const testing::BatchOutcome outcome = RunIn(dir, MpiRun(ranks) + Command(c, out));
+  const testing::BatchOutcome outcome = testing::RunCommandIn(dir, MpiRun(ranks) + Command(c, out));
   const std::string err = ReadAll(dir.File("err.txt"));
   ASSERT_EQ(outcome.status, 0) << err;
   EXPECT_EQ(err.find("normal matrix is spread over " + std::to_string(ranks) + " ranks") !=
@@ -184,7 +170,7 @@ TEST(ClusterRunFailure, EndsEveryRankWithAMessage) {
   TempDir dir;
   fs::copy_file(STRATOVEL_SOURCE_DIR "/examples/three-layer/three-layer.txt", dir.File("s.txt"));
   for (const Case& c : cases) {
-    const testing::BatchOutcome outcome = RunIn(dir, MpiRun(c.ranks) + c.arguments);
+    const testing::BatchOutcome outcome = testing::RunCommandIn(dir, MpiRun(c.ranks) + c.arguments);
     const std::string err = ReadAll(dir.File("err.txt"));
     EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.arguments << "\n" << err;
