@@ -362,7 +362,6 @@ bool TfrmMain::OpenFile(const QString& path) {
     ProtectFromOverwrite(loaded.InputPath);
     survey_ = std::move(loaded);
     loadReport_ = report;
-    elevationPoints_.clear();
     surveyLoaded_ = true;
     openedPath_ = path;
     tsPicks->SetSurvey(survey_);
@@ -402,9 +401,10 @@ void TfrmMain::miLoadElevationsClick() {
         tsModel->ShowModel(model_);
       }
     }
-    elevationPoints_ = std::move(points);
+    const std::size_t count = points.size();
+    tsPicks->SetElevationPoints(std::move(points));
     mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
-    SetStatusText("Elevations read: " + std::to_string(elevationPoints_.size()) + " points from " +
+    SetStatusText("Elevations read: " + std::to_string(count) + " points from " +
                   LocalPath(QFileInfo(*path).fileName()));
   });
 }
@@ -515,7 +515,6 @@ void TfrmMain::btRunInversionClick() {
   bool failed = true;
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
-    if (!elevationPoints_.empty()) AttachElevations(survey_, elevationPoints_);
     // Refused here with the figures at fault rather than after the
     // direct-wave stage, or by running out of memory.
     ValidateSettings(settings_);

@@ -122,7 +122,6 @@ class TfrmMain : public QMainWindow {
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives
   // its sources and receivers their elevations from them.
-  std::vector<SurfacePoint> elevationPoints_;
   Settings settings_;
   Model model_;
   BestIterationKeeper bestIteration_;  // of the last run

@@ -29,6 +29,7 @@
 
 #include "common/errors.h"
 #include "survey/sgt_file.h"
+#include "survey/survey_elevations.h"
 #include "survey/travel_time_writer.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
@@ -316,6 +317,7 @@ static std::uint8_t LayerCode(double layer) {
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
   edits_ = PickEdits(survey);
+  elevationPoints_.clear();
   const std::size_t records = edits_.Size();
   isSelected_.assign(records, 0);
   selected_.clear();
@@ -893,7 +895,13 @@ bool PicksPage::SavePicksCommand() {
 }
 
 Survey PicksPage::EditedSurvey() const {
-  return undo_->index() == 0 ? edits_.Original() : edits_.Edited();
+  Survey survey = undo_->index() == 0 ? edits_.Original() : edits_.Edited();
+  if (!elevationPoints_.empty()) AttachElevations(survey, elevationPoints_);
+  return survey;
+}
+
+void PicksPage::SetElevationPoints(std::vector<SurfacePoint> points) {
+  elevationPoints_ = std::move(points);
 }
 
 int PicksPage::EditCount() const {

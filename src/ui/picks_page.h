@@ -82,6 +82,10 @@ class PicksPage : public QWidget {
   // The survey as edited (the loaded one itself while no edit is in
   // effect). Throws InputOutputError when no pick remains.
   Survey EditedSurvey() const;
+  // Elevation points of the site (file units) that the edited survey's
+  // sources and receivers take; none: the loaded survey's own elevations.
+  // A newly loaded survey drops them.
+  void SetElevationPoints(std::vector<SurfacePoint> points);
   const PickEdits& Edits() const { return edits_; }
   QUndoStack* UndoStack() const { return undo_; }
 
@@ -170,6 +174,7 @@ class PicksPage : public QWidget {
   void ForShownRecords(F f) const;
 
   Dialogs& dialogs_;
+  std::vector<SurfacePoint> elevationPoints_;
   PickEdits edits_;
   std::vector<std::uint8_t> shotShown_;   // per source
   std::vector<std::uint8_t> isSelected_;  // per record

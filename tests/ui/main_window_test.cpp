@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "fake_dialogs.h"
+#include "survey/sgt_file.h"
 #include "survey_fixture.h"
 #include "ui/about_box.h"
 #include "ui/model_map_page.h"
@@ -361,6 +362,13 @@ class MainWindowTest : public QObject {
     QVERIFY(std::abs(model.SurfaceElevation.At(0, 10, 0) - 101) < 1e-9);
     QVERIFY(page->SelectQuantity(QStringLiteral("z0")));
     QCOMPARE(session.window->CurrentSurvey().SourceZ, (std::vector<double>{100, 103, 100, 103}));
+    // Picks saved as .sgt carry the loaded elevations.
+    const QString saved = dir_->filePath(QStringLiteral("with-ground.sgt"));
+    session.dialogs->savePicksName = saved;
+    session.Action("miSavePicks")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    QCOMPARE(stratovel::ReadSgtFile(QFile::encodeName(saved).toStdString(), {}).SourceZ,
+             (std::vector<double>{100, 103, 100, 103}));
 
     const QString bad = dir_->filePath(QStringLiteral("bad.csv"));
     QVERIFY(WriteFile(bad, QStringLiteral("0 0 100\n30 0\n")));
