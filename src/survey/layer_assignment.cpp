@@ -107,16 +107,17 @@ class Sector {
     const auto m = static_cast<std::size_t>(last - first);
     sorted_.assign(first, last);
     if (m < 2) return;
-    const auto [low, high] = std::minmax_element(
+    const auto range = std::minmax_element(
         first, last, [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
-    const double scale = static_cast<double>(m) / (high->offset - low->offset);
+    const double lowest = range.first->offset;
+    const double scale = static_cast<double>(m) / (range.second->offset - lowest);
     if (!std::isfinite(scale)) {
       std::sort(sorted_.begin(), sorted_.end(), Before);
       return;
     }
     binStart_.assign(m + 1, 0);
     auto binOf = [&](const Pick& pick) {
-      return std::min(m - 1, static_cast<std::size_t>((pick.offset - low->offset) * scale));
+      return std::min(m - 1, static_cast<std::size_t>((pick.offset - lowest) * scale));
     };
     for (const Pick* pick = first; pick != last; ++pick) ++binStart_[binOf(*pick) + 1];
     for (std::size_t b = 0; b < m; ++b) binStart_[b + 1] += binStart_[b];
