@@ -19,7 +19,7 @@ struct Survey3dSpec {
   double maxOffset = 0.0;     // m; 0 records every shot at every geophone
 };
 
-// The spec from the first four command-line words after the program's
+// The survey's layout from the first four command-line words after the program's
 // name: SITE SHOT_SPACING GEO_SPACING MAX_OFFSET (m).
 inline Survey3dSpec Survey3dSpecOf(char** words) {
   Survey3dSpec spec;
