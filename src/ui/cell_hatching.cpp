@@ -24,11 +24,15 @@ double CellHatching::selectTest(const QPointF&, bool, QVariant*) const {
   return -1.0;
 }
 
-QCPRange CellHatching::getKeyRange(bool& foundRange, QCP::SignDomain) const {
+namespace {
+
+// Extent of the squares along one axis (centre member X or Y).
+QCPRange SquaresExtent(const std::vector<HatchedSquare>& squares, double HatchedSquare::*centre,
+                       bool& foundRange) {
   foundRange = false;
   QCPRange range;
-  for (const HatchedSquare& square : squares_) {
-    const QCPRange side(square.X - square.Side / 2, square.X + square.Side / 2);
+  for (const HatchedSquare& square : squares) {
+    const QCPRange side(square.*centre - square.Side / 2, square.*centre + square.Side / 2);
     range = foundRange
                 ? QCPRange(std::min(range.lower, side.lower), std::max(range.upper, side.upper))
                 : side;
@@ -37,17 +41,14 @@ QCPRange CellHatching::getKeyRange(bool& foundRange, QCP::SignDomain) const {
   return range;
 }
 
+}  // namespace
+
+QCPRange CellHatching::getKeyRange(bool& foundRange, QCP::SignDomain) const {
+  return SquaresExtent(squares_, &HatchedSquare::X, foundRange);
+}
+
 QCPRange CellHatching::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const {
-  foundRange = false;
-  QCPRange range;
-  for (const HatchedSquare& square : squares_) {
-    const QCPRange side(square.Y - square.Side / 2, square.Y + square.Side / 2);
-    range = foundRange
-                ? QCPRange(std::min(range.lower, side.lower), std::max(range.upper, side.upper))
-                : side;
-    foundRange = true;
-  }
-  return range;
+  return SquaresExtent(squares_, &HatchedSquare::Y, foundRange);
 }
 
 void CellHatching::draw(QCPPainter* painter) {
