@@ -1,9 +1,12 @@
 #include "survey/elevation_file.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "common/errors.h"
 #include "common/number_reader.h"
+#include "common/text_lines.h"
 
 namespace stratovel {
 namespace {
@@ -56,16 +59,10 @@ void ReadLine(const std::string& text, const std::string& path, std::size_t begi
 
 std::vector<SurfacePoint> ParseElevationText(const std::string& text, const std::string& path) {
   std::vector<SurfacePoint> points;
-  std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (pos < text.size()) {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::size_t content = pos;
-    while (content < end && text[content] != '#') ++content;
-    ReadLine(text, path, pos, content, points);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n' && (pos == end || text[end] == '\r')) ++pos;
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.Next()) {
+    const auto begin = static_cast<std::size_t>(line->data() - text.data());
+    ReadLine(text, path, begin, begin + std::min(line->find('#'), line->size()), points);
   }
   if (points.empty())
     throw InputOutputError(InvalidInputPrefix(path) + ": the file holds no point \"x y z\"");

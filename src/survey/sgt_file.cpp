@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/format_real.h"
 #include "common/number_reader.h"
+#include "common/text_lines.h"
 #include "survey/travel_time_reader.h"
 #include "survey/travel_time_writer.h"
 
@@ -60,19 +61,13 @@ std::string Lower(std::string_view text) {
 
 class LineReader {
  public:
-  LineReader(std::string_view text, const std::string& path) : text_(text), path_(path) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
-  }
+  LineReader(std::string_view text, const std::string& path) : lines_(text), path_(path) {}
 
   // The next line, blank and comment-only lines included; nothing at the end.
   std::optional<Line> Next() {
-    if (pos_ >= text_.size()) return std::nullopt;
-    std::size_t end = pos_;
-    while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-    const std::string_view raw = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\n' && (pos_ == end || text_[end] == '\r')) ++pos_;
+    const std::optional<std::string_view> next = lines_.Next();
+    if (!next) return std::nullopt;
+    const std::string_view raw = *next;
     Line line;
     line.number = ++lineNumber_;
     const std::size_t hash = raw.find('#');
@@ -112,9 +107,8 @@ class LineReader {
   }
 
  private:
-  std::string_view text_;
+  TextLines lines_;
   const std::string& path_;
-  std::size_t pos_ = 0;
   long lineNumber_ = 0;
   long commentColumn_ = 0;
 };
