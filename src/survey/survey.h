@@ -2,6 +2,7 @@
 // The survey as loaded from a travel-time file. All coordinates and times are
 // in file units (typically metres and milliseconds); nothing is scaled here.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ struct Survey {
 
   bool Empty() const { return ArrivalCount == 0; }
   bool HasElevations() const { return !SourceZ.empty(); }
+  // Whether record i is the first at its receiver position (a position
+  // without a record of its own counts as its own first).
+  bool FirstAtReceiverPosition(std::size_t i) const {
+    return i >= TimeData.size() || static_cast<std::size_t>(TimeData[i].FirstRecord) == i;
+  }
 };
 
 }  // namespace stratovel

@@ -9,22 +9,21 @@ namespace stratovel {
 void AttachElevations(Survey& survey, std::vector<SurfacePoint> points) {
   const SurfaceInterpolator surface(points);
   survey.SourceZ = surface.At(survey.SourceXY);
-  // Records at one receiver position share its elevation.
+  // Records at one receiver position share the elevation of its first.
   std::vector<TCoord> distinct;
-  std::vector<std::size_t> valueOf(survey.ReceiverXY.size());
+  std::vector<std::size_t> firsts;
   for (std::size_t i = 0; i < survey.ReceiverXY.size(); ++i) {
-    const auto first =
-        i < survey.TimeData.size() ? static_cast<std::size_t>(survey.TimeData[i].FirstRecord) : i;
-    if (first < i) {
-      valueOf[i] = valueOf[first];
-    } else {
-      valueOf[i] = distinct.size();
-      distinct.push_back(survey.ReceiverXY[i]);
-    }
+    if (!survey.FirstAtReceiverPosition(i)) continue;
+    firsts.push_back(i);
+    distinct.push_back(survey.ReceiverXY[i]);
   }
   const std::vector<double> elevations = surface.At(distinct);
   survey.ReceiverZ.resize(survey.ReceiverXY.size());
-  for (std::size_t i = 0; i < valueOf.size(); ++i) survey.ReceiverZ[i] = elevations[valueOf[i]];
+  for (std::size_t k = 0; k < firsts.size(); ++k) survey.ReceiverZ[firsts[k]] = elevations[k];
+  for (std::size_t i = 0; i < survey.ReceiverXY.size(); ++i)
+    if (!survey.FirstAtReceiverPosition(i))
+      survey.ReceiverZ[i] =
+          survey.ReceiverZ[static_cast<std::size_t>(survey.TimeData[i].FirstRecord)];
   survey.ElevationPoints = std::move(points);
 }
 
@@ -35,9 +34,7 @@ std::vector<SurfacePoint> GroundPoints(const Survey& survey) {
   for (std::size_t s = 0; s < survey.SourceXY.size() && s < survey.SourceZ.size(); ++s)
     points.push_back({survey.SourceXY[s].X, survey.SourceXY[s].Y, survey.SourceZ[s]});
   for (std::size_t i = 0; i < survey.ReceiverXY.size() && i < survey.ReceiverZ.size(); ++i) {
-    const bool firstAtPosition = i >= survey.TimeData.size() ||
-                                 static_cast<std::size_t>(survey.TimeData[i].FirstRecord) == i;
-    if (firstAtPosition)
+    if (survey.FirstAtReceiverPosition(i))
       points.push_back({survey.ReceiverXY[i].X, survey.ReceiverXY[i].Y, survey.ReceiverZ[i]});
   }
   return points;

@@ -339,7 +339,7 @@ void PicksPage::SetSurvey(const Survey& survey) {
   for (std::size_t i = 0; i < records; ++i) {
     layerCode_[i] = LayerCode(survey.TimeData[i].LayerAsRead);
     receiverOf_[i] = static_cast<std::uint32_t>(survey.TimeData[i].Receiver);
-    if (static_cast<std::size_t>(survey.TimeData[i].FirstRecord) == i) {
+    if (survey.FirstAtReceiverPosition(i)) {
       receiverX_ << survey.ReceiverXY[i].X;
       receiverY_ << survey.ReceiverXY[i].Y;
     }
