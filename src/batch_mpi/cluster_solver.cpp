@@ -3,7 +3,6 @@
 #include <mpi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "batch/batch_run.h"
 #include "batch_mpi/scalapack.h"
 #include "common/user_message.h"
+#include "engine/route_choice.h"
 #include "engine/run_checks.h"
 
 namespace stratovel {
@@ -32,12 +32,6 @@ template <typename T>
 void Broadcast(std::vector<T>& values, MPI_Datatype type, std::int64_t size) {
   values.resize(static_cast<std::size_t>(size));
   if (size > 0) MPI_Bcast(values.data(), static_cast<int>(size), type, 0, MPI_COMM_WORLD);
-}
-
-std::string Gigabytes(double bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f GB", bytes / (1024.0 * 1024.0 * 1024.0));
-  return text;
 }
 
 std::string Order(std::int64_t unknowns) {
@@ -148,8 +142,8 @@ bool ClusterSolver::HoldPart(int unknowns) {
     const double available =
         static_cast<double>(AvailableMemoryBytes()) + 8.0 * static_cast<double>(part_.size());
     if (need > available) {
-      problem = "its part of the " + Order(unknowns) + " normal matrix needs " + Gigabytes(need) +
-                ", " + Gigabytes(available) + " are available; run with more ranks";
+      problem = "its part of the " + Order(unknowns) + " normal matrix needs " + FormatBytes(need) +
+                ", " + FormatBytes(available) + " are available; run with more ranks";
     } else {
       try {
         std::vector<double>().swap(part_);
@@ -158,7 +152,7 @@ bool ClusterSolver::HoldPart(int unknowns) {
         part_.resize(static_cast<std::size_t>(std::max<std::int64_t>(entries, 1)));
       } catch (const std::bad_alloc&) {
         problem = "out of memory for its part of the " + Order(unknowns) + " normal matrix (" +
-                  Gigabytes(need) + ")";
+                  FormatBytes(need) + ")";
       }
     }
   }
@@ -337,7 +331,7 @@ void ClusterSolver::ProbeTogether(int unknowns, std::vector<double>* table) {
 
 void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, int knownRowCount) {
   const RunSize size = EstimateRunSize(survey, settings, knownRowCount);
-  if (size.SolverRoute != "cholesky-P") {
+  if (size.SolverRoute != RouteName(SolverRouteKind::CholeskyP)) {
     CheckFitsInThisProcess(survey, settings, knownRowCount);
     return;
   }
@@ -349,8 +343,8 @@ void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, in
   ProbeTogether(static_cast<int>(size.Unknowns), &table);
   // Rank 0 also holds the run itself, without the packed matrix that the
   // estimate counts for a run in one process.
-  const double p = static_cast<double>(size.Unknowns);
-  table[0] += size.MemoryBytes - 8.0 * p * (p + 1.0) / 2.0;
+  table[0] += size.MemoryBytes -
+              DenseRouteBytes(SolverRouteKind::CholeskyP, static_cast<double>(size.Unknowns), 0.0);
   // Per host (by its first rank): what its ranks need, what it has free.
   std::vector<double> need(ranks_, 0.0), free(ranks_, 0.0), held(ranks_, 0.0);
   std::vector<int> count(ranks_, 0);
@@ -372,16 +366,16 @@ void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, in
   for (int first = 0; first < ranks_; ++first) {
     const double available = free[first] + held[first];
     if (count[first] > 0 && need[first] > available)
-      throw RunSizeError("The run needs about " + Gigabytes(need[first]) +
+      throw RunSizeError("The run needs about " + FormatBytes(need[first]) +
                          " of memory on the host of rank " + std::to_string(first) + " (" +
                          std::to_string(count[first]) + " of " + std::to_string(ranks_) +
-                         " ranks), " + Gigabytes(available) + " are available (the " + order +
+                         " ranks), " + FormatBytes(available) + " are available (the " + order +
                          " normal matrix spread over the ranks): run with more hosts or a "
                          "larger GridSpacing");
   }
   std::cerr << programName_ << ": the " << order << " normal matrix is spread over " << ranks_
             << " ranks (" << shape_.Rows << " x " << shape_.Columns << " grid, blocks of " << kBlock
-            << "), at most " << Gigabytes(largest) << " on one rank\n";
+            << "), at most " << FormatBytes(largest) << " on one rank\n";
 }
 
 }  // namespace stratovel

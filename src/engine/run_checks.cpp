@@ -135,18 +135,6 @@ Survey ExtentsOf(const Survey& survey) {
   return extents;
 }
 
-std::string FormatBytes(double bytes) {
-  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-  int unit = 0;
-  while (bytes >= 1024.0 && unit < 6) {
-    bytes /= 1024.0;
-    ++unit;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
-  return text;
-}
-
 bool Fits(const RunSize& size, std::uint64_t memory, std::uint64_t disk) {
   return size.MemoryBytes <= static_cast<double>(memory) &&
          size.ExchangeFileBytes <= static_cast<double>(disk);
@@ -198,6 +186,18 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
 }
 
 }  // namespace
+
+std::string FormatBytes(double bytes) {
+  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  int unit = 0;
+  while (bytes >= 1024.0 && unit < 6) {
+    bytes /= 1024.0;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
+  return text;
+}
 
 RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int knownRowCount) {
   return SizeFor(FiguresOf(survey, knownRowCount),

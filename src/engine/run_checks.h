@@ -55,6 +55,10 @@ struct RunSize {
 // BuildRunGeometry does).
 RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int knownRowCount);
 
+// A byte count as messages give it: "512 bytes", "3.5 MB", "12.3 GB" (units
+// of 1024).
+std::string FormatBytes(double bytes);
+
 // Throws RunSizeError when the estimate exceeds availableMemory (bytes) or,
 // with the solver script, the exchange file exceeds availableExchangeDisk,
 // e.g. "The run needs about 208 GB of memory, 12.3 GB are available: grid
