@@ -4,7 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "engine/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace stratovel {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <thread>
 
+#include "common/parallel_for.h"
 #include "survey/travel_time_reader.h"
 
 namespace stratovel {
@@ -339,26 +340,6 @@ class QuickSectors {
   double width_, perWidth_;
 };
 
-// Runs work(part) for part 0..parts-1, each on a thread of its own (part 0
-// on the caller's); the first exception is rethrown once all have ended.
-template <typename Work>
-void RunParts(std::size_t parts, const Work& work) {
-  std::vector<std::exception_ptr> failures(parts);
-  auto guarded = [&](std::size_t part) {
-    try {
-      work(part);
-    } catch (...) {
-      failures[part] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(guarded, part);
-  guarded(0);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
-}
-
 // Below this many picks a single thread does all the work.
 constexpr std::size_t kPicksPerThread = 50000;
 
@@ -422,7 +403,7 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
         std::lower_bound(sourceStart.begin(), sourceStart.end() - 1, records * part / parts) -
         sourceStart.begin());
   std::vector<PartResult> results(parts);
-  RunParts(parts, [&](std::size_t part) {
+  auto fitPart = [&](std::size_t part) {
     PartResult& result = results[part];
     result.crossovers.resize(segments - 1);
     std::vector<Sector::Pick> shot, bySector;
@@ -484,6 +465,9 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
             assigned[sector.Record(p)] = static_cast<int>(segment) + 1;
       }
     }
+  };
+  ParallelFor(static_cast<std::int64_t>(parts), 1, [&](std::int64_t begin, std::int64_t end) {
+    for (auto part = begin; part < end; ++part) fitPart(static_cast<std::size_t>(part));
   });
 
   std::vector<std::vector<double>> crossovers(segments - 1);

@@ -33,7 +33,10 @@ struct LayerAssignmentOptions {
   int Layers = 2;              // 2 or 3
   int MinPicksPerSegment = 3;  // at least 2
   int Sectors = 8;             // at least 2
-  int Threads = 0;             // 0: one per core for a large survey, one for a small one
+  // Runs of whole shots fitted concurrently, on at most one thread per core;
+  // 0: one per core for a large survey, one for a small one. The result does
+  // not depend on it.
+  int Threads = 0;
 };
 
 struct LayerAssignmentReport {
