@@ -7,8 +7,8 @@
 //   metres; MAX_OFFSET 0 records every shot at every geophone; routes are
 //   SolverRoute values (auto cholesky-P woodbury-N sparse-P eigen), auto when
 //   none, or order-metis / order-library: the sparse factorisation and
-//   selected inversion alone with METIS's nested dissection or MUMPS's own
-//   ordering, with the analysis's figures; analyse-metis / analyse-library:
+//   selected inversion alone with METIS's nested dissection or CHOLMOD's own
+//   choice of ordering, with the analysis's figures; analyse-metis / analyse-library:
 //   the analysis alone.
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
@@ -110,8 +110,8 @@ void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrderin
   start = Clock::now();
   stratovel::SparseCholesky factor(system.UnknownCount, q.Row, q.Column, q.Value, ordering);
   const double analysis = Seconds(start);
-  std::printf("  ordering %d: factor %.4g entries, factorisation %.3g flops, predicted %.0f MB\n",
-              factor.OrderingUsed(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
+  std::printf("  ordering %s: factor %.4g entries, factorisation %.3g flops, predicted %.0f MB\n",
+              factor.OrderingName(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
               factor.Predicted().Bytes / 1e6);
   std::fflush(stdout);
   if (analyseOnly) return;
@@ -121,12 +121,16 @@ void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrderin
     return;
   }
   const double factorisation = Seconds(start);
-  std::printf("    factor as computed: %.4g entries\n", factor.FactorEntries());
+  start = Clock::now();
+  std::vector<double> update(static_cast<std::size_t>(system.UnknownCount), 1.0);
+  factor.Solve(update);
+  const double solve = Seconds(start);
   start = Clock::now();
   const std::vector<double> diagonal = factor.InverseDiagonal();
   std::printf(
-      "    assembly %.2f s, analysis %.2f s, factorisation %.2f s, inverse diagonal %.2f s\n",
-      assembly, analysis, factorisation, Seconds(start));
+      "    assembly %.2f s, analysis %.2f s, factorisation %.2f s, solve %.2f s, inverse diagonal "
+      "%.2f s\n",
+      assembly, analysis, factorisation, solve, Seconds(start));
 }
 
 bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {

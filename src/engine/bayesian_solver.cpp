@@ -310,8 +310,8 @@ bool SolveByWoodbury(const SparseSystem& system, const Prior& prior,
 }
 
 // Q positive definite and sparse: its lower triangle in compressed form,
-// factorised by MUMPS (analysed already), the update by its solve and
-// diag(Q⁻¹) by its selected inversion. Returns false when rounding makes the
+// factorised by CHOLMOD (analysed already), the update by its solve and
+// diag(Q⁻¹) by selected inversion of the factor. Returns false when rounding makes the
 // factorisation fail.
 bool SolveBySparse(const SparseSystem& system, const std::vector<double>& weightedResidual,
                    SparseCholesky& factor, Posterior& result) {

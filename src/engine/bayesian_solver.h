@@ -10,7 +10,7 @@
 // NumericZero is at most 1e-6, nothing is truncated, C = Q⁻¹, and an exact
 // route runs: the cheapest in predicted time of those whose work arrays fit
 // the memory available (route_choice.h), the next when rounding breaks one:
-//   sparse-P    Q sparse (MUMPS), a sparse flop counted as 2.5 dense ones;
+//   sparse-P    Q sparse (CHOLMOD), a sparse flop counted as 2.5 dense ones;
 //               analysed only where the dense routes are not cheap;
 //   woodbury-N  fewer equations than unknowns: N(N+1)/2 + 64·N doubles;
 //   cholesky-P  P(P+1)/2 doubles (the packed triangle of Q).
@@ -50,7 +50,7 @@ struct SolverStepResult {
 // Throws ArithmeticError for a division by zero or an invalid operation,
 // RunSizeError when no route allowed fits the memory available (before it
 // factorises), std::bad_alloc when memory runs out, and std::logic_error
-// when LAPACK or MUMPS rejects an argument (a fault of this code).
+// when LAPACK or CHOLMOD rejects an argument (a fault of this code).
 SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,

@@ -12,7 +12,7 @@ enum class SolverRouteKind {
   PriorOnly,  // no data weight: the a-priori model and deviations
   CholeskyP,  // Cholesky of the P × P normal matrix
   WoodburyN,  // Cholesky of the N × N data-space matrix
-  SparseP,    // sparse Cholesky of the P × P normal matrix (MUMPS)
+  SparseP,    // sparse Cholesky of the P × P normal matrix (CHOLMOD)
   Eigen,      // symmetric eigendecomposition: the general truncated pseudoinverse
 };
 

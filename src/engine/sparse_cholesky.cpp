@@ -1,164 +1,172 @@
 #include "engine/sparse_cholesky.h"
 
-#include <dmumps_c.h>
+#include <suitesparse/cholmod.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "engine/nested_dissection.h"
+#include "engine/selected_inversion.h"
 
 namespace stratovel {
 
+static_assert(std::is_same_v<SuiteSparse_long, std::int64_t>,
+              "the factor's indices are handed on as 64-bit integers");
+
+struct SparseCholesky::State {
+  cholmod_common common{};
+  cholmod_sparse* matrix = nullptr;
+  cholmod_factor* factor = nullptr;
+  bool started = false;
+
+  ~State() {
+    if (!started) return;
+    cholmod_l_free_factor(&factor, &common);
+    cholmod_l_free_sparse(&matrix, &common);
+    cholmod_l_finish(&common);
+  }
+};
+
 namespace {
 
-constexpr int kInitialise = -1;
-constexpr int kRelease = -2;
-constexpr int kAnalyse = 1;
-constexpr int kFactorise = 2;
-constexpr int kSolve = 3;
-constexpr int kUseCommWorld = -987654;
-constexpr int kInverseBlock = 512;
+const char* OrderingNameOf(int ordering) {
+  switch (ordering) {
+    case CHOLMOD_NATURAL:
+      return "natural";
+    case CHOLMOD_GIVEN:
+      return "SCOTCH";
+    case CHOLMOD_AMD:
+      return "AMD";
+    case CHOLMOD_METIS:
+      return "METIS";
+    case CHOLMOD_NESDIS:
+      return "NESDIS";
+    case CHOLMOD_COLAMD:
+      return "COLAMD";
+    default:
+      return "other";
+  }
+}
 
-// MUMPS's 1-based control and information arrays.
-int& Control(DMUMPS_STRUC_C& id, int k) {
-  return id.icntl[k - 1];
-}
-int Info(const DMUMPS_STRUC_C& id, int k) {
-  return id.infog[k - 1];
-}
-double RealInfo(const DMUMPS_STRUC_C& id, int k) {
-  return id.rinfog[k - 1];
+SupernodalFactor SupernodesOf(const cholmod_factor& factor) {
+  SupernodalFactor view;
+  view.SupernodeCount = static_cast<std::int64_t>(factor.nsuper);
+  view.FirstColumn = static_cast<const std::int64_t*>(factor.super);
+  view.RowStart = static_cast<const std::int64_t*>(factor.pi);
+  view.RowIndex = static_cast<const std::int64_t*>(factor.s);
+  view.ValueStart = static_cast<const std::int64_t*>(factor.px);
+  view.Values = static_cast<double*>(factor.x);
+  return view;
 }
 
 }  // namespace
 
-struct SparseCholesky::State {
-  DMUMPS_STRUC_C id{};
-  std::vector<int> order;  // the caller's pivot order, read by the analysis
-};
+void SparseCholesky::Check(const char* step) const {
+  const int status = state_->common.status;
+  if (status == CHOLMOD_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (status < CHOLMOD_OK)
+    throw std::logic_error(std::string("CHOLMOD ") + step + " failed: status " +
+                           std::to_string(status));
+}
 
 SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::vector<int>& columns,
                                const std::vector<double>& values, SparseOrdering ordering)
     : state_(new State) {
-  DMUMPS_STRUC_C& id = state_->id;
-  id.comm_fortran = kUseCommWorld;
-  id.par = 1;
-  id.sym = 1;  // symmetric positive definite: L·Lᵀ without pivoting
-  id.job = kInitialise;
-  dmumps_c(&id);
-  // No output from the library.
-  Control(id, 1) = -1;
-  Control(id, 2) = -1;
-  Control(id, 3) = -1;
-  Control(id, 4) = 0;
-  // The library's automatic choice, or METIS's ordering as the caller's
-  // (this build of MUMPS has no METIS of its own).
-  Control(id, 7) = 7;
-  id.n = n;
-  id.nnz = static_cast<MUMPS_INT8>(values.size());
-  id.irn = const_cast<int*>(rows.data());
-  id.jcn = const_cast<int*>(columns.data());
-  id.a = const_cast<double*>(values.data());
   try {
-    if (ordering == SparseOrdering::NestedDissection) {
-      state_->order = NestedDissectionOrder(n, rows, columns);
-      if (!state_->order.empty()) {
-        Control(id, 7) = 1;
-        id.perm_in = state_->order.data();
-      }
+    cholmod_common& c = state_->common;
+    cholmod_l_start(&c);
+    state_->started = true;
+    c.print = 0;  // errors come back as exceptions, never on the terminal
+    c.supernodal = CHOLMOD_SUPERNODAL;
+    c.final_ll = 1;  // keep L·Lᵀ: the selected inversion reads L
+    c.quick_return_if_not_posdef = 1;
+
+    const std::size_t entries = values.size();
+    cholmod_triplet* triplet = cholmod_l_allocate_triplet(
+        static_cast<std::size_t>(n), static_cast<std::size_t>(n), entries, -1, CHOLMOD_REAL, &c);
+    Check("allocation");
+    auto* i = static_cast<SuiteSparse_long*>(triplet->i);
+    auto* j = static_cast<SuiteSparse_long*>(triplet->j);
+    auto* x = static_cast<double*>(triplet->x);
+    for (std::size_t e = 0; e < entries; ++e) {
+      i[e] = rows[e] - 1;
+      j[e] = columns[e] - 1;
+      x[e] = values[e];
     }
-    Run(kAnalyse);
+    triplet->nnz = entries;
+    state_->matrix = cholmod_l_triplet_to_sparse(triplet, entries, &c);
+    cholmod_l_free_triplet(&triplet, &c);
+    Check("conversion");
+    // SCOTCH's order when asked for and had; CHOLMOD's own choice otherwise.
+    std::vector<std::int64_t> order;
+    if (ordering == SparseOrdering::NestedDissection)
+      order = NestedDissectionOrder(n, rows, columns);
+    if (!order.empty()) {
+      c.nmethods = 1;
+      c.method[0].ordering = CHOLMOD_GIVEN;
+      c.postorder = 1;
+    }
+    state_->factor = cholmod_l_analyze_p(
+        state_->matrix, order.empty() ? nullptr : reinterpret_cast<SuiteSparse_long*>(order.data()),
+        nullptr, 0, &c);
+    Check("analysis");
+
+    const cholmod_factor& symbolic = *state_->factor;
+    factorFlops_ = c.fl;
+    factorEntries_ = static_cast<double>(symbolic.xsize);
+    orderingName_ = OrderingNameOf(c.method[c.selected].ordering);
+    predicted_.Flops = 3.0 * factorFlops_;
+    // The factor and its supernodes' index arrays, the largest update block,
+    // the matrix with its permuted copy, and the selected inversion's work.
+    const double matrixBytes = 2.0 * (16.0 * static_cast<double>(entries) + 8.0 * n);
+    predicted_.Bytes = 8.0 * static_cast<double>(symbolic.xsize + symbolic.maxcsize) +
+                       8.0 * static_cast<double>(symbolic.ssize + 3 * symbolic.nsuper) +
+                       matrixBytes + SelectedInversionBytes(SupernodesOf(symbolic));
   } catch (...) {
-    id.job = kRelease;
-    dmumps_c(&id);
     delete state_;
     throw;
   }
-  factorFlops_ = RealInfo(id, 1);
-  orderingUsed_ = Info(id, 7);
-  predicted_.Flops = 3.0 * factorFlops_;
-  // INFOG(17): megabytes for the factorisation and solves, all processes.
-  predicted_.Bytes = 1e6 * Info(id, 17) + 8.0 * kInverseBlock * n;
-  // INFOG(20): entries of the factors, negative when counted in millions.
-  factorEntries_ = Info(id, 20) >= 0 ? Info(id, 20) : -1e6 * Info(id, 20);
 }
 
 SparseCholesky::~SparseCholesky() {
-  state_->id.job = kRelease;
-  dmumps_c(&state_->id);
   delete state_;
 }
 
-void SparseCholesky::Run(int job) {
-  DMUMPS_STRUC_C& id = state_->id;
-  // Work space too small for the actual pivots: retry with more room.
-  for (int attempt = 0;; ++attempt) {
-    id.job = job;
-    dmumps_c(&id);
-    const int status = Info(id, 1);
-    if (status >= 0) return;
-    const bool workspace = status == -8 || status == -9 || status == -14 || status == -15 ||
-                           status == -17 || status == -20;
-    if (workspace && attempt < 3) {
-      Control(id, 14) += 100;  // percent of extra working space
-      continue;
-    }
-    if (status == -10 && job == kFactorise) throw std::domain_error("not positive definite");
-    if (status == -13) throw std::bad_alloc();
-    throw std::logic_error("MUMPS job " + std::to_string(job) + " failed: INFOG(1) = " +
-                           std::to_string(status) + ", INFOG(2) = " + std::to_string(Info(id, 2)));
-  }
-}
-
 bool SparseCholesky::Factorise() {
-  try {
-    Run(kFactorise);
-  } catch (const std::domain_error&) {
-    return false;
-  }
-  return true;
-}
-
-double SparseCholesky::FactorEntries() const {
-  // INFOG(29), negative when counted in millions.
-  const int entries = Info(state_->id, 29);
-  return entries >= 0 ? entries : -1e6 * entries;
+  cholmod_common& c = state_->common;
+  cholmod_l_factorize(state_->matrix, state_->factor, &c);
+  if (c.status == CHOLMOD_NOT_POSDEF) return false;
+  Check("factorisation");
+  return state_->factor->minor == state_->factor->n;
 }
 
 void SparseCholesky::Solve(std::vector<double>& rhs) {
-  DMUMPS_STRUC_C& id = state_->id;
-  Control(id, 20) = 0;  // dense right-hand side
-  Control(id, 30) = 0;
-  id.rhs = rhs.data();
-  id.nrhs = 1;
-  id.lrhs = id.n;
-  Run(kSolve);
+  cholmod_common& c = state_->common;
+  cholmod_dense b{};
+  b.nrow = b.d = rhs.size();
+  b.ncol = 1;
+  b.nzmax = rhs.size();
+  b.x = rhs.data();
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, state_->factor, &b, &c);
+  Check("solve");
+  std::copy_n(static_cast<const double*>(x->x), rhs.size(), rhs.begin());
+  cholmod_l_free_dense(&x, &c);
 }
 
 std::vector<double> SparseCholesky::InverseDiagonal() {
-  DMUMPS_STRUC_C& id = state_->id;
-  const int n = id.n;
-  // Requested entries as a sparse n × n pattern by columns: (j, j) only.
-  std::vector<int> start(n + 1), row(n);
-  for (int j = 0; j < n; ++j) {
-    start[j] = j + 1;
-    row[j] = j + 1;
-  }
-  start[n] = n + 1;
-  std::vector<double> diagonal(n, 0.0);
-  Control(id, 30) = 1;
-  // Requested entries handled 512 columns at a time: 2–3 times faster than
-  // the library's default blocking, for 8·512·n bytes of work space.
-  Control(id, 27) = kInverseBlock;
-  id.nrhs = n;
-  id.lrhs = n;
-  id.nz_rhs = n;
-  id.irhs_ptr = start.data();
-  id.irhs_sparse = row.data();
-  id.rhs_sparse = diagonal.data();
-  Run(kSolve);
-  Control(id, 30) = 0;
+  const cholmod_factor& factor = *state_->factor;
+  const std::vector<double> permuted = SelectedInversion(SupernodesOf(factor));
+  // The factor is that of A with rows and columns in the order Perm.
+  const auto* perm = static_cast<const SuiteSparse_long*>(factor.Perm);
+  std::vector<double> diagonal(permuted.size());
+  for (std::size_t k = 0; k < permuted.size(); ++k)
+    diagonal[static_cast<std::size_t>(perm[k])] = permuted[k];
   return diagonal;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Sparse Cholesky factorisation of a symmetric positive definite matrix
-// through MUMPS (sequential): the factor's size and cost known after the
-// analysis, then the factorisation, solves, and the diagonal of the inverse by
-// MUMPS's computation of selected inverse entries.
+// through CHOLMOD's supernodal L·Lᵀ: the factor's size and cost known after
+// the analysis, then the factorisation, solves, and the diagonal of the
+// inverse by selected inversion of the factor (selected_inversion.h).
 
 #include <vector>
 
@@ -10,54 +10,54 @@
 
 namespace stratovel {
 
-// Fill-reducing ordering of the analysis: METIS's nested dissection, or
-// MUMPS's own choice among the orderings it was built with (Debian's picks
-// SCOTCH's nested dissection for the surveys' normal matrices, whose factors
-// come out 5–20 % cheaper than with METIS's).
+// Fill-reducing ordering of the analysis: SCOTCH's nested dissection
+// (nested_dissection.h), or CHOLMOD's own choice (AMD, and METIS's nested
+// dissection when AMD's factor comes out dense; the one with the smaller
+// factor). On the surveys' normal matrices SCOTCH's factor needs 5–25 %
+// fewer flops than METIS's, for a slower analysis.
 enum class SparseOrdering { NestedDissection, Library };
 
 class SparseCholesky {
  public:
   // The lower triangle of an n × n matrix as 1-based coordinates (row ≥
-  // column), each entry once; analyses its pattern. The arrays must outlive
-  // the object. Throws std::bad_alloc when MUMPS runs out of memory and
-  // std::logic_error when it rejects the input.
+  // column), each entry once; copies it and analyses its pattern. Throws
+  // std::bad_alloc when CHOLMOD runs out of memory and std::logic_error when
+  // it rejects the input.
   SparseCholesky(int n, const std::vector<int>& rows, const std::vector<int>& columns,
                  const std::vector<double>& values,
-                 SparseOrdering ordering = SparseOrdering::Library);
+                 SparseOrdering ordering = SparseOrdering::NestedDissection);
   ~SparseCholesky();
   SparseCholesky(const SparseCholesky&) = delete;
   SparseCholesky& operator=(const SparseCholesky&) = delete;
 
   // Predicted flops of the factorisation plus the selected inversion (about
-  // twice the factorisation) and the bytes MUMPS expects to hold, its
-  // selected inversion's block of requested columns included.
+  // twice the factorisation) and the bytes held: the matrix, the factor and
+  // both steps' work space.
   RouteCost Predicted() const { return predicted_; }
-  // Entries of the factor the analysis predicts.
+  // Entries of the factor the analysis predicts (supernodes' blocks
+  // included, so a little more than the non-zeros of L).
   double PredictedFactorEntries() const { return factorEntries_; }
   // Flops of the factorisation alone the analysis predicts.
   double PredictedFactorFlops() const { return factorFlops_; }
-  // MUMPS's number of the ordering it used (INFOG(7)): 0 AMD, 1 the
-  // caller's, 2 AMF, 3 SCOTCH, 4 PORD, 5 METIS, 6 QAMD.
-  int OrderingUsed() const { return orderingUsed_; }
+  // The ordering the analysis used: "SCOTCH", "AMD", "METIS", ...
+  const char* OrderingName() const { return orderingName_; }
 
   // False when the matrix is not numerically positive definite.
   bool Factorise();
-  // Entries of the factor as computed (after Factorise).
-  double FactorEntries() const;
-  // Solves in place (after Factorise).
+  // Solves in place (after Factorise, before InverseDiagonal).
   void Solve(std::vector<double>& rhs);
-  // Diagonal of the inverse (after Factorise).
+  // Diagonal of the inverse (after Factorise). The factor is overwritten by
+  // the inverse's entries on its pattern, so it solves no more afterwards.
   std::vector<double> InverseDiagonal();
 
  private:
   struct State;
-  void Run(int job);
+  void Check(const char* step) const;
   State* state_;
   RouteCost predicted_;
   double factorEntries_ = 0.0;
   double factorFlops_ = 0.0;
-  int orderingUsed_ = -1;
+  const char* orderingName_ = "";
 };
 
 }  // namespace stratovel

@@ -70,8 +70,7 @@ constexpr int kIterations = 3;
 // Each case run once in one process: the three-layer example at 10 m (534
 // unknowns, not a multiple of the block size); a two-layer survey of 4 shots
 // and 16 geophones at 25 m (41 unknowns: one block, so every rank but the
-// first holds an empty part); and the sparse route, which rank 0 runs alone
-// with the sequential MUMPS beside the real MPI.
+// first holds an empty part); and the sparse route, which rank 0 runs alone.
 struct RunCase {
   const char* name;
   const char* survey;  // base name of the survey file

@@ -1,5 +1,5 @@
 // The sparse Cholesky route's factorisation with either ordering, against a
-// dense LAPACK inverse.
+// dense LAPACK solve and inverse.
 
 #include "engine/sparse_cholesky.h"
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,20 @@ std::vector<double> Multiply(const Grid& g, const std::vector<double>& x) {
   return y;
 }
 
-TEST(NestedDissectionOrder, IsAPermutation) {
-  const Grid g = Laplacian(12);
-  std::vector<int> order = NestedDissectionOrder(g.n, g.rows, g.columns);
-  ASSERT_EQ(static_cast<int>(order.size()), g.n);
-  std::sort(order.begin(), order.end());
-  for (int k = 0; k < g.n; ++k) EXPECT_EQ(order[k], k + 1);
+TEST(NestedDissectionOrder, IsTheSamePermutationEveryTime) {
+  const Grid g = Laplacian(30);
+  const std::vector<std::int64_t> order = NestedDissectionOrder(g.n, g.rows, g.columns);
+  EXPECT_EQ(NestedDissectionOrder(g.n, g.rows, g.columns), order);
+  std::vector<std::int64_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(static_cast<int>(sorted.size()), g.n);
+  for (int k = 0; k < g.n; ++k) EXPECT_EQ(sorted[k], k);
+}
+
+// [[1, 2], [2, 1]] has the eigenvalue −1.
+TEST(SparseCholesky, RefusesAnIndefiniteMatrix) {
+  SparseCholesky factor(2, {1, 2, 2}, {1, 1, 2}, {1.0, 2.0, 1.0});
+  EXPECT_FALSE(factor.Factorise());
 }
 
 class SparseCholeskyOrdering : public ::testing::TestWithParam<SparseOrdering> {};
@@ -66,12 +75,10 @@ TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
   const Grid g = Laplacian(20);  // n = 400
   SparseCholesky factor(g.n, g.rows, g.columns, g.values, GetParam());
   if (GetParam() == SparseOrdering::NestedDissection) {
-    EXPECT_EQ(factor.OrderingUsed(), 1);  // the caller's
+    EXPECT_STREQ(factor.OrderingName(), "SCOTCH");
   }
   EXPECT_GT(factor.PredictedFactorEntries(), g.values.size());
   ASSERT_TRUE(factor.Factorise());
-  // No pivoting in a positive definite factorisation: the analysis's count holds.
-  EXPECT_EQ(factor.FactorEntries(), factor.PredictedFactorEntries());
 
   // A·x = b for a known x.
   std::vector<double> x(g.n);
@@ -98,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     Orderings, SparseCholeskyOrdering,
     ::testing::Values(SparseOrdering::NestedDissection, SparseOrdering::Library),
     [](const auto& info) {
-      return std::string(info.param == SparseOrdering::NestedDissection ? "Metis" : "Library");
+      return std::string(info.param == SparseOrdering::NestedDissection ? "Scotch" : "Library");
     });
 
 }  // namespace
