@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -385,8 +385,10 @@ RouteCosts EstimateCosts(const SparseSystem& system) {
 // the work array the caller already holds, unless the caller set a limit.
 double AvailableBytes(const SolverWorkspace& workspace) {
   if (workspace.MemoryLimit()) return static_cast<double>(*workspace.MemoryLimit());
+  const SparseCholesky* kept = workspace.SparseFactor();
   return static_cast<double>(AvailableMemoryBytes()) +
-         sizeof(double) * static_cast<double>(workspace.Capacity());
+         sizeof(double) * static_cast<double>(workspace.Capacity()) +
+         (kept != nullptr ? kept->HeldBytes() : 0.0);
 }
 
 void RequireFinite(const std::vector<double>& values, const char* what) {
@@ -485,8 +487,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
 
     // Sparse Cholesky: forced, or where Q may be sparse and no dense route
     // that fits is cheap; its analysis predicts the cost.
-    std::optional<SparseTriangle> q;
-    std::optional<SparseCholesky> factor;
+    std::shared_ptr<SparseCholesky>& factor = work.SparseFactor();
     RouteCandidate& sparse = candidates[kSparse];
     if (exact && (automatic || forced == SolverRouteKind::SparseP)) {
       double cheapestDense = HUGE_VAL;
@@ -502,10 +503,14 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
         sparse.Applies = false;
         sparse.NotApplying = RouteReason::DenseCheap;
       } else {
-        q = AssembleSparseNormalMatrix(system, prior);
-        factor.emplace(unknowns, q->Row, q->Column, q->Value);
+        const SparseTriangle q = AssembleSparseNormalMatrix(system, prior);
+        // An earlier iteration's analysis serves while the pattern holds.
+        if (!factor || !factor->Refill(unknowns, q.Row, q.Column, q.Value)) {
+          factor.reset();
+          factor = std::make_shared<SparseCholesky>(unknowns, q.Row, q.Column, q.Value);
+        }
         sparse.Predicted = factor->Predicted();
-        sparse.Predicted.Bytes += kSparseEntryBytes * static_cast<double>(q->Value.size());
+        sparse.Predicted.Bytes += kSparseEntryBytes * static_cast<double>(q.Value.size());
       }
     } else if (exact) {
       sparse.Applies = false;
@@ -532,11 +537,8 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
                                    [&](const RouteDecision& d) { return d.Rank == rank; });
       if (at == plan.end()) break;
       const int k = static_cast<int>(at - plan.begin());
-      if (k != kSparse) {
-        // The dense routes need the memory the sparse analysis holds.
-        factor.reset();
-        q.reset();
-      }
+      // The dense routes need the memory the sparse analysis holds.
+      if (k != kSparse) factor.reset();
       switch (k) {
         case kSparse:
           solved = SolveBySparse(system, weightedResidual, *factor, posterior);

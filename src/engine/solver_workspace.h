@@ -1,8 +1,9 @@
 #pragma once
-// The dense work array of the built-in solver, kept by the caller between
-// iterations so that the largest allocation of a step (the packed normal
-// matrix, 4·P·(P+1) bytes) is made and first touched once per run, and the
-// memory a step may use for its work arrays.
+// The work arrays of the built-in solver, kept by the caller between
+// iterations: the dense one, so that the largest allocation of a step (the
+// packed normal matrix, 4·P·(P+1) bytes) is made and first touched once per
+// run, and the sparse route's analysed factor, whose ordering and analysis
+// serve every iteration of a run; and the memory a step may use.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace stratovel {
 
 class DenseNormalSolver;
+class SparseCholesky;
 
 class SolverWorkspace {
  public:
@@ -27,6 +29,12 @@ class SolverWorkspace {
   }
   std::size_t Capacity() const { return capacity_; }
 
+  // The sparse route's factor from an earlier step, or null. A run's normal
+  // matrix keeps its pattern between iterations, so the factor is refilled
+  // (SparseCholesky::Refill) rather than analysed again.
+  std::shared_ptr<SparseCholesky>& SparseFactor() { return sparseFactor_; }
+  const SparseCholesky* SparseFactor() const { return sparseFactor_.get(); }
+
   // Where the cholesky-P route factorises Q instead of in this process
   // (dense_normal_solver.h); null, the default, keeps it here. Not owned.
   DenseNormalSolver* DenseSolver() const { return denseSolver_; }
@@ -41,6 +49,7 @@ class SolverWorkspace {
  private:
   std::unique_ptr<double[]> matrix_;
   std::size_t capacity_ = 0;
+  std::shared_ptr<SparseCholesky> sparseFactor_;
   DenseNormalSolver* denseSolver_ = nullptr;
   std::optional<std::uint64_t> limit_;
 };

@@ -63,14 +63,52 @@ SupernodalFactor SupernodesOf(const cholmod_factor& factor) {
   return view;
 }
 
-}  // namespace
-
-void SparseCholesky::Check(const char* step) const {
-  const int status = state_->common.status;
+void Check(const cholmod_common& c, const char* step) {
+  const int status = c.status;
   if (status == CHOLMOD_OUT_OF_MEMORY) throw std::bad_alloc();
   if (status < CHOLMOD_OK)
     throw std::logic_error(std::string("CHOLMOD ") + step + " failed: status " +
                            std::to_string(status));
+}
+
+// The lower triangle in CHOLMOD's compressed columns.
+cholmod_sparse* Convert(cholmod_common& c, int n, const std::vector<int>& rows,
+                        const std::vector<int>& columns, const std::vector<double>& values) {
+  const std::size_t entries = values.size();
+  cholmod_triplet* triplet = cholmod_l_allocate_triplet(
+      static_cast<std::size_t>(n), static_cast<std::size_t>(n), entries, -1, CHOLMOD_REAL, &c);
+  Check(c, "allocation");
+  auto* i = static_cast<SuiteSparse_long*>(triplet->i);
+  auto* j = static_cast<SuiteSparse_long*>(triplet->j);
+  auto* x = static_cast<double*>(triplet->x);
+  for (std::size_t e = 0; e < entries; ++e) {
+    i[e] = rows[e] - 1;
+    j[e] = columns[e] - 1;
+    x[e] = values[e];
+  }
+  triplet->nnz = entries;
+  cholmod_sparse* matrix = cholmod_l_triplet_to_sparse(triplet, entries, &c);
+  cholmod_l_free_triplet(&triplet, &c);
+  Check(c, "conversion");
+  return matrix;
+}
+
+}  // namespace
+
+bool SparseCholesky::Refill(int n, const std::vector<int>& rows, const std::vector<int>& columns,
+                            const std::vector<double>& values) {
+  const cholmod_sparse& old = *state_->matrix;
+  const auto entries = static_cast<std::size_t>(cholmod_l_nnz(state_->matrix, &state_->common));
+  if (static_cast<std::size_t>(n) != old.ncol || values.size() != entries) return false;
+  cholmod_sparse* matrix = Convert(state_->common, n, rows, columns, values);
+  const auto* p = static_cast<const SuiteSparse_long*>(matrix->p);
+  const auto* i = static_cast<const SuiteSparse_long*>(matrix->i);
+  const auto* oldP = static_cast<const SuiteSparse_long*>(old.p);
+  const auto* oldI = static_cast<const SuiteSparse_long*>(old.i);
+  const bool same = std::equal(p, p + n + 1, oldP) && std::equal(i, i + p[n], oldI);
+  if (same) std::swap(matrix, state_->matrix);
+  cholmod_l_free_sparse(&matrix, &state_->common);
+  return same;
 }
 
 SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::vector<int>& columns,
@@ -86,21 +124,7 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     c.quick_return_if_not_posdef = 1;
 
     const std::size_t entries = values.size();
-    cholmod_triplet* triplet = cholmod_l_allocate_triplet(
-        static_cast<std::size_t>(n), static_cast<std::size_t>(n), entries, -1, CHOLMOD_REAL, &c);
-    Check("allocation");
-    auto* i = static_cast<SuiteSparse_long*>(triplet->i);
-    auto* j = static_cast<SuiteSparse_long*>(triplet->j);
-    auto* x = static_cast<double*>(triplet->x);
-    for (std::size_t e = 0; e < entries; ++e) {
-      i[e] = rows[e] - 1;
-      j[e] = columns[e] - 1;
-      x[e] = values[e];
-    }
-    triplet->nnz = entries;
-    state_->matrix = cholmod_l_triplet_to_sparse(triplet, entries, &c);
-    cholmod_l_free_triplet(&triplet, &c);
-    Check("conversion");
+    state_->matrix = Convert(c, n, rows, columns, values);
     // SCOTCH's order when asked for and had; CHOLMOD's own choice otherwise.
     std::vector<std::int64_t> order;
     if (ordering == SparseOrdering::NestedDissection)
@@ -113,7 +137,7 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     state_->factor = cholmod_l_analyze_p(
         state_->matrix, order.empty() ? nullptr : reinterpret_cast<SuiteSparse_long*>(order.data()),
         nullptr, 0, &c);
-    Check("analysis");
+    Check(c, "analysis");
 
     const cholmod_factor& symbolic = *state_->factor;
     factorFlops_ = c.fl;
@@ -122,10 +146,11 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     predicted_.Flops = 3.0 * factorFlops_;
     // The factor and its supernodes' index arrays, the largest update block,
     // the matrix with its permuted copy, and the selected inversion's work.
-    const double matrixBytes = 2.0 * (16.0 * static_cast<double>(entries) + 8.0 * n);
-    predicted_.Bytes = 8.0 * static_cast<double>(symbolic.xsize + symbolic.maxcsize) +
-                       8.0 * static_cast<double>(symbolic.ssize + 3 * symbolic.nsuper) +
-                       matrixBytes + SelectedInversionBytes(SupernodesOf(symbolic));
+    const double matrixBytes = 16.0 * static_cast<double>(entries) + 8.0 * n;
+    heldBytes_ = 8.0 * static_cast<double>(symbolic.xsize + symbolic.ssize + 3 * symbolic.nsuper) +
+                 matrixBytes;
+    predicted_.Bytes = heldBytes_ + matrixBytes + 8.0 * static_cast<double>(symbolic.maxcsize) +
+                       SelectedInversionBytes(SupernodesOf(symbolic));
   } catch (...) {
     delete state_;
     throw;
@@ -140,7 +165,7 @@ bool SparseCholesky::Factorise() {
   cholmod_common& c = state_->common;
   cholmod_l_factorize(state_->matrix, state_->factor, &c);
   if (c.status == CHOLMOD_NOT_POSDEF) return false;
-  Check("factorisation");
+  Check(c, "factorisation");
   return state_->factor->minor == state_->factor->n;
 }
 
@@ -154,7 +179,7 @@ void SparseCholesky::Solve(std::vector<double>& rhs) {
   b.xtype = CHOLMOD_REAL;
   b.dtype = CHOLMOD_DOUBLE;
   cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, state_->factor, &b, &c);
-  Check("solve");
+  Check(c, "solve");
   std::copy_n(static_cast<const double*>(x->x), rhs.size(), rhs.begin());
   cholmod_l_free_dense(&x, &c);
 }

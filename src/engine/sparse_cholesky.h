@@ -30,10 +30,18 @@ class SparseCholesky {
   SparseCholesky(const SparseCholesky&) = delete;
   SparseCholesky& operator=(const SparseCholesky&) = delete;
 
+  // Takes new values on the same pattern (same n, same entries in any
+  // order) for the next Factorise, keeping the analysis; false, and nothing
+  // changed, when the pattern differs.
+  bool Refill(int n, const std::vector<int>& rows, const std::vector<int>& columns,
+              const std::vector<double>& values);
+
   // Predicted flops of the factorisation plus the selected inversion (about
   // twice the factorisation) and the bytes held: the matrix, the factor and
   // both steps' work space.
   RouteCost Predicted() const { return predicted_; }
+  // Bytes held between steps: the matrix and the factor.
+  double HeldBytes() const { return heldBytes_; }
   // Entries of the factor the analysis predicts (supernodes' blocks
   // included, so a little more than the non-zeros of L).
   double PredictedFactorEntries() const { return factorEntries_; }
@@ -52,9 +60,9 @@ class SparseCholesky {
 
  private:
   struct State;
-  void Check(const char* step) const;
   State* state_;
   RouteCost predicted_;
+  double heldBytes_ = 0.0;
   double factorEntries_ = 0.0;
   double factorFlops_ = 0.0;
   const char* orderingName_ = "";

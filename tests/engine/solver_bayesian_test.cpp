@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -11,6 +12,8 @@
 #include "common/errors.h"
 #include "engine/bayesian_solver.h"
 #include "engine/run_checks.h"
+#include "engine/solver_workspace.h"
+#include "engine/sparse_cholesky.h"
 #include "support/fake_host.h"
 
 namespace stratovel {
@@ -261,6 +264,40 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"ForcedCholeskyWithoutDepthPrior", kWideDeficient, 0.001, 0.03, 1e-9, 0, "eigen",
                    SolverRouteChoice::CholeskyP}),
     [](const auto& info) { return info.param.name; });
+
+// A run keeps one workspace: the sparse route's analysis of the first step
+// serves the next step on the same pattern with other values (the factor is
+// refilled), and a system with another pattern is analysed anew. Every step
+// against the dense oracle.
+TEST(SolveBayesianStep, SparseAnalysisServesTheStepsOfARun) {
+  Settings settings;
+  settings.SolverRoute = SolverRouteChoice::SparseP;
+  const SparseSystem first = RandomSystem(kLargeWide, 11);
+  SparseSystem samePattern = first;
+  for (double& value : samePattern.Value) value *= 1.25;
+  for (double& datum : samePattern.Data) datum += 0.01;
+  const SparseSystem otherPattern = RandomSystem(kLargeWide, 12);
+
+  SolverWorkspace workspace;
+  std::weak_ptr<SparseCholesky> earlier;
+  const std::tuple<const char*, const SparseSystem*, bool> steps[] = {
+      {"first", &first, false},
+      {"same pattern", &samePattern, true},
+      {"other pattern", &otherPattern, false}};
+  for (const auto& [name, system, keepsAnalysis] : steps) {
+    SCOPED_TRACE(name);
+    const StepOutcome expected = DenseOracle(*system, settings, 0, {}, {});
+    std::vector<double> solution, deviation;
+    const SolverStepResult result =
+        SolveBayesianStep(*system, settings, 0, solution, deviation, {}, &workspace);
+    EXPECT_EQ(result.Route, "sparse-P");
+    ExpectNormwiseClose(solution, expected.solution, "solution");
+    ExpectNormwiseClose(deviation, expected.deviation, "deviation");
+    ASSERT_NE(workspace.SparseFactor(), nullptr);
+    EXPECT_EQ(!earlier.expired() && earlier.lock() == workspace.SparseFactor(), keepsAnalysis);
+    earlier = workspace.SparseFactor();
+  }
+}
 
 // One thickness (unknown 0) and one slowness (unknown 1), one equation
 // m0 + m1 = 3 with the default settings: w = (2, 0.5), Cd⁺ = 100,

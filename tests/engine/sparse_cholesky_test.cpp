@@ -10,12 +10,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/nested_dissection.h"
 
 namespace stratovel {
+
+static std::string OrderingName(SparseOrdering ordering) {
+  return ordering == SparseOrdering::NestedDissection ? "Scotch" : "Library";
+}
+
+void PrintTo(SparseOrdering ordering, std::ostream* os) {
+  *os << OrderingName(ordering);
+}
+
 namespace {
 
 // The 5-point Laplacian of a side × side grid plus 0.5·I: symmetric,
@@ -101,12 +111,10 @@ TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orderings, SparseCholeskyOrdering,
-    ::testing::Values(SparseOrdering::NestedDissection, SparseOrdering::Library),
-    [](const auto& info) {
-      return std::string(info.param == SparseOrdering::NestedDissection ? "Scotch" : "Library");
-    });
+INSTANTIATE_TEST_SUITE_P(Orderings, SparseCholeskyOrdering,
+                         ::testing::Values(SparseOrdering::NestedDissection,
+                                           SparseOrdering::Library),
+                         [](const auto& info) { return OrderingName(info.param); });
 
 }  // namespace
 }  // namespace stratovel
