@@ -6,10 +6,10 @@
 // Usage: bench_scaling SITE SHOT_SPACING GEO_SPACING MAX_OFFSET GRID [route ...]
 //   metres; MAX_OFFSET 0 records every shot at every geophone; routes are
 //   SolverRoute values (auto cholesky-P woodbury-N sparse-P eigen), auto when
-//   none, or order-metis / order-library: the sparse factorisation and
-//   selected inversion alone with METIS's nested dissection or CHOLMOD's own
-//   choice of ordering, with the analysis's figures; analyse-metis / analyse-library:
-//   the analysis alone.
+//   none, or order-scotch / order-library: the sparse factorisation, solve
+//   and selected inversion alone, timed step by step, with SCOTCH's nested
+//   dissection or CHOLMOD's own choice of ordering; analyse-scotch /
+//   analyse-library: the analysis alone (predicted factor and flops).
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
 #include <sys/resource.h>
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
 
   for (const std::string& name : routes) {
     stratovel::SolverRouteChoice route{};
-    const bool analyseOnly = name == "analyse-metis" || name == "analyse-library";
-    const bool ordering = analyseOnly || name == "order-metis" || name == "order-library";
+    const bool analyseOnly = name == "analyse-scotch" || name == "analyse-library";
+    const bool ordering = analyseOnly || name == "order-scotch" || name == "order-library";
     if (!ordering && !ParseRoute(name, route)) {
       std::fprintf(stderr, "unknown route %s\n", name.c_str());
       return 2;
@@ -208,10 +208,10 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0 && ordering) {
       std::printf("  %s:\n", name.c_str());
-      const bool metis = name == "order-metis" || name == "analyse-metis";
+      const bool scotch = name == "order-scotch" || name == "analyse-scotch";
       RunOrdering(
           system,
-          metis ? stratovel::SparseOrdering::NestedDissection : stratovel::SparseOrdering::Library,
+          scotch ? stratovel::SparseOrdering::NestedDissection : stratovel::SparseOrdering::Library,
           analyseOnly);
       std::fflush(stdout);
       _exit(0);

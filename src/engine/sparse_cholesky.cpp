@@ -164,12 +164,14 @@ SparseCholesky::~SparseCholesky() {
 bool SparseCholesky::Factorise() {
   cholmod_common& c = state_->common;
   cholmod_l_factorize(state_->matrix, state_->factor, &c);
+  inverted_ = false;
   if (c.status == CHOLMOD_NOT_POSDEF) return false;
   Check(c, "factorisation");
   return state_->factor->minor == state_->factor->n;
 }
 
 void SparseCholesky::Solve(std::vector<double>& rhs) {
+  if (inverted_) throw std::logic_error("SparseCholesky::Solve after InverseDiagonal");
   cholmod_common& c = state_->common;
   cholmod_dense b{};
   b.nrow = b.d = rhs.size();
@@ -186,6 +188,7 @@ void SparseCholesky::Solve(std::vector<double>& rhs) {
 
 std::vector<double> SparseCholesky::InverseDiagonal() {
   const cholmod_factor& factor = *state_->factor;
+  inverted_ = true;
   const std::vector<double> permuted = SelectedInversion(SupernodesOf(factor));
   // The factor is that of A with rows and columns in the order Perm.
   const auto* perm = static_cast<const SuiteSparse_long*>(factor.Perm);

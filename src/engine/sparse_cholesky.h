@@ -13,7 +13,7 @@ namespace stratovel {
 // Fill-reducing ordering of the analysis: SCOTCH's nested dissection
 // (nested_dissection.h), or CHOLMOD's own choice (AMD, and METIS's nested
 // dissection when AMD's factor comes out dense; the one with the smaller
-// factor). On the surveys' normal matrices SCOTCH's factor needs 5–25 %
+// factor). On the surveys' normal matrices SCOTCH's factor needs 13–24 %
 // fewer flops than METIS's, for a slower analysis.
 enum class SparseOrdering { NestedDissection, Library };
 
@@ -52,7 +52,8 @@ class SparseCholesky {
 
   // False when the matrix is not numerically positive definite.
   bool Factorise();
-  // Solves in place (after Factorise, before InverseDiagonal).
+  // Solves in place (after Factorise, before InverseDiagonal; throws
+  // std::logic_error after it).
   void Solve(std::vector<double>& rhs);
   // Diagonal of the inverse (after Factorise). The factor is overwritten by
   // the inverse's entries on its pattern, so it solves no more afterwards.
@@ -63,6 +64,7 @@ class SparseCholesky {
   State* state_;
   RouteCost predicted_;
   double heldBytes_ = 0.0;
+  bool inverted_ = false;  // the factor's values are the inverse's
   double factorEntries_ = 0.0;
   double factorFlops_ = 0.0;
   const char* orderingName_ = "";
