@@ -12,6 +12,7 @@
 #include "output/model_quantities.h"
 #include "output/percentile_range.h"
 #include "support/fake_host.h"
+#include "support/filled_model.h"
 
 namespace stratovel {
 namespace {
@@ -148,13 +149,7 @@ TEST(Coverage, RejectedAndUncrossedVelocitiesAreUnconstrained) {
 // A model without coverage (built by hand, or before any iteration) has no
 // counts and marks nothing unconstrained but a rejected velocity.
 TEST(Coverage, ModelWithoutCoverageHasNoCounts) {
-  Model model;
-  model.LayerCount = 2;
-  model.GridNX = model.GridNY = 1;
-  model.Velocity = Grid3(2, 1, 1, 2.0);
-  model.VelocityStd = Grid3(2, 1, 1, 0.01);
-  model.Depth = Grid3(1, 1, 1, 1.0);
-  model.DepthStd = Grid3(1, 1, 1, 0.1);
+  Model model = testing::FilledModel(2, 1, 1, {2.0, 0.01, 1.0, 0.1});
   EXPECT_EQ(QuantityValue(model, Named(model, "rays1"), 0, 0), std::nullopt);
   EXPECT_EQ(QuantityValue(model, Named(model, "delay_eq0"), 0, 0), std::nullopt);
   EXPECT_TRUE(QuantityConstrained(model, Named(model, "v1"), 0, 0));

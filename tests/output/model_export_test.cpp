@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "support/filled_model.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -42,17 +43,10 @@ constexpr double kTolerance = 1e-12;
 //   d0 = 2.5 (0.5 + ix + 3 iy) from grid units, none at (1, 0)
 //   std_d0 = 2.5 n/4, none at (1, 0) although a deviation is stored there.
 Model AsymmetricModel() {
-  Model model;
-  model.LayerCount = 2;
+  Model model = testing::FilledModel(2, 3, 2, {0.0, 0.0, 0.0, 0.0});
   model.XMin = 10;
   model.YMin = -5;
   model.GridSpacing = 2.5;
-  model.GridNX = 3;
-  model.GridNY = 2;
-  model.Velocity = Grid3(2, 3, 2, 0.0);
-  model.VelocityStd = Grid3(2, 3, 2, 0.0);
-  model.Depth = Grid3(1, 3, 2, 0.0);
-  model.DepthStd = Grid3(1, 3, 2, 0.0);
   for (int ix = 0; ix < 3; ++ix) {
     for (int iy = 0; iy < 2; ++iy) {
       const int n = 1 + ix + 3 * iy;

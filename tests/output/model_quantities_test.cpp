@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/filled_model.h"
 #include "support/param_names.h"
 
 namespace stratovel {
@@ -67,15 +68,8 @@ TEST(ModelQuantities, QuantitiesCarryTheirUnitsAndPlacement) {
 // thickness (-1) but a stored deviation 0.3; node 3 holds non-finite
 // numbers.
 Model FourNodeModel() {
-  Model model;
-  model.LayerCount = 2;
+  Model model = testing::FilledModel(2, 4, 1, {1.5, 0.25, 1.25, 0.5});
   model.GridSpacing = 2;
-  model.GridNX = 4;
-  model.GridNY = 1;
-  model.Velocity = Grid3(2, 4, 1, 1.5);
-  model.VelocityStd = Grid3(2, 4, 1, 0.25);
-  model.Depth = Grid3(1, 4, 1, 1.25);
-  model.DepthStd = Grid3(1, 4, 1, 0.5);
   model.Velocity.At(0, 1, 0) = -1;
   model.Velocity.At(1, 1, 0) = -1;
   model.Depth.At(0, 2, 0) = -1;
@@ -143,15 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuantityValueCases,
 // Delay equations: d0 has none at node 1, so z0 and z1 are unconstrained
 // there.
 Model GroundModel() {
-  Model model;
-  model.LayerCount = 3;
+  Model model = testing::FilledModel(3, 3, 1, {1.0, 0.1, 1.0, 0.5});
   model.GridSpacing = 2;
-  model.GridNX = 3;
-  model.GridNY = 1;
-  model.Velocity = Grid3(3, 3, 1, 1.0);
-  model.VelocityStd = Grid3(3, 3, 1, 0.1);
-  model.Depth = Grid3(2, 3, 1, 1.0);
-  model.DepthStd = Grid3(2, 3, 1, 0.5);
   for (int ix = 0; ix < 3; ++ix) {
     model.Depth.At(1, ix, 0) = 2;
     model.DepthStd.At(1, ix, 0) = 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "support/filled_model.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -18,17 +19,10 @@ using testing::TempDir;
 // of 0.1 grid units (0.5 m); the first holds none (-1) and keeps its stored
 // deviation 0 unscaled.
 Model TwoNodeModel() {
-  Model model;
-  model.LayerCount = 2;
+  Model model = testing::FilledModel(2, 2, 1, {});
   model.GridSpacing = 5;
   model.XMin = 100;
   model.YMin = 0;
-  model.GridNX = 2;
-  model.GridNY = 1;
-  model.Velocity = Grid3(2, 2, 1, -1.0);
-  model.VelocityStd = Grid3(2, 2, 1, 0.0);
-  model.Depth = Grid3(1, 2, 1, -1.0);
-  model.DepthStd = Grid3(1, 2, 1, 0.0);
   model.Velocity.At(0, 0, 0) = 0.5;
   model.Velocity.At(1, 0, 0) = 2.0;
   model.VelocityStd.At(1, 0, 0) = 0.1;
@@ -59,14 +53,7 @@ class SaveResultsHeader : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(SaveResultsHeader, NamesEveryColumn) {
   const HeaderCase& c = GetParam();
-  Model model;
-  model.LayerCount = c.layers;
-  model.GridNX = 1;
-  model.GridNY = 1;
-  model.Velocity = Grid3(c.layers, 1, 1, -1.0);
-  model.VelocityStd = Grid3(c.layers, 1, 1, 0.0);
-  model.Depth = Grid3(c.layers - 1, 1, 1, -1.0);
-  model.DepthStd = Grid3(c.layers - 1, 1, 1, 0.0);
+  const Model model = testing::FilledModel(c.layers, 1, 1, {});
   TempDir dir;
   SaveResults(dir.File("h.csv"), model);
   const std::string text = ReadAll(dir.File("h.csv"));
@@ -87,15 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveResults, NodeOrderIsXOuterYInnerAndDepthScalesBySpacing) {
   // Spacing 2, a 2 x 2 grid at (0, 0); depth 1.25 grid units at node (1, 0)
   // reads 2.5.
-  Model model;
-  model.LayerCount = 2;
+  Model model = testing::FilledModel(2, 2, 2, {-1.0, 0.0, -1.0, 0.25});
   model.GridSpacing = 2;
-  model.GridNX = 2;
-  model.GridNY = 2;
-  model.Velocity = Grid3(2, 2, 2, -1.0);
-  model.VelocityStd = Grid3(2, 2, 2, 0.0);
-  model.Depth = Grid3(1, 2, 2, -1.0);
-  model.DepthStd = Grid3(1, 2, 2, 0.25);
   model.Depth.At(0, 1, 0) = 1.25;
   TempDir dir;
   SaveResults(dir.File("o.csv"), model);

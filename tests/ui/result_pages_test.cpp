@@ -28,6 +28,7 @@
 
 #include "common/errors.h"
 #include "fake_dialogs.h"
+#include "support/filled_model.h"
 #include "survey/settings.h"
 #include "survey_fixture.h"
 #include "ui/cell_hatching.h"
@@ -42,6 +43,7 @@ using stratovel::Model;
 using stratovel::ModelMapPage;
 using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
+using stratovel::testing::FilledModel;
 
 namespace {
 
@@ -165,20 +167,13 @@ class ResultPagesTest : public QObject {
   // (NaN), the deviation of a -1 value too; a receiver whose thickness is -1
   // gets a hollow marker; cells are drawn over the area they stand for.
   void blankWhereModelHasNoValue() {
-    Model model;
-    model.LayerCount = 2;
+    Model model = FilledModel(2, 3, 2, {1.0, 0.1, -1.0, 0.5});
     model.XMin = 10;
     model.YMin = 20;
     model.GridSpacing = 2;
     model.GridXMin = 5;
     model.GridYMin = 10;
-    model.GridNX = 3;
-    model.GridNY = 2;
     model.IterationNo = 1;
-    model.Velocity = stratovel::Grid3(2, 3, 2, 1.0);
-    model.VelocityStd = stratovel::Grid3(2, 3, 2, 0.1);
-    model.Depth = stratovel::Grid3(1, 3, 2, -1.0);
-    model.DepthStd = stratovel::Grid3(1, 3, 2, 0.5);
     for (int ix = 0; ix < 3; ++ix)
       for (int iy = 0; iy < 2; ++iy) model.Velocity.At(1, ix, iy) = 2.0 + ix + iy;
     model.Velocity.At(0, 1, 0) = -1.0;
@@ -266,16 +261,9 @@ class ResultPagesTest : public QObject {
   // The receiver in cell (2,0) has d0 with delay equations; the one in cell
   // (0,1) has none (its thickness is the prior).
   void unconstrainedValuesBlankedOrHatched() {
-    Model model;
-    model.LayerCount = 2;
+    Model model = FilledModel(2, 3, 2, {1.0, 0.0, -1.0, 0.5});
     model.GridSpacing = 2;
-    model.GridNX = 3;
-    model.GridNY = 2;
     model.IterationNo = 1;
-    model.Velocity = stratovel::Grid3(2, 3, 2, 1.0);
-    model.VelocityStd = stratovel::Grid3(2, 3, 2, 0.0);
-    model.Depth = stratovel::Grid3(1, 3, 2, -1.0);
-    model.DepthStd = stratovel::Grid3(1, 3, 2, 0.5);
     model.RaysPerCell = stratovel::Grid3(1, 3, 2, 1.0);
     model.RayLengthPerCell = stratovel::Grid3(1, 3, 2, 1.0);
     model.DelayEquationsPerNode = stratovel::Grid3(1, 3, 2, 0.0);
@@ -377,17 +365,10 @@ class ResultPagesTest : public QObject {
   // Shots and geophones on one line x = 0 give a single grid column, which
   // must draw; so must an empty model (no run yet).
   void degenerateGrids() {
-    Model model;
-    model.LayerCount = 2;
+    Model model = FilledModel(2, 1, 3, {1.5, 0.0, -1.0, 0.0});
     model.GridSpacing = 5;
-    model.GridNX = 1;
-    model.GridNY = 3;
     model.GridYMax = 2;
     model.IterationNo = 1;
-    model.Velocity = stratovel::Grid3(2, 1, 3, 1.5);
-    model.VelocityStd = stratovel::Grid3(2, 1, 3, 0.0);
-    model.Depth = stratovel::Grid3(1, 1, 3, -1.0);
-    model.DepthStd = stratovel::Grid3(1, 1, 3, 0.0);
     model.Sources = {{0.0, 0.0}};
     model.Receivers = {{0.0, 10.0}};
     ModelMapPage page;
