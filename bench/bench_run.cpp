@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
-#include "engine/inversion_run.h"
+#include "common/host.h"
+#include "engine/run/inversion_run.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 #include "survey/travel_time_reader.h"

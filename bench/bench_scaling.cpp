@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/bayesian_solver.h"
-#include "engine/grid.h"
-#include "engine/linear_system.h"
-#include "engine/packed_normal_matrix.h"
-#include "engine/sparse_cholesky.h"
+#include "engine/physics/grid.h"
+#include "engine/physics/linear_system.h"
+#include "engine/solver/bayesian_solver.h"
+#include "engine/solver/packed_normal_matrix.h"
+#include "engine/solver/sparse_cholesky.h"
 #include "support/fake_host.h"
 #include "survey/travel_time_reader.h"
 #include "synthetic_3d_survey.h"

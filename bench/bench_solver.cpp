@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bayesian_solver.h"
+#include "engine/solver/bayesian_solver.h"
 
 namespace {
 

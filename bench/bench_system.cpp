@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/grid.h"
-#include "engine/linear_system.h"
+#include "engine/physics/grid.h"
+#include "engine/physics/linear_system.h"
 #include "support/fake_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "engine/script_exchange.h"
+#include "engine/solver/script_exchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "engine/host.h"
+#include "common/host.h"
 
 namespace stratovel {
 

@@ -12,6 +12,7 @@
 #include "common/number_reader.h"
 #include "common/text_to_number.h"
 #include "output/coordinate_system.h"
+#include "survey/known_velocity_row.h"
 
 namespace stratovel {
 

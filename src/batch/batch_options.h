@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "common/host.h"
 #include "output/model_export.h"
+#include "survey/known_velocity_row.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dense_normal_solver.h"
+#include "engine/solver/dense_normal_solver.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
 

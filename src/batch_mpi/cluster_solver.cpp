@@ -13,8 +13,8 @@
 #include "batch/batch_run.h"
 #include "batch_mpi/scalapack.h"
 #include "common/user_message.h"
-#include "engine/route_choice.h"
-#include "engine/run_checks.h"
+#include "engine/run/run_checks.h"
+#include "engine/solver/route_choice.h"
 
 namespace stratovel {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "batch_mpi/block_cyclic.h"
-#include "engine/dense_normal_solver.h"
+#include "engine/solver/dense_normal_solver.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
 

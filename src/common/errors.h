@@ -1,5 +1,5 @@
 #pragma once
-// The three kinds of failure the program reports. Each carries the text that
+// The kinds of failure the program reports. Each carries the text that
 // is shown to the user; they are caught at the edge of a command (a window
 // handler, the batch tool's main) and never inside the engine.
 
@@ -46,6 +46,19 @@ class ConversionError : public std::runtime_error {
 
 // Floating-point division by zero, invalid operation or overflow.
 class ArithmeticError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The user asked a run to stop (Host::CancelRequested).
+class RunCancelled : public std::runtime_error {
+ public:
+  RunCancelled() : std::runtime_error("Run cancelled.") {}
+};
+
+// A run, or one solver step of it, that does not fit in the memory
+// available; the message names the figures and the setting to change.
+class RunSizeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/format_real.h"
-#include "output/output_file.h"
+#include "common/output_file.h"
 
 namespace stratovel {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "output/output_file.h"
+#include "common/output_file.h"
 
 namespace stratovel {
 namespace {

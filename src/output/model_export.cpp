@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/output_file.h"
 #include "output/coordinate_system.h"
 #include "output/esri_ascii_grid.h"
 #include "output/geotiff_writer.h"
 #include "output/model_quantities.h"
-#include "output/output_file.h"
 #include "output/vtk_structured_points.h"
 #include "output/xyz_table.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/format_real.h"
-#include "output/output_file.h"
+#include "common/output_file.h"
 
 namespace stratovel {
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/format_real.h"
-#include "output/output_file.h"
+#include "common/output_file.h"
 
 namespace stratovel {
 

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.h"
+#include "common/host.h"
 #include "output/best_iteration_keeper.h"
+#include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/settings.h"
 #include "survey/survey.h"

@@ -7,8 +7,9 @@
 #include <iostream>
 
 #include "common/user_message.h"
-#include "engine/inversion_run.h"
+#include "engine/run/inversion_run.h"
 #include "output/iteration_tables.h"
+#include "survey/known_velocity_row.h"
 
 namespace stratovel {
 

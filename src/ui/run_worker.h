@@ -23,7 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/host.h"
+#include "common/host.h"
+#include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/settings.h"
 #include "survey/survey.h"

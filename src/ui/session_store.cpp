@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "survey/known_velocity_row.h"
+
 namespace stratovel {
 namespace {
 

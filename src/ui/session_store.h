@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/host.h"
+#include "common/host.h"
+#include "survey/known_velocity_row.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
 #include "ui/map_display_choices.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/delay_time_problem.h"
 #include "engine/engine_fixtures.h"
+#include "engine/physics/delay_time_problem.h"
 #include "output/model_quantities.h"
 #include "output/percentile_range.h"
 #include "support/fake_host.h"

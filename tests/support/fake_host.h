@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/host.h"
+#include "common/host.h"
 
 namespace stratovel::testing {
 

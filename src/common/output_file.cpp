@@ -1,0 +1,189 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/file_error.h"
+
+namespace stratovel {
+namespace {
+
+constexpr std::size_t kFlushSize = 1u << 20;
+
+struct ProtectedFile {
+  std::string Path;
+  dev_t Device;
+  ino_t Inode;
+};
+
+std::mutex protectedMutex;
+std::vector<ProtectedFile> protectedFiles;
+
+// A protected file counts only while its path still names it: once it is
+// deleted, its inode may be reused by an unrelated new file.
+bool IsProtected(const struct stat& info) {
+  const std::lock_guard<std::mutex> lock(protectedMutex);
+  for (const ProtectedFile& file : protectedFiles) {
+    if (file.Device != info.st_dev || file.Inode != info.st_ino) continue;
+    struct stat current {};
+    if (::stat(file.Path.c_str(), &current) == 0 && current.st_dev == file.Device &&
+        current.st_ino == file.Inode)
+      return true;
+  }
+  return false;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// "<dir>/.<name>.<pid>-<n>.tmp": hidden, unique within the process, and
+// created exclusively, so a name taken by another process is skipped.
+int CreateTemporary(const std::string& path, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = directory + "." + name + "." + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++) + ".tmp";
+    const int fd =
+        ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) ThrowFileError(errno, path);
+  }
+  ThrowFileError(EEXIST, tempPath);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
+  }
+}
+
+// Moves the finished temporary file over the target; the target is checked
+// again because it may have become a protected file since.
+void MoveIntoPlace(const std::string& tempPath, const std::string& path) {
+  RefuseProtectedTarget(path);
+  if (::rename(tempPath.c_str(), path.c_str()) != 0) ThrowFileError(errno, path);
+  SyncDirectoryOf(path);
+}
+
+}  // namespace
+
+TemporaryTarget::TemporaryTarget(std::string path) : path_(std::move(path)) {
+  RefuseProtectedTarget(path_);
+  ::close(CreateTemporary(path_, tempPath_));
+}
+
+TemporaryTarget::~TemporaryTarget() {
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+void TemporaryTarget::Commit() {
+  const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) ThrowFileError(errno, path_);
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0) ThrowFileError(error, path_);
+  MoveIntoPlace(tempPath_, path_);
+  tempPath_.clear();
+}
+
+void ProtectFromOverwrite(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;
+  const std::lock_guard<std::mutex> lock(protectedMutex);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  protectedFiles.push_back({error ? path : absolute.string(), info.st_dev, info.st_ino});
+}
+
+void RefuseProtectedTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && IsProtected(info))
+    throw InputOutputError("Would overwrite the survey file: \"" + path + "\"");
+}
+
+void PrepareOutputDirectory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) ThrowFileError(error.value(), directory);
+  if (!std::filesystem::is_directory(directory, error))
+    throw InputOutputError("Not a directory: \"" + directory + "\"");
+  const std::string probe = (std::filesystem::path(directory) / ".write-test").string();
+  OutputFile file(probe);  // never closed: the temporary file is removed again
+}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  RefuseProtectedTarget(path_);
+  fd_ = CreateTemporary(path_, tempPath_);
+}
+
+OutputFile::~OutputFile() {
+  Discard();
+}
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void OutputFile::Flush() {
+  if (fd_ < 0) ThrowFileError(EBADF, path_);
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      Discard();
+      ThrowFileError(error, path_);
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Close() {
+  Flush();
+  auto fail = [this](int error) {
+    Discard();
+    ThrowFileError(error, path_);
+  };
+  if (::fsync(fd_) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(errno);
+  try {
+    MoveIntoPlace(tempPath_, path_);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  tempPath_.clear();
+}
+
+}  // namespace stratovel

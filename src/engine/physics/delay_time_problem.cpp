@@ -1,0 +1,365 @@
+#include "engine/physics/delay_time_problem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+#include "survey/known_velocity_row.h"
+#include "survey/survey_elevations.h"
+
+namespace stratovel {
+namespace {
+
+std::vector<int> FirstRecordOfReceivers(const RunGeometry& geometry) {
+  std::vector<int> first(static_cast<std::size_t>(geometry.ReceiverCount), -1);
+  for (int i = 0; i < geometry.ArrivalCount; ++i) {
+    const auto r =
+        static_cast<std::size_t>(geometry.TimeData[static_cast<std::size_t>(i)].Receiver);
+    if (first[r] < 0) first[r] = i;
+  }
+  return first;
+}
+
+// Per arrival: 0 when its equation says nothing about the unknowns other
+// than a slowness of its own (see DelayTimeProblem::RecordSeparation).
+std::vector<char> InformativeArrivals(const SparseSystem& system, int thicknesses) {
+  const auto arrivals = static_cast<std::size_t>(system.ArrivalCount);
+  std::vector<char> active(arrivals, 1);
+  // Equations of any kind (known velocities too) that reach each slowness.
+  std::vector<int> reach(static_cast<std::size_t>(system.UnknownCount), 0);
+  for (std::size_t e = 0; e < system.Column.size(); ++e)
+    if (system.Value[e] != 0.0) ++reach[static_cast<std::size_t>(system.Column[e])];
+  auto slownessEntries = [&system, thicknesses](std::size_t i, auto&& visit) {
+    for (auto e = static_cast<std::size_t>(system.RowStart[i]);
+         e < static_cast<std::size_t>(system.RowStart[i + 1]); ++e)
+      if (system.Column[e] >= thicknesses && system.Value[e] != 0.0)
+        visit(static_cast<std::size_t>(system.Column[e]));
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < arrivals; ++i) {
+      if (!active[i]) continue;
+      bool ownSlowness = false;
+      slownessEntries(
+          i, [&](std::size_t unknown) { ownSlowness = ownSlowness || reach[unknown] == 1; });
+      if (!ownSlowness) continue;
+      active[i] = 0;
+      changed = true;
+      slownessEntries(i, [&](std::size_t unknown) { --reach[unknown]; });
+    }
+  }
+  return active;
+}
+
+double ThicknessOrNone(double value) {
+  return value < 0 ? -1.0 : value;
+}
+
+}  // namespace
+
+DelayTimeProblem::DelayTimeProblem(const Survey& survey, const Settings& settings)
+    : geometry_(BuildRunGeometry(survey, settings.GridSpacing)),
+      layout_(LayoutFor(geometry_)),
+      firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)),
+      physical_(settings.LayerEquations == LayerEquationKind::Physical) {}
+
+void DelayTimeProblem::TraceRays(const Settings& settings,
+                                 const std::vector<KnownVelocityRow>& knownRows, Host& host) {
+  builder_.emplace(geometry_, settings, knownRows, host);
+}
+
+void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settings,
+                                    int knownRowCount, Model& model) const {
+  const int layers = geometry_.LayerCount;
+  const int nx = geometry_.GridNX, ny = geometry_.GridNY;
+  model.LayerCount = layers;
+  model.XMin = geometry_.XMin;
+  model.YMin = geometry_.YMin;
+  model.GridSpacing = settings.GridSpacing;
+  model.GridXMin = geometry_.GridXMin;
+  model.GridYMin = geometry_.GridYMin;
+  model.GridXMax = geometry_.GridXMax;
+  model.GridYMax = geometry_.GridYMax;
+  model.GridNX = nx;
+  model.GridNY = ny;
+  model.Velocity.Resize(layers, nx, ny);
+  model.VelocityStd.Resize(layers, nx, ny);
+  model.Depth.Resize(layers - 1, nx, ny);
+  model.DepthStd.Resize(layers - 1, nx, ny);
+  model.KnownVelocityCount = knownRowCount;
+  model.Velocity.Fill(-1.0);
+  model.Depth.Fill(-1.0);
+  model.KnownCell.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0);
+  model.CurrentRegularization = settings.RegularizationTerm;
+  model.IterationNo = 0;
+  model.RmsHistory.clear();
+  model.CoverageHistory.clear();
+  model.SolverHistory.clear();
+  model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
+  model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
+
+  SetGroundSurface(model, GroundPoints(survey));
+  model.Sources = survey.SourceXY;
+  model.Receivers.clear();
+  for (int record : firstRecordOfReceiver_)
+    model.Receivers.push_back(survey.ReceiverXY[static_cast<std::size_t>(record)]);
+  model.Fit.assign(static_cast<std::size_t>(survey.ArrivalCount), ArrivalFit{});
+  for (std::size_t i = 0; i < model.Fit.size(); ++i) {
+    const TTimeRecord& arrival = survey.TimeData[i];
+    ArrivalFit& fit = model.Fit[i];
+    fit.Source = arrival.Source;
+    fit.Receiver = arrival.Receiver;
+    fit.Layer = arrival.Layer;
+    const TCoord& s = survey.SourceXY[static_cast<std::size_t>(fit.Source)];
+    const TCoord& r = survey.ReceiverXY[i];
+    fit.Distance = PointDistance(s.X, s.Y, r.X, r.Y);
+    fit.Observed = survey.RawTime[i];
+  }
+}
+
+void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) const {
+  if (!builder_) throw std::logic_error("DelayTimeProblem::BuildSystem before TraceRays.");
+  builder_->Build(model.Velocity, system);
+}
+
+void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const auto& solution = model.Solution;
+  const auto& deviation = model.SolutionStd;
+  auto put = [&](int plane, const TCoord& point, int unknown) {
+    const CellIndex cell = geometry_.CellOf(point);
+    const auto k = static_cast<std::size_t>(unknown);
+    model.Depth.At(plane, cell.IX, cell.IY) = ThicknessOrNone(solution[k]);
+    model.DepthStd.At(plane, cell.IX, cell.IY) = deviation[k];
+  };
+
+  for (int j = 0; j < layout.Planes(); ++j)
+    for (int s = 0; s < layout.Sources(); ++s)
+      put(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
+  for (int j = 0; j < layout.Planes(); ++j)
+    for (int r = 0; r < layout.Receivers(); ++r) {
+      const auto record =
+          static_cast<std::size_t>(firstRecordOfReceiver_[static_cast<std::size_t>(r)]);
+      put(j, geometry_.ReceiverGrid[record], layout.ReceiverThickness(j, r));
+    }
+  for (int j = 0; j < layout.Planes(); ++j) {
+    for (int iy = 0; iy < geometry_.GridNY; ++iy) {
+      for (int ix = 0; ix < geometry_.GridNX; ++ix) {
+        const auto k = static_cast<std::size_t>(layout.CellSlowness(j, geometry_.GridNX * iy + ix));
+        const double slowness = solution[k];
+        const double velocity = slowness > 0 ? 1.0 / slowness : 0.0;
+        if (slowness > 0 && velocity >= settings.MinVelocity && velocity <= settings.MaxVelocity) {
+          model.Velocity.At(j + 1, ix, iy) = velocity;
+          model.VelocityStd.At(j + 1, ix, iy) = deviation[k];
+        } else {
+          model.Velocity.At(j + 1, ix, iy) = settings.VelocityPrior;
+          model.VelocityStd.At(j + 1, ix, iy) = Settings::RejectedVelocityStd;
+        }
+      }
+    }
+  }
+}
+
+void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const auto unknowns = static_cast<std::size_t>(layout.UnknownCount());
+  std::vector<int> reached(unknowns, 0);
+  model.EquationsPerUnknown.assign(unknowns, 0);
+  model.RayLengthPerUnknown.assign(unknowns, 0.0);
+  for (int i = 0; i < system.ArrivalCount; ++i) {
+    const auto start = static_cast<std::size_t>(system.RowStart[static_cast<std::size_t>(i)]);
+    const auto end = static_cast<std::size_t>(system.RowStart[static_cast<std::size_t>(i) + 1]);
+    for (std::size_t e = start; e < end; ++e) {
+      const auto unknown = static_cast<std::size_t>(system.Column[e]);
+      const double value = system.Value[e];
+      ++reached[unknown];
+      if (value != 0.0) ++model.EquationsPerUnknown[unknown];
+      if (static_cast<int>(unknown) >= layout.ThicknessCount())
+        model.RayLengthPerUnknown[unknown] += value;
+    }
+  }
+  RecordSeparation(system, model);
+  RecordCoverageOnGrid(model);
+  IterationCoverage coverage;
+  coverage.Thicknesses = layout.ThicknessCount();
+  coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
+  for (std::size_t p = 0; p < unknowns; ++p) {
+    const bool constrained = model.EquationsPerUnknown[p] > 0;
+    if (static_cast<int>(p) < layout.ThicknessCount()) {
+      coverage.ThicknessesReached += reached[p] > 0 ? 1 : 0;
+      coverage.ThicknessesConstrained += constrained ? 1 : 0;
+      if (constrained && model.ThicknessSeparated[p] == 0) ++coverage.ThicknessesUnseparated;
+    } else {
+      coverage.SlownessesConstrained += constrained ? 1 : 0;
+    }
+  }
+  model.CoverageHistory.push_back(coverage);
+}
+
+void DelayTimeProblem::RecordSeparation(const SparseSystem& system, Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const int thicknesses = layout.ThicknessCount();
+  model.ThicknessSeparated.assign(static_cast<std::size_t>(thicknesses), 0);
+  if (!physical_) {
+    for (int p = 0; p < thicknesses; ++p)
+      model.ThicknessSeparated[static_cast<std::size_t>(p)] =
+          model.EquationsPerUnknown[static_cast<std::size_t>(p)] > 0 ? 1 : 0;
+    return;
+  }
+  const int planes = layout.Planes(), sources = layout.Sources();
+  const int nodes = sources + layout.Receivers();
+  // Node n: source n, or receiver n - sources. A source standing on a
+  // receiver has the receiver's thicknesses (one pair equation per layer),
+  // so the two share their arrivals' sums.
+  std::vector<int> group(static_cast<std::size_t>(nodes));
+  for (int n = 0; n < nodes; ++n) group[static_cast<std::size_t>(n)] = n;
+  auto root = [&group](int n) {
+    auto at = [&group](int k) -> int& { return group[static_cast<std::size_t>(k)]; };
+    while (at(n) != n) {
+      at(n) = at(at(n));
+      n = at(n);
+    }
+    return n;
+  };
+  for (const TOdpRecord& pair : geometry_.SourceReceiverPairs)
+    group[static_cast<std::size_t>(root(pair.Source))] = root(sources + pair.Receiver);
+
+  // An arrival whose ray crosses a cell that no other remaining equation
+  // reaches tells nothing about its thicknesses: that cell's slowness can
+  // take up any change of them. Dropping such arrivals until none is left
+  // keeps exactly the equations that can separate thicknesses.
+  const std::vector<char> informative = InformativeArrivals(system, thicknesses);
+
+  // The delay coefficients of every refractor at every group, planes
+  // 0..refractor-1 (the same for all arrivals of that refractor at one node).
+  const auto sumSize = static_cast<std::size_t>(planes) * static_cast<std::size_t>(planes);
+  std::vector<double> sums(static_cast<std::size_t>(nodes) * sumSize, 0.0);
+  std::vector<char> seen(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(planes), 0);
+  std::vector<double> row(static_cast<std::size_t>(planes));
+  for (int i = 0; i < system.ArrivalCount; ++i) {
+    if (!informative[static_cast<std::size_t>(i)]) continue;
+    for (int end = 0; end < 2; ++end) {
+      int node = -1, used = 0;
+      std::fill(row.begin(), row.end(), 0.0);
+      bool nonZero = false;
+      for (std::int64_t e = system.RowStart[static_cast<std::size_t>(i)];
+           e < system.RowStart[static_cast<std::size_t>(i) + 1]; ++e) {
+        const int unknown = system.Column[static_cast<std::size_t>(e)];
+        if (unknown >= thicknesses) break;
+        const UnknownPlace place = layout.PlaceOf(unknown);
+        const bool atSource = place.Kind == UnknownKind::SourceThickness;
+        if (atSource != (end == 0)) continue;
+        node = atSource ? place.Index : sources + place.Index;
+        used = std::max(used, place.Plane + 1);
+        const double value = system.Value[static_cast<std::size_t>(e)];
+        row[static_cast<std::size_t>(place.Plane)] = value;
+        nonZero = nonZero || value != 0.0;
+      }
+      if (node < 0 || !nonZero) continue;
+      const auto g = static_cast<std::size_t>(root(node));
+      const auto k = static_cast<std::size_t>(used - 1);
+      if (seen[g * static_cast<std::size_t>(planes) + k]) continue;
+      seen[g * static_cast<std::size_t>(planes) + k] = 1;
+      std::copy(row.begin(), row.end(),
+                sums.begin() + static_cast<std::ptrdiff_t>(g * sumSize + k * planes));
+    }
+  }
+
+  // Thickness j of a group is separated when the unit vector of plane j lies
+  // in the span of the group's sums (Gram-Schmidt on at most `planes` rows).
+  std::vector<char> separated(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(planes),
+                              0);
+  std::vector<std::vector<double>> basis;
+  for (int n = 0; n < nodes; ++n) {
+    if (root(n) != n) continue;
+    basis.clear();
+    for (int k = 0; k < planes; ++k) {
+      if (!seen[static_cast<std::size_t>(n) * planes + k]) continue;
+      std::vector<double> v(
+          sums.begin() + static_cast<std::ptrdiff_t>(n * sumSize + k * planes),
+          sums.begin() + static_cast<std::ptrdiff_t>(n * sumSize + (k + 1) * planes));
+      double norm0 = 0;
+      for (double x : v) norm0 += x * x;
+      for (const auto& q : basis) {
+        double dot = 0;
+        for (int j = 0; j < planes; ++j) dot += q[j] * v[j];
+        for (int j = 0; j < planes; ++j) v[j] -= dot * q[j];
+      }
+      double norm = 0;
+      for (double x : v) norm += x * x;
+      if (!(norm > 1e-18 * norm0)) continue;
+      for (double& x : v) x /= std::sqrt(norm);
+      basis.push_back(std::move(v));
+    }
+    for (int j = 0; j < planes; ++j) {
+      double inSpan = 0;
+      for (const auto& q : basis) inSpan += q[j] * q[j];
+      separated[static_cast<std::size_t>(n) * planes + j] = inSpan > 1.0 - 1e-9 ? 1 : 0;
+    }
+  }
+  for (int j = 0; j < planes; ++j)
+    for (int n = 0; n < nodes; ++n) {
+      const int unknown =
+          n < sources ? layout.SourceThickness(j, n) : layout.ReceiverThickness(j, n - sources);
+      model.ThicknessSeparated[static_cast<std::size_t>(unknown)] =
+          separated[static_cast<std::size_t>(root(n)) * planes + j];
+    }
+}
+
+void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
+  if (model.CoverageHistory.empty()) return;
+  int notNegative = 0;
+  for (int p = 0; p < Layout().ThicknessCount(); ++p)
+    if (model.Solution[static_cast<std::size_t>(p)] >= 0) ++notNegative;
+  model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
+}
+
+void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
+  const UnknownLayout& layout = Layout();
+  const int nx = geometry_.GridNX, ny = geometry_.GridNY;
+  model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.RayLengthPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.DelayEquationsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.SeparatedPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  auto count = [&](int unknown) {
+    return static_cast<double>(model.EquationsPerUnknown[static_cast<std::size_t>(unknown)]);
+  };
+  auto addDelay = [&](int plane, const TCoord& point, int unknown) {
+    const CellIndex cell = geometry_.CellOf(point);
+    model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
+    model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
+        model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
+  };
+  for (int j = 0; j < layout.Planes(); ++j) {
+    for (int iy = 0; iy < ny; ++iy) {
+      for (int ix = 0; ix < nx; ++ix) {
+        const int unknown = layout.CellSlowness(j, nx * iy + ix);
+        model.RaysPerCell.At(j, ix, iy) = count(unknown);
+        model.RayLengthPerCell.At(j, ix, iy) =
+            model.RayLengthPerUnknown[static_cast<std::size_t>(unknown)];
+      }
+    }
+    for (int s = 0; s < layout.Sources(); ++s)
+      addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
+    for (int r = 0; r < layout.Receivers(); ++r) {
+      const auto record =
+          static_cast<std::size_t>(firstRecordOfReceiver_[static_cast<std::size_t>(r)]);
+      addDelay(j, geometry_.ReceiverGrid[record], layout.ReceiverThickness(j, r));
+    }
+  }
+}
+
+void DelayTimeProblem::RecordFit(const SparseSystem& system, Model& model) const {
+  if (Layout().UnknownCount() == 0) return;
+  const std::vector<double> predicted = system.Multiply(model.Solution);
+  for (int i = 0; i < system.ArrivalCount && i < static_cast<int>(model.Fit.size()); ++i) {
+    const bool modelled = system.HasCoefficient(i);
+    ArrivalFit& fit = model.Fit[static_cast<std::size_t>(i)];
+    fit.Modelled = modelled;
+    fit.Predicted = modelled ? geometry_.GridSpacing * predicted[static_cast<std::size_t>(i)] : 0.0;
+  }
+}
+
+}  // namespace stratovel

@@ -1,0 +1,346 @@
+#include "engine/physics/linear_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "common/errors.h"
+#include "common/text_to_number.h"
+#include "engine/physics/ray_tracing.h"
+#include "survey/known_velocity_row.h"
+
+namespace stratovel {
+namespace {
+
+constexpr std::int64_t kMaxIndex = std::numeric_limits<std::int32_t>::max();
+
+std::int64_t CheckedCount(std::int64_t count, const char* what) {
+  if (count > kMaxIndex)
+    throw ArithmeticError(std::string("Overflow: the system has too many ") + what + ".");
+  return count;
+}
+
+std::int64_t TruncDistance(double a, double b) {
+  return std::llabs(static_cast<std::int64_t>(std::trunc(a)) -
+                    static_cast<std::int64_t>(std::trunc(b)));
+}
+
+// Delay coefficient of a plane at one cell: 0 when vu == 0 or |vl| <= |vu|.
+double Delay(double vu, double vl) {
+  if (vu == 0.0 || std::fabs(vl) <= std::fabs(vu)) return 0.0;
+  const double ratio = vu / vl;
+  return (1.0 / vu) * std::sqrt(1.0 - ratio * ratio);
+}
+
+// Head-wave delay per unit thickness of a layer of velocity v above a
+// refractor of velocity vr: sqrt(1/v² - 1/vr²), 0 unless 0 < v < vr.
+double HeadWaveDelay(double v, double vr) {
+  if (!(v > 0.0) || !(vr > v)) return 0.0;
+  return std::sqrt((1.0 / v - 1.0 / vr) * (1.0 / v + 1.0 / vr));
+}
+
+using PathEntry = std::pair<std::int32_t, double>;  // cell, length
+
+// Of adjacent entries in the same cell only the last stays.
+void KeepLastOfEqualNeighbours(std::vector<PathEntry>& path) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (k + 1 < path.size() && path[k + 1].first == path[k].first) continue;
+    path[kept++] = path[k];
+  }
+  path.resize(kept);
+}
+
+bool CellsAscending(const std::vector<PathEntry>& path) {
+  return std::is_sorted(path.begin(), path.end(),
+                        [](const PathEntry& a, const PathEntry& b) { return a.first < b.first; });
+}
+
+// A straight line visits the cells of one row in one run, monotone in x, and
+// the rows in monotone order: turning the runs and their order round sorts
+// the cells without a general sort in almost every case.
+void SortRunsByRow(std::vector<PathEntry>& path, int gridNX) {
+  if (path.size() > 1 && path.front().first > path.back().first)
+    std::reverse(path.begin(), path.end());
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = start + 1;
+    while (end < path.size() && path[end].first / gridNX == path[start].first / gridNX) ++end;
+    if (path[start].first > path[end - 1].first)
+      std::reverse(path.begin() + static_cast<std::ptrdiff_t>(start),
+                   path.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+}
+
+// The segments longer than numericZero, one per cell (the last along the ray
+// wins, as a later write of the same coefficient would), cells ascending.
+void CollectPath(const std::vector<TCtverCoord>& segments, double numericZero, int cellCount,
+                 int gridNX, std::vector<PathEntry>& path, std::vector<PathEntry>& alongRay) {
+  alongRay.clear();
+  for (const TCtverCoord& s : segments) {
+    if (s.Length == 0.0 || !(s.Length > numericZero)) continue;
+    if (!(s.Cell >= 0.0 && s.Cell < cellCount)) continue;
+    alongRay.emplace_back(static_cast<std::int32_t>(s.Cell), s.Length);
+  }
+  KeepLastOfEqualNeighbours(alongRay);
+  path = alongRay;
+  if (CellsAscending(path)) return;
+  SortRunsByRow(path, gridNX);
+  if (CellsAscending(path)) return;
+  path = alongRay;
+  std::stable_sort(path.begin(), path.end(),
+                   [](const PathEntry& a, const PathEntry& b) { return a.first < b.first; });
+  KeepLastOfEqualNeighbours(path);
+}
+
+std::uint64_t NextLayoutId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
+// Swallows the messages of a repeated tracing.
+class SilentHost : public Host {
+ public:
+  void SetStatusText(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+};
+
+}  // namespace
+
+UnknownLayout LayoutFor(const RunGeometry& geometry) {
+  return UnknownLayout(geometry.LayerCount, geometry.SourceCount, geometry.ReceiverCount,
+                       geometry.CellCount());
+}
+
+SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settings,
+                             const std::vector<KnownVelocityRow>& knownRows, Host& host)
+    : layerCount_(geometry.LayerCount),
+      gridNX_(geometry.GridNX),
+      unknowns_(LayoutFor(geometry)),
+      numericZero_(settings.NumericZero),
+      physical_(settings.LayerEquations == LayerEquationKind::Physical),
+      id_(NextLayoutId()),
+      pairs_(geometry.SourceReceiverPairs) {
+  equationCount_ = static_cast<int>(CheckedCount(
+      static_cast<std::int64_t>(geometry.ArrivalCount) + PairEquationCount() + knownRows.size(),
+      "equations"));
+
+  // Arrivals and the ends of their rays.
+  const int nx = geometry.GridNX;
+  auto cellIndex = [&](const TCoord& scaled) {
+    const CellIndex c = geometry.CellOf(scaled);
+    return static_cast<std::int32_t>(nx * c.IY + c.IX);
+  };
+  arrivals_.resize(geometry.ArrivalCount);
+  rays_.resize(geometry.ArrivalCount);
+  for (int k = 0; k < geometry.ArrivalCount; ++k) {
+    const TTimeRecord& record = geometry.TimeData[k];
+    Arrival& a = arrivals_[k];
+    a.Source = record.Source;
+    a.Receiver = record.Receiver;
+    a.Layer = std::clamp(record.Layer, 0, layerCount_);
+    a.Time = record.Time;
+    const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(a.Source)];
+    const TCoord& receiver = geometry.ReceiverGrid[static_cast<std::size_t>(record.FirstRecord)];
+    a.SourceCell = cellIndex(source);
+    a.ReceiverCell = cellIndex(receiver);
+    RayEnds& ray = rays_[k];
+    ray.SourceU = geometry.RelativeX(source.X);
+    ray.SourceV = geometry.RelativeY(source.Y);
+    ray.ReceiverU = geometry.RelativeX(receiver.X);
+    ray.ReceiverV = geometry.RelativeY(receiver.Y);
+    if (a.Layer >= 2)
+      pathBound_ += (a.Layer - 1) * (TruncDistance(ray.SourceU, ray.ReceiverU) +
+                                     TruncDistance(ray.SourceV, ray.ReceiverV) + 1);
+  }
+
+  // Known velocities: positions and layers first, then the velocities.
+  known_.resize(knownRows.size());
+  for (std::size_t k = 0; k < knownRows.size(); ++k) {
+    const double layer = std::trunc(TextToDouble(knownRows[k].Layer));
+    const double u = TextToDouble(knownRows[k].X) / geometry.GridSpacing - geometry.GridXMin;
+    const double v = TextToDouble(knownRows[k].Y) / geometry.GridSpacing - geometry.GridYMin;
+    const double ix = std::floor(u), iy = std::floor(v);
+    const bool inside = ix >= 0.0 && ix < geometry.GridNX && iy >= 0.0 && iy < geometry.GridNY;
+    const bool validLayer = layer >= 2.0 && layer <= layerCount_;
+    if (inside && validLayer) {
+      const int plane = static_cast<int>(layer) - 2;
+      known_[k].Unknown =
+          unknowns_.CellSlowness(plane, nx * static_cast<int>(iy) + static_cast<int>(ix));
+    } else {
+      ignoredRows_.push_back(static_cast<int>(k) + 1);
+    }
+  }
+  for (std::size_t k = 0; k < knownRows.size(); ++k) {
+    const double velocity = TextToDouble(knownRows[k].Velocity);
+    if (velocity == 0.0)
+      throw ArithmeticError("Division by zero: the known velocity in row " + std::to_string(k + 1) +
+                            " is 0.");
+    known_[k].Data = 1.0 / velocity;
+    if (!std::isfinite(known_[k].Data))
+      throw ArithmeticError("Overflow: 1 / the known velocity in row " + std::to_string(k + 1) +
+                            ".");
+  }
+  if (!ignoredRows_.empty()) {
+    std::string message =
+        "Known velocities ignored (position outside the grid or layer not in 2.." +
+        std::to_string(layerCount_) + "), rows:";
+    for (std::size_t k = 0; k < ignoredRows_.size(); ++k)
+      message += (k == 0 ? " " : ", ") + std::to_string(ignoredRows_[k]);
+    host.ShowError(message);
+  }
+  LayOut(layout_, host);
+}
+
+std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
+  const int planes = unknowns_.Planes();
+  const int cellCount = unknowns_.Cells();
+  const int nx = velocity.NX(), ny = velocity.NY();
+  const int refractors = physical_ ? planes : 1;
+  std::vector<double> table(
+      static_cast<std::size_t>(refractors) * static_cast<std::size_t>(planes) * cellCount, 0.0);
+  // The equations of earlier versions use the next plane's velocity whatever
+  // the refractor, so one refractor column serves them all.
+  for (int k = 0; k < refractors; ++k) {
+    for (int j = 0; j < planes; ++j) {
+      if (physical_ && j > k) break;
+      for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix) {
+          const double d = physical_
+                               ? HeadWaveDelay(velocity.At(j, ix, iy), velocity.At(k + 1, ix, iy))
+                               : Delay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
+          if (!std::isfinite(d))
+            throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
+                                  ", " + std::to_string(iy) + ").");
+          table[(static_cast<std::size_t>(k) * planes + j) * cellCount + nx * iy + ix] = d;
+        }
+    }
+  }
+  return table;
+}
+
+double SystemBuilder::DelayAt(const std::vector<double>& table, int plane, int refractor,
+                              std::int32_t cell) const {
+  const int k = physical_ ? refractor : 0;
+  return table[(static_cast<std::size_t>(k) * unknowns_.Planes() + plane) * unknowns_.Cells() +
+               static_cast<std::size_t>(cell)];
+}
+
+void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
+  const int planes = unknowns_.Planes();
+  const int arrivalCount = static_cast<int>(arrivals_.size());
+  std::int64_t bound = pathBound_ + static_cast<std::int64_t>(pairs_.size()) * 2 * planes +
+                       static_cast<std::int64_t>(known_.size());
+  for (const Arrival& a : arrivals_) bound += 2 * std::max(a.Layer - 1, 0);
+
+  out = SparseSystem{};
+  out.UnknownCount = unknowns_.UnknownCount();
+  out.EquationCount = equationCount_;
+  out.ThicknessCount = unknowns_.ThicknessCount();
+  out.ArrivalCount = arrivalCount;
+  out.SourceCount = unknowns_.Sources();
+  out.ReceiverCount = unknowns_.Receivers();
+  out.LayerCount = layerCount_;
+  out.RowStart.clear();
+  out.RowStart.reserve(static_cast<std::size_t>(equationCount_) + 1);
+  out.Column.reserve(static_cast<std::size_t>(bound));
+  out.Value.reserve(static_cast<std::size_t>(bound));
+  out.Data.assign(static_cast<std::size_t>(equationCount_), 0.0);
+  auto put = [&](int unknown, double value) {
+    out.Column.push_back(unknown);
+    out.Value.push_back(value);
+  };
+
+  std::vector<TCtverCoord> segments;
+  std::vector<PathEntry> path, alongRay;
+  for (int k = 0; k < arrivalCount; ++k) {
+    const Arrival& a = arrivals_[k];
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+    if (a.Layer < 2) continue;
+    const RayEnds& ray = rays_[k];
+    TraceRayCells(gridNX_, ray.SourceU, ray.SourceV, ray.ReceiverU, ray.ReceiverV, numericZero_,
+                  host, segments);
+    CollectPath(segments, numericZero_, unknowns_.Cells(), gridNX_, path, alongRay);
+    const int used = a.Layer - 1;  // planes 0..L-2
+    for (int j = 0; j < used; ++j) put(unknowns_.SourceThickness(j, a.Source), 0.0);
+    for (int j = 0; j < used; ++j) put(unknowns_.ReceiverThickness(j, a.Receiver), 0.0);
+    // The refractor's own slowness always; with the earlier equations also
+    // every plane above it.
+    for (int j = physical_ ? used - 1 : 0; j < used; ++j)
+      for (const auto& [cell, length] : path) put(unknowns_.CellSlowness(j, cell), length);
+  }
+  for (const TOdpRecord& pair : pairs_) {
+    if (physical_) {
+      for (int j = 0; j < planes; ++j) {
+        out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+        put(unknowns_.SourceThickness(j, pair.Source), 1.0);
+        put(unknowns_.ReceiverThickness(j, pair.Receiver), -1.0);
+      }
+      continue;
+    }
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+    for (int j = 0; j < planes; ++j) put(unknowns_.SourceThickness(j, pair.Source), 1.0);
+    for (int j = 0; j < planes; ++j) put(unknowns_.ReceiverThickness(j, pair.Receiver), -1.0);
+  }
+  for (const KnownEquation& known : known_) {
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+    if (known.Unknown >= 0) put(known.Unknown, 1.0);
+  }
+  out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+  out.LayoutId = id_;
+}
+
+void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const {
+  const std::vector<double> delay = DelayTable(velocity);
+  const int arrivalCount = static_cast<int>(arrivals_.size());
+  for (int k = 0; k < arrivalCount; ++k) {
+    const Arrival& a = arrivals_[k];
+    if (a.Layer < 2) {
+      out.Data[k] = 0.0;
+      continue;
+    }
+    const int used = a.Layer - 1;
+    const std::int64_t start = out.RowStart[k];
+    bool nonZero = out.RowStart[k + 1] - start > 2 * used;  // path lengths are never 0
+    for (int j = 0; j < used; ++j) {
+      const double source = DelayAt(delay, j, used - 1, a.SourceCell);
+      const double receiver = DelayAt(delay, j, used - 1, a.ReceiverCell);
+      out.Value[start + j] = source;
+      out.Value[start + used + j] = receiver;
+      nonZero = nonZero || source != 0.0 || receiver != 0.0;
+    }
+    out.Data[k] = nonZero ? a.Time : 0.0;
+  }
+  int row = arrivalCount;
+  for (std::int64_t u = 0; u < PairEquationCount(); ++u) out.Data[row++] = 0.0;
+  for (const KnownEquation& known : known_) out.Data[row++] = known.Data;
+}
+
+std::int64_t SystemBuilder::PairEquationCount() const {
+  const auto pairs = static_cast<std::int64_t>(pairs_.size());
+  return physical_ ? pairs * unknowns_.Planes() : pairs;
+}
+
+void SystemBuilder::Build(const Grid3& velocity, SparseSystem& out) const {
+  if (velocity.Layers() < layerCount_ || velocity.NX() * velocity.NY() != unknowns_.Cells() ||
+      velocity.NX() != gridNX_)
+    throw std::invalid_argument("SystemBuilder::Build: velocity grid of the wrong shape.");
+  if (out.LayoutId != id_) {
+    if (!layoutTaken_) {
+      out = std::move(layout_);
+      layout_ = SparseSystem{};
+      layoutTaken_ = true;
+    } else {
+      // Another system: trace again; the messages of the rays were shown.
+      SilentHost silent;
+      LayOut(out, silent);
+    }
+  }
+  UpdateDelays(velocity, out);
+}
+
+}  // namespace stratovel

@@ -1,0 +1,123 @@
+#pragma once
+// The linearised delay-time system G·m = d of one iteration (unknown layout
+// in unknown_layout.h). Lengths, thicknesses and times are in grid units,
+// slownesses and velocities in file units.
+//
+// For an arrival i of layer L (s its source, r its distinct receiver), for
+// each plane j = 0..L-2, with the equations as in earlier versions:
+//   source delay   (1/vu)·sqrt(1 - (vu/vl)²) at the source cell, vu, vl the
+//                  velocities of planes j and j+1 (0 when vu == 0 or
+//                  |vl| <= |vu|; signed values);
+//   receiver delay the same at the receiver cell;
+//   path           the length of every ray segment longer than NumericZero in
+//                  the slowness of plane j+1 of the segment's cell (a later
+//                  segment in the same cell replaces an earlier one).
+// With the physical equations (a head wave along the top of plane L-1):
+//   source delay   sqrt(1/vj² - 1/vr²) at the source cell, vj, vr the
+//                  velocities of planes j and L-1 (0 unless 0 < vj < vr: a
+//                  hidden or inverted layer gives no delay);
+//   receiver delay the same at the receiver cell;
+//   path           as above, but only in the slowness of plane L-1.
+// For two layers both give the same coefficients wherever 0 < v0 < v1.
+// A source standing on a receiver gives one pair equation with +1 (source)
+// and -1 (receiver) for every plane; with the physical equations it gives one
+// such equation per plane, since a sum over the planes would let one layer
+// thicken where another thins by as much. A known
+// velocity row has 1 at the slowness of its layer in the cell
+// (floor(x/GridSpacing - GridXMin), floor(y/GridSpacing - GridYMin)); a row
+// whose cell lies outside the grid or whose layer is outside 2..LayerCount
+// has no entry but keeps its equation.
+// d: an arrival's Time when its equation has an entry, else 0; pairs 0;
+// known rows 1/velocity.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/host.h"
+#include "engine/physics/grid.h"
+#include "engine/physics/unknown_layout.h"
+#include "engine/solver/sparse_system.h"
+#include "survey/known_velocity_row.h"
+#include "survey/model.h"
+#include "survey/settings.h"
+
+namespace stratovel {
+
+// The unknowns of a run's grid and survey.
+UnknownLayout LayoutFor(const RunGeometry& geometry);
+
+class SystemBuilder {
+ public:
+  // Traces every ray of a refracted arrival once (crossing-count errors go to
+  // host.ShowError) into the system's fixed layout and converts the
+  // known-velocity rows; when rows address no unknown, host.ShowError lists
+  // them once.
+  // Throws ConversionError naming a text that is not a number,
+  // ArithmeticError("Division by zero ...") for a known velocity of 0 and
+  // ArithmeticError for a system too large for 32-bit unknown indices.
+  SystemBuilder(const RunGeometry& geometry, const Settings& settings,
+                const std::vector<KnownVelocityRow>& knownRows, Host& host);
+
+  // Fills `out` for the given velocity grid ([LayerCount][GridNX][GridNY]).
+  // The first call hands over the traced layout; a system this builder has
+  // filled before only gets its delay coefficients and data updated in
+  // place, so the ray paths are held once, in `out`. Throws ArithmeticError when a delay
+  // coefficient overflows, std::invalid_argument for a grid of another shape.
+  void Build(const Grid3& velocity, SparseSystem& out) const;
+
+  const UnknownLayout& Layout() const { return unknowns_; }
+  int UnknownCount() const { return unknowns_.UnknownCount(); }
+  int EquationCount() const { return equationCount_; }
+  int ThicknessCount() const { return unknowns_.ThicknessCount(); }
+  // 1-based table rows that address no unknown.
+  const std::vector<int>& IgnoredKnownRows() const { return ignoredRows_; }
+
+ private:
+  struct Arrival {
+    std::int32_t Source = 0;
+    std::int32_t Receiver = 0;
+    std::int32_t Layer = 0;  // Trunc(Layer)
+    std::int32_t SourceCell = 0;
+    std::int32_t ReceiverCell = 0;
+    double Time = 0.0;
+  };
+  struct KnownEquation {
+    std::int32_t Unknown = -1;  // -1: no entry
+    double Data = 0.0;
+  };
+
+  // Ends of an arrival's ray, grid-relative.
+  struct RayEnds {
+    double SourceU = 0.0, SourceV = 0.0, ReceiverU = 0.0, ReceiverV = 0.0;
+  };
+
+  // Delay coefficient of plane j for refractor plane k + 1 (j <= k) in every
+  // cell, at [(k * planes + j) * cells + cell]; the earlier equations need
+  // only k = 0.
+  std::vector<double> DelayTable(const Grid3& velocity) const;
+  std::int64_t PairEquationCount() const;
+  // refractor: the plane index L - 2 of an arrival of layer L.
+  double DelayAt(const std::vector<double>& table, int plane, int refractor,
+                 std::int32_t cell) const;
+  // Writes every equation's entries (delay coefficients as 0) into out.
+  void LayOut(SparseSystem& out, Host& host) const;
+  void UpdateDelays(const Grid3& velocity, SparseSystem& out) const;
+
+  int layerCount_ = 0, gridNX_ = 0;
+  UnknownLayout unknowns_;
+  int equationCount_ = 0;
+  double numericZero_ = 0.0;
+  bool physical_ = false;
+  std::uint64_t id_ = 0;
+  std::vector<Arrival> arrivals_;
+  std::vector<RayEnds> rays_;
+  std::int64_t pathBound_ = 0;  // at least the path entries of all rays in all planes
+  // The traced layout until the first Build takes it.
+  mutable SparseSystem layout_;
+  mutable bool layoutTaken_ = false;
+  TOdpGf pairs_;
+  std::vector<KnownEquation> known_;
+  std::vector<int> ignoredRows_;
+};
+
+}  // namespace stratovel

@@ -1,0 +1,269 @@
+#include "engine/run/run_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/format_real.h"
+#include "common/machine_resources.h"
+#include "common/text_to_number.h"
+#include "engine/physics/grid.h"
+#include "engine/solver/route_choice.h"
+#include "survey/known_velocity_row.h"
+
+namespace stratovel {
+
+namespace {
+
+constexpr double kMaxGridSpacing = 10000.0;
+constexpr double kDouble = 8.0;
+
+// Figures of the survey that do not depend on the grid spacing.
+struct SurveyFigures {
+  double Layers = 0, Sources = 0, Receivers = 0, Arrivals = 0, Pairs = 0, Known = 0;
+  double RayPlanes = 0;         // sum over refracted arrivals of (layer − 1)
+  double RayPlaneDistance = 0;  // the same weighted by |dx| + |dy| (file units)
+};
+
+SurveyFigures FiguresOf(const Survey& survey, int knownRowCount) {
+  SurveyFigures f;
+  f.Layers = survey.LayerCount;
+  f.Sources = survey.SourceCount;
+  f.Receivers = survey.ReceiverCount;
+  f.Arrivals = survey.ArrivalCount;
+  f.Pairs = static_cast<double>(survey.SourceReceiverPairs.size());
+  f.Known = knownRowCount;
+  for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
+    const double planes = survey.TimeData[i].Layer - 1.0;
+    if (planes < 1) continue;
+    const auto source = static_cast<std::size_t>(survey.TimeData[i].Source);
+    if (source >= survey.SourceXY.size() || i >= survey.ReceiverXY.size()) continue;
+    const TCoord& s = survey.SourceXY[source];
+    const TCoord& r = survey.ReceiverXY[i];
+    f.RayPlanes += planes;
+    f.RayPlaneDistance += planes * (std::fabs(s.X - r.X) + std::fabs(s.Y - r.Y));
+  }
+  return f;
+}
+
+double TruncatedReciprocal(double value, double tol) {
+  return std::fabs(value) >= tol && value != 0.0 ? 1.0 / value : 0.0;
+}
+
+// The route the solver takes first, given the bytes the run holds besides
+// the solver's work arrays.
+SolverRouteKind ChooseRoute(const Settings& settings, double unknowns, double equations,
+                            double otherBytes, double available) {
+  const double tol = settings.SvdTolerance;
+  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
+    return SolverRouteKind::PriorOnly;
+  const SolverRouteKind forced = ForcedRoute(settings.SolverRoute);
+  if (forced != SolverRouteKind::None) return forced;
+  const double depthWeight =
+      TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
+  const double slownessWeight =
+      TruncatedReciprocal(settings.VelocityUncertainty * settings.VelocityUncertainty, tol);
+  const bool invertible = settings.NumericZero <= kFastRouteNumericZeroLimit &&
+                          depthWeight >= tol && depthWeight > 0 && slownessWeight >= tol &&
+                          slownessWeight > 0;
+  if (!invertible) return SolverRouteKind::Eigen;
+  std::vector<SolverRouteKind> dense{SolverRouteKind::CholeskyP};
+  if (equations > 0 && equations < unknowns)
+    dense.insert(dense.begin(), SolverRouteKind::WoodburyN);
+  for (SolverRouteKind route : dense)
+    if (otherBytes + DenseRouteBytes(route, unknowns, equations) <= available) return route;
+  // Neither dense route fits: the sparse one may, which only its analysis
+  // can tell.
+  return SolverRouteKind::SparseP;
+}
+
+RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings& settings,
+                double available) {
+  RunSize size;
+  size.GridNX = grid.GridNX;
+  size.GridNY = grid.GridNY;
+  const double cells = static_cast<double>(grid.GridNX) * grid.GridNY;
+  size.Cells = static_cast<long long>(cells);
+  const double planes = f.Layers > 1 ? f.Layers - 1 : 0;
+  const double unknowns = planes * (f.Sources + f.Receivers + cells);
+  const double equations = f.Arrivals + f.Pairs + f.Known;
+  size.Unknowns = static_cast<long long>(unknowns);
+  size.Equations = static_cast<long long>(equations);
+
+  // Model grids: v and std_v of every layer, d and std_d of every boundary,
+  // the known-cell marks; held by the run, the caller and a host's copy.
+  const double layers = f.Layers > 0 ? f.Layers : 0;
+  const double modelBytes = ((2 * layers + 2 * planes) * kDouble + 4) * cells;
+  // Survey copies of the run (scaled geometry, fit records).
+  const double surveyBytes = 160.0 * f.Arrivals + 48.0 * (f.Sources + f.Receivers);
+  // Sparse system: delay entries, path segments (at most the cells a ray
+  // crosses, plus one per plane), pairs and known rows; column and value per
+  // entry, the layout, its copy by column in the solver and vector growth.
+  const double entries = 3.0 * f.RayPlanes + f.RayPlaneDistance / settings.GridSpacing +
+                         2.0 * planes * f.Pairs + f.Known;
+  const double systemBytes = 48.0 * entries + 16.0 * equations;
+  const double vectorBytes = 12.0 * kDouble * (unknowns + equations);
+  size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes;
+  if (unknowns <= 0) {
+    size.SolverRoute = "none";
+  } else if (settings.UseOctaveScript) {
+    size.SolverRoute = "script";
+    size.ExchangeFileBytes = 2.0 * unknowns * equations;
+  } else {
+    const SolverRouteKind route =
+        ChooseRoute(settings, unknowns, equations, size.MemoryBytes, available);
+    size.SolverRoute = RouteName(route);
+    size.MemoryBytes += DenseRouteBytes(route, unknowns, equations);
+  }
+  return size;
+}
+
+// A survey holding only the extents: enough for BuildRunGeometry to lay the
+// grid, without copying the records.
+Survey ExtentsOf(const Survey& survey) {
+  Survey extents;
+  extents.XMin = survey.XMin;
+  extents.XMax = survey.XMax;
+  extents.YMin = survey.YMin;
+  extents.YMax = survey.YMax;
+  extents.LayerCount = survey.LayerCount;
+  return extents;
+}
+
+bool Fits(const RunSize& size, std::uint64_t memory, std::uint64_t disk) {
+  return size.MemoryBytes <= static_cast<double>(memory) &&
+         size.ExchangeFileBytes <= static_cast<double>(disk);
+}
+
+// The smallest grid spacing (two significant digits, rounded up) at which
+// the run fits, if any up to the largest spacing allowed.
+std::optional<double> SmallestFittingSpacing(const Survey& survey, const SurveyFigures& f,
+                                             const Settings& settings, std::uint64_t memory,
+                                             std::uint64_t disk) {
+  const Survey extents = ExtentsOf(survey);
+  auto fitsAt = [&](double spacing) {
+    Settings trial = settings;
+    trial.GridSpacing = spacing;
+    try {
+      return Fits(
+          SizeFor(f, BuildRunGeometry(extents, spacing), trial, static_cast<double>(memory)),
+          memory, disk);
+    } catch (const ArithmeticError&) {
+      return false;
+    }
+  };
+  if (!fitsAt(kMaxGridSpacing)) return std::nullopt;
+  double low = settings.GridSpacing, high = kMaxGridSpacing;
+  for (int step = 0; step < 60 && high / low > 1.0001; ++step) {
+    const double middle = std::sqrt(low * high);
+    (fitsAt(middle) ? high : low) = middle;
+  }
+  const double magnitude = std::pow(10.0, std::floor(std::log10(high)) - 1);
+  double rounded = std::ceil(high / magnitude) * magnitude;
+  if (rounded > kMaxGridSpacing) rounded = kMaxGridSpacing;
+  return fitsAt(rounded) ? rounded : high;
+}
+
+std::string Describe(const RunSize& size, const SurveyFigures& f) {
+  std::string text = "grid " + std::to_string(size.GridNX) + " x " + std::to_string(size.GridNY) +
+                     " = " + std::to_string(size.Cells) + " cells, " + FormatReal(f.Layers) +
+                     " layers, " + std::to_string(size.Unknowns) + " unknowns, " +
+                     std::to_string(size.Equations) + " equations, ";
+  if (size.SolverRoute == "script") return text + "solver script";
+  text += "built-in solver route " + size.SolverRoute;
+  if (size.SolverRoute == "woodbury-N")
+    text +=
+        " (" + std::to_string(size.Equations) + " x " + std::to_string(size.Equations) + " matrix)";
+  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "eigen")
+    text +=
+        " (" + std::to_string(size.Unknowns) + " x " + std::to_string(size.Unknowns) + " matrix)";
+  return text;
+}
+
+}  // namespace
+
+RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int knownRowCount) {
+  return SizeFor(FiguresOf(survey, knownRowCount),
+                 BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings, HUGE_VAL);
+}
+
+void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCount,
+                  std::uint64_t availableMemory, std::uint64_t availableExchangeDisk) {
+  const SurveyFigures figures = FiguresOf(survey, knownRowCount);
+  RunSize size;
+  try {
+    size = SizeFor(figures, BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing), settings,
+                   static_cast<double>(availableMemory));
+  } catch (const ArithmeticError&) {
+    size.MemoryBytes = HUGE_VAL;
+  }
+  if (Fits(size, availableMemory, availableExchangeDisk)) return;
+
+  std::string message;
+  if (size.MemoryBytes == HUGE_VAL)
+    message = "The grid of GridSpacing " + FormatReal(settings.GridSpacing) + " would have about " +
+              FormatReal(std::floor((survey.XMax - survey.XMin) / settings.GridSpacing) + 1) +
+              " x " +
+              FormatReal(std::floor((survey.YMax - survey.YMin) / settings.GridSpacing) + 1) +
+              " cells (x " + FormatReal(survey.XMin) + " .. " + FormatReal(survey.XMax) + ", y " +
+              FormatReal(survey.YMin) + " .. " + FormatReal(survey.YMax) +
+              "), more than can be numbered.";
+  else if (size.MemoryBytes > static_cast<double>(availableMemory))
+    message = "The run needs about " + FormatBytes(size.MemoryBytes) + " of memory, " +
+              FormatBytes(static_cast<double>(availableMemory)) +
+              " are available: " + Describe(size, figures) + ".";
+  else
+    message = "The solver script's exchange file \"MatA.csv\" would take about " +
+              FormatBytes(size.ExchangeFileBytes) + ", the working directory has " +
+              FormatBytes(static_cast<double>(availableExchangeDisk)) +
+              " free: " + Describe(size, figures) + ".";
+  const std::optional<double> spacing =
+      SmallestFittingSpacing(survey, figures, settings, availableMemory, availableExchangeDisk);
+  if (spacing)
+    message += " Set GridSpacing to " + FormatReal(*spacing) + " or more to make it fit.";
+  else
+    message += " No grid spacing up to " + FormatReal(kMaxGridSpacing) +
+               " makes it fit: the survey has too many sources, receivers, layers or arrivals.";
+  throw RunSizeError(message);
+}
+
+void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Survey& survey,
+                            const Settings& settings) {
+  if (rows.empty()) return;
+  const RunGeometry grid = BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const KnownVelocityRow& row = rows[k];
+    const std::string where = "Known velocity row " + std::to_string(k + 1) + ", column ";
+    auto number = [&](const std::string& text, const char* column) {
+      const std::optional<double> value = TryTextToDouble(text);
+      if (!value || !std::isfinite(*value))
+        throw ConversionError(where + "\"" + column + "\": \"" + text + "\" is not a number");
+      return *value;
+    };
+    const double x = number(row.X, "x");
+    const double y = number(row.Y, "y");
+    const double velocity = number(row.Velocity, "velocity");
+    const double layer = std::trunc(number(row.Layer, "layer"));
+    if (!(velocity > 0))
+      throw ConversionError(where + "\"velocity\": \"" + row.Velocity +
+                            "\" is not a velocity above 0");
+    if (layer < 2 || layer > survey.LayerCount)
+      throw ConversionError(where + "\"layer\": \"" + row.Layer + "\" is not a layer of 2.." +
+                            std::to_string(survey.LayerCount) +
+                            " (layer 1, the direct wave, has no velocity unknowns)");
+    const double ix = std::floor(x / settings.GridSpacing - grid.GridXMin);
+    const double iy = std::floor(y / settings.GridSpacing - grid.GridYMin);
+    if (!(ix >= 0 && ix < grid.GridNX))
+      throw ConversionError(where + "\"x\": \"" + row.X + "\" lies outside the grid (x " +
+                            FormatReal(survey.XMin) + " .. " + FormatReal(survey.XMax) + ")");
+    if (!(iy >= 0 && iy < grid.GridNY))
+      throw ConversionError(where + "\"y\": \"" + row.Y + "\" lies outside the grid (y " +
+                            FormatReal(survey.YMin) + " .. " + FormatReal(survey.YMax) + ")");
+  }
+}
+
+}  // namespace stratovel

@@ -1,0 +1,72 @@
+#pragma once
+// Checks a run makes before it allocates anything: does it fit in the
+// machine's memory, and are the known velocities usable.
+//
+// Size of a run (LayerCount L, S sources, R distinct receivers, A arrivals,
+// Q source-receiver pairs, K known velocities, grid of C = GridNX·GridNY
+// cells as BuildRunGeometry lays it):
+//   unknowns  P = (L − 1)·(S + R + C), equations N = A + Q + K.
+// The built-in solver holds the work arrays of the route that
+// SolveBayesianStep takes (route_choice.h lists the dense ones), or of the
+// route the SolverRoute setting forces:
+//   "prior-only"  none (the data weight is truncated away);
+//   "woodbury-N"  weights usable, 0 < N < P, and it fits;
+//   "cholesky-P"  weights usable, otherwise when it fits;
+//   "sparse-P"    weights usable and neither dense route fits (or forced):
+//                 the factor's size is known only after the solver's
+//                 analysis, so nothing is counted here; the solver refuses
+//                 with RunSizeError when the analysis predicts too much;
+//   "eigen"       weights not usable (or forced).
+// (Where rounding breaks a factorisation the solver falls back to another
+// route; the estimate counts the route tried first.) With the solver script
+// the program holds no dense matrix, but "MatA.csv" takes at least 2·N·P
+// bytes ("0<TAB>" per coefficient) in the working directory.
+// Model grids, the survey copies and the sparse system are added.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/host.h"
+#include "common/machine_resources.h"
+#include "engine/solver/solver_route.h"
+#include "survey/known_velocity_row.h"
+#include "survey/settings.h"
+#include "survey/survey.h"
+
+namespace stratovel {
+
+struct RunSize {
+  long long GridNX = 0, GridNY = 0, Cells = 0;
+  long long Unknowns = 0;        // P
+  long long Equations = 0;       // N
+  std::string SolverRoute;       // as in the header comment, or "script" / "none"
+  double MemoryBytes = 0;        // everything the run holds at its peak, estimated
+  double ExchangeFileBytes = 0;  // "MatA.csv", script route only
+};
+
+// Throws ArithmeticError when the grid cannot even be numbered (as
+// BuildRunGeometry does).
+RunSize EstimateRunSize(const Survey& survey, const Settings& settings, int knownRowCount);
+
+// Throws RunSizeError when the estimate exceeds availableMemory (bytes) or,
+// with the solver script, the exchange file exceeds availableExchangeDisk,
+// e.g. "The run needs about 208 GB of memory, 12.3 GB are available: grid
+// 401 x 401 = 160801 cells, 2 layers, 161151 unknowns, 3050 equations,
+// built-in solver route cholesky-P (161151 x 161151 matrix). Set GridSpacing
+// to 3.4 or more to make it fit." Also when the grid cannot be numbered.
+void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCount,
+                  std::uint64_t availableMemory, std::uint64_t availableExchangeDisk = UINT64_MAX);
+
+// Throws ConversionError naming the row (1-based) and column ("x", "y",
+// "velocity", "layer") and the text for a known-velocity row that the run
+// could not use: a text that is not a number, a velocity not above 0, a
+// layer whose whole part is outside 2..LayerCount, or a position outside the
+// grid of the run's GridSpacing. E.g.
+//   Known velocity row 3, column "velocity": "-2" is not a velocity above 0
+void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Survey& survey,
+                            const Settings& settings);
+
+}  // namespace stratovel

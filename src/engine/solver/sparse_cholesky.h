@@ -1,0 +1,73 @@
+#pragma once
+// Sparse Cholesky factorisation of a symmetric positive definite matrix
+// through CHOLMOD's supernodal L·Lᵀ: the factor's size and cost known after
+// the analysis, then the factorisation, solves, and the diagonal of the
+// inverse by selected inversion of the factor (selected_inversion.h).
+
+#include <vector>
+
+#include "engine/solver/solver_route.h"
+
+namespace stratovel {
+
+// Fill-reducing ordering of the analysis: SCOTCH's nested dissection
+// (nested_dissection.h), or CHOLMOD's own choice (AMD, and METIS's nested
+// dissection when AMD's factor comes out dense; the one with the smaller
+// factor). On the surveys' normal matrices SCOTCH's factor needs 13–24 %
+// fewer flops than METIS's, for a slower analysis.
+enum class SparseOrdering { NestedDissection, Library };
+
+class SparseCholesky {
+ public:
+  // The lower triangle of an n × n matrix as 1-based coordinates (row ≥
+  // column), each entry once; copies it and analyses its pattern. Throws
+  // std::bad_alloc when CHOLMOD runs out of memory and std::logic_error when
+  // it rejects the input.
+  SparseCholesky(int n, const std::vector<int>& rows, const std::vector<int>& columns,
+                 const std::vector<double>& values,
+                 SparseOrdering ordering = SparseOrdering::NestedDissection);
+  ~SparseCholesky();
+  SparseCholesky(const SparseCholesky&) = delete;
+  SparseCholesky& operator=(const SparseCholesky&) = delete;
+
+  // Takes new values on the same pattern (same n, same entries in any
+  // order) for the next Factorise, keeping the analysis; false, and nothing
+  // changed, when the pattern differs.
+  bool Refill(int n, const std::vector<int>& rows, const std::vector<int>& columns,
+              const std::vector<double>& values);
+
+  // Predicted flops of the factorisation plus the selected inversion (about
+  // twice the factorisation) and the bytes held: the matrix, the factor and
+  // both steps' work space.
+  RouteCost Predicted() const { return predicted_; }
+  // Bytes held between steps: the matrix and the factor.
+  double HeldBytes() const { return heldBytes_; }
+  // Entries of the factor the analysis predicts (supernodes' blocks
+  // included, so a little more than the non-zeros of L).
+  double PredictedFactorEntries() const { return factorEntries_; }
+  // Flops of the factorisation alone the analysis predicts.
+  double PredictedFactorFlops() const { return factorFlops_; }
+  // The ordering the analysis used: "SCOTCH", "AMD", "METIS", ...
+  const char* OrderingName() const { return orderingName_; }
+
+  // False when the matrix is not numerically positive definite.
+  bool Factorise();
+  // Solves in place (after Factorise, before InverseDiagonal; throws
+  // std::logic_error after it).
+  void Solve(std::vector<double>& rhs);
+  // Diagonal of the inverse (after Factorise). The factor is overwritten by
+  // the inverse's entries on its pattern, so it solves no more afterwards.
+  std::vector<double> InverseDiagonal();
+
+ private:
+  struct State;
+  State* state_;
+  RouteCost predicted_;
+  double heldBytes_ = 0.0;
+  bool inverted_ = false;  // the factor's values are the inverse's
+  double factorEntries_ = 0.0;
+  double factorFlops_ = 0.0;
+  const char* orderingName_ = "";
+};
+
+}  // namespace stratovel

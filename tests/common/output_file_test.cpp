@@ -1,0 +1,152 @@
+// Result files are written beside their target and moved into place: a
+// failed or abandoned write leaves the old file, a planted symbolic link is
+// replaced instead of followed, and the loaded survey is never overwritten.
+
+#include "common/output_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "output/iteration_tables.h"
+#include "support/temp_dir.h"
+
+namespace stratovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OutputFile, TargetKeepsItsOldContentUntilClose) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("site_it1.csv", "old\n");
+  {
+    OutputFile file(path);
+    file.Write("new\n");
+    EXPECT_EQ(testing::ReadAll(path), "old\n");
+    file.Close();
+  }
+  EXPECT_EQ(testing::ReadAll(path), "new\n");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"site_it1.csv"});
+}
+
+TEST(OutputFile, AbandonedWriteLeavesNoFileBehind) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("table.csv", "complete\n");
+  {
+    OutputFile file(path);
+    file.Write(std::string(3u << 20, 'x'));  // more than one buffer, so bytes reach the disk
+  }                                          // e.g. an exception while writing
+  EXPECT_EQ(testing::ReadAll(path), "complete\n");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"table.csv"});
+}
+
+TEST(OutputFile, PlantedSymbolicLinkIsReplacedNotFollowed) {
+  testing::TempDir dir;
+  const std::string victim = dir.Write("victim.txt", "precious\n");
+  const std::string link = dir.File("MatA.csv");
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  OutputFile file(link);
+  file.Write("1\t2\n");
+  file.Close();
+  EXPECT_EQ(testing::ReadAll(victim), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(testing::ReadAll(link), "1\t2\n");
+}
+
+TEST(OutputFile, MissingDirectoryNamesTheTarget) {
+  testing::TempDir dir;
+  const std::string path = dir.File("missing/table.csv");
+  try {
+    OutputFile file(path);
+    ADD_FAILURE() << "no error";
+  } catch (const InputOutputError& error) {
+    EXPECT_EQ(std::string(error.what()), "File not found: \"" + path + "\"");
+  }
+}
+
+TEST(OutputFile, ProtectedSurveyIsNeverOverwritten) {
+  testing::TempDir dir;
+  const std::string survey = dir.Write("site.xyz", "0 0 0 0\n1 1 1 1\n");
+  ProtectFromOverwrite(survey);
+  // The same file under another name (a hard link) is protected as well.
+  const std::string alias = dir.File("alias.xyz");
+  ASSERT_EQ(::link(survey.c_str(), alias.c_str()), 0);
+  for (const std::string& target : {survey, alias}) {
+    try {
+      OutputFile file(target);
+      ADD_FAILURE() << "no error for " << target;
+    } catch (const InputOutputError& error) {
+      EXPECT_EQ(std::string(error.what()), "Would overwrite the survey file: \"" + target + "\"");
+    }
+  }
+  EXPECT_EQ(testing::ReadAll(survey), "0 0 0 0\n1 1 1 1\n");
+  EXPECT_NO_THROW(RefuseProtectedTarget(dir.File("site_it1.csv")));
+}
+
+TEST(TemporaryTarget, CommitMovesTheFileIntoPlace) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("model.tif", "old");
+  {
+    TemporaryTarget target(path);
+    EXPECT_EQ(fs::path(target.TempPath()).parent_path(), dir.Path());
+    std::FILE* file = std::fopen(target.TempPath().c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    std::fclose(file);
+    target.Commit();
+  }
+  EXPECT_EQ(testing::ReadAll(path), "new");
+  { TemporaryTarget abandoned(path); }
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"model.tif"});
+}
+
+TEST(PrepareOutputDirectory, CreatesMissingDirectoriesAndLeavesNothingInThem) {
+  testing::TempDir dir;
+  const std::string out = dir.File("results/run1");
+  PrepareOutputDirectory(out);
+  EXPECT_TRUE(fs::is_directory(out));
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(PrepareOutputDirectory, RefusesAFileAndAnUnwritableDirectory) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("plain", "x");
+  EXPECT_THROW(PrepareOutputDirectory(file), InputOutputError);
+  const std::string locked = dir.File("locked");
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights to write anywhere";
+  EXPECT_THROW(PrepareOutputDirectory(locked), InputOutputError);
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(RemoveIterationTables, RemovesOnlyThatBaseNamesTablesFromTheGivenIteration) {
+  testing::TempDir dir;
+  for (const char* name :
+       {"site_it1.csv", "site_it2.csv", "site_it3.csv", "site_it10.csv", "site_it03.csv",
+        "site_itx.csv", "site.A_it3.csv", "other_it3.csv", "site_it3.csv.bak", "site.csv"})
+    dir.Write(name, "x");
+  fs::create_directory(dir.File("site_it4.csv"));  // not a file: left alone
+  EXPECT_EQ(RemoveIterationTables(dir.Path().string() + "/", "site", 3), 2);
+  EXPECT_EQ(Names(dir.Path()),
+            (std::vector<std::string>{"other_it3.csv", "site.A_it3.csv", "site.csv",
+                                      "site_it03.csv", "site_it1.csv", "site_it2.csv",
+                                      "site_it3.csv.bak", "site_it4.csv", "site_itx.csv"}));
+}
+
+}  // namespace
+}  // namespace stratovel

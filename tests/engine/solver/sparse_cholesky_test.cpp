@@ -1,0 +1,120 @@
+// The sparse Cholesky route's factorisation with either ordering, against a
+// dense LAPACK solve and inverse.
+
+#include "engine/solver/sparse_cholesky.h"
+
+#include <gtest/gtest.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/solver/nested_dissection.h"
+
+namespace stratovel {
+
+static std::string OrderingName(SparseOrdering ordering) {
+  return ordering == SparseOrdering::NestedDissection ? "Scotch" : "Library";
+}
+
+void PrintTo(SparseOrdering ordering, std::ostream* os) {
+  *os << OrderingName(ordering);
+}
+
+namespace {
+
+// The 5-point Laplacian of a side × side grid plus 0.5·I: symmetric,
+// diagonally dominant, so positive definite. Lower triangle, 1-based, by
+// columns.
+struct Grid {
+  int n = 0;
+  std::vector<int> rows, columns;
+  std::vector<double> values;
+};
+
+Grid Laplacian(int side) {
+  Grid g;
+  g.n = side * side;
+  for (int c = 0; c < g.n; ++c) {
+    auto add = [&](int r, double v) {
+      g.rows.push_back(r + 1);
+      g.columns.push_back(c + 1);
+      g.values.push_back(v);
+    };
+    add(c, 4.5);
+    if (c % side + 1 < side) add(c + 1, -1.0);
+    if (c + side < g.n) add(c + side, -1.0);
+  }
+  return g;
+}
+
+std::vector<double> Multiply(const Grid& g, const std::vector<double>& x) {
+  std::vector<double> y(g.n, 0.0);
+  for (std::size_t e = 0; e < g.values.size(); ++e) {
+    const int r = g.rows[e] - 1, c = g.columns[e] - 1;
+    y[r] += g.values[e] * x[c];
+    if (r != c) y[c] += g.values[e] * x[r];
+  }
+  return y;
+}
+
+TEST(NestedDissectionOrder, IsTheSamePermutationEveryTime) {
+  const Grid g = Laplacian(30);
+  const std::vector<std::int64_t> order = NestedDissectionOrder(g.n, g.rows, g.columns);
+  EXPECT_EQ(NestedDissectionOrder(g.n, g.rows, g.columns), order);
+  std::vector<std::int64_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(static_cast<int>(sorted.size()), g.n);
+  for (int k = 0; k < g.n; ++k) EXPECT_EQ(sorted[k], k);
+}
+
+// [[1, 2], [2, 1]] has the eigenvalue −1.
+TEST(SparseCholesky, RefusesAnIndefiniteMatrix) {
+  SparseCholesky factor(2, {1, 2, 2}, {1, 1, 2}, {1.0, 2.0, 1.0});
+  EXPECT_FALSE(factor.Factorise());
+}
+
+class SparseCholeskyOrdering : public ::testing::TestWithParam<SparseOrdering> {};
+
+TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
+  const Grid g = Laplacian(20);  // n = 400
+  SparseCholesky factor(g.n, g.rows, g.columns, g.values, GetParam());
+  if (GetParam() == SparseOrdering::NestedDissection) {
+    EXPECT_STREQ(factor.OrderingName(), "SCOTCH");
+  }
+  EXPECT_GT(factor.PredictedFactorEntries(), g.values.size());
+  ASSERT_TRUE(factor.Factorise());
+
+  // A·x = b for a known x.
+  std::vector<double> x(g.n);
+  for (int k = 0; k < g.n; ++k) x[k] = std::sin(0.1 * k);
+  std::vector<double> b = Multiply(g, x);
+  factor.Solve(b);
+  for (int k = 0; k < g.n; ++k) EXPECT_NEAR(b[k], x[k], 1e-12) << k;
+
+  // diag(A⁻¹) against dpotrf + dpotri on the dense matrix.
+  std::vector<double> dense(static_cast<std::size_t>(g.n) * g.n, 0.0);
+  for (std::size_t e = 0; e < g.values.size(); ++e)
+    dense[static_cast<std::size_t>(g.columns[e] - 1) * g.n + (g.rows[e] - 1)] = g.values[e];
+  ASSERT_EQ(LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
+  ASSERT_EQ(LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
+  const std::vector<double> diagonal = factor.InverseDiagonal();
+  ASSERT_EQ(static_cast<int>(diagonal.size()), g.n);
+  for (int k = 0; k < g.n; ++k) {
+    const double expected = dense[static_cast<std::size_t>(k) * g.n + k];
+    EXPECT_NEAR(diagonal[k], expected, 1e-12 * expected) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orderings, SparseCholeskyOrdering,
+                         ::testing::Values(SparseOrdering::NestedDissection,
+                                           SparseOrdering::Library),
+                         [](const auto& info) { return OrderingName(info.param); });
+
+}  // namespace
+}  // namespace stratovel
