@@ -61,6 +61,8 @@ if [ -f "$records" ]; then
 fi
 
 # Standard error may name this run's folders: they are replaced by OUTDIR.
-find "$out" -name stderr.txt -exec sed -i "s#$out#OUTDIR#g" {} +
+# The relaxation's progress lines come at time intervals, so they are left
+# out.
+find "$out" -name stderr.txt -exec sed -i -e "s#$out#OUTDIR#g" -e '/^Interpolating v0, sweep/d' {} +
 cd "$out"
 find . -type f ! -name '*.lock' | LC_ALL=C sort | xargs sha256sum

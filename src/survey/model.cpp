@@ -12,8 +12,7 @@ void Grid3::Resize(int layers, int nx, int ny) {
   const int keepY = std::min(ny, ny_);
   for (int k = 0; k < keepLayers; ++k)
     for (int ix = 0; ix < keepX; ++ix)
-      for (int iy = 0; iy < keepY; ++iy)
-        resized[(static_cast<std::size_t>(k) * nx + ix) * ny + iy] = At(k, ix, iy);
+      for (int iy = 0; iy < keepY; ++iy) resized[Index(k, ix, iy, nx, ny)] = At(k, ix, iy);
   layers_ = layers;
   nx_ = nx;
   ny_ = ny;

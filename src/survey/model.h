@@ -11,9 +11,16 @@
 namespace stratovel {
 
 // A stack of plan-view grids indexed [layer][ix][iy]; -1.0 marks a missing
-// value in the model grids.
+// value in the model grids. Within a plane, node (ix, iy) lies at
+// PlanIndex(ix, iy, NY) = ix·NY + iy: columns of y, one after the other by x,
+// the order of the result tables' lines.
 class Grid3 {
  public:
+  static std::size_t PlanIndex(int ix, int iy, int ny) {
+    return static_cast<std::size_t>(ix) * static_cast<std::size_t>(ny) +
+           static_cast<std::size_t>(iy);
+  }
+
   Grid3() = default;
   Grid3(int layers, int nx, int ny, double fill)
       : layers_(layers), nx_(nx), ny_(ny), data_(Size(layers, nx, ny), fill) {}
@@ -35,9 +42,10 @@ class Grid3 {
   static std::size_t Size(int layers, int nx, int ny) {
     return static_cast<std::size_t>(layers) * nx * ny;
   }
-  std::size_t Index(int layer, int ix, int iy) const {
-    return (static_cast<std::size_t>(layer) * nx_ + ix) * ny_ + iy;
+  static std::size_t Index(int layer, int ix, int iy, int nx, int ny) {
+    return static_cast<std::size_t>(layer) * Size(1, nx, ny) + PlanIndex(ix, iy, ny);
   }
+  std::size_t Index(int layer, int ix, int iy) const { return Index(layer, ix, iy, nx_, ny_); }
   int layers_ = 0, nx_ = 0, ny_ = 0;
   std::vector<double> data_;
 };
@@ -80,11 +88,12 @@ struct Model {
   double GridXMin = 0.0, GridYMin = 0.0, GridXMax = 0.0, GridYMax = 0.0;  // grid units
   int GridNX = 0, GridNY = 0;
 
-  Grid3 Velocity;              // [LayerCount][NX][NY], file velocity units, -1 = undetermined
-  Grid3 VelocityStd;           // same shape
-  Grid3 Depth;                 // [LayerCount-1][NX][NY], thickness in grid units, -1 = none
-  Grid3 DepthStd;              // same shape, grid units
-  std::vector<int> KnownCell;  // [ix * GridNY + iy]: 1 where a direct wave set layer 0
+  Grid3 Velocity;     // [LayerCount][NX][NY], file velocity units, -1 = undetermined
+  Grid3 VelocityStd;  // same shape
+  Grid3 Depth;        // [LayerCount-1][NX][NY], thickness in grid units, -1 = none
+  Grid3 DepthStd;     // same shape, grid units
+  std::vector<int>
+      KnownCell;  // [Grid3::PlanIndex(ix, iy, GridNY)]: 1 where a direct wave set layer 0
 
   std::vector<double> Solution;     // unknown vector of the last iteration
   std::vector<double> SolutionStd;  // its standard deviations

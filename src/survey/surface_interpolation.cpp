@@ -13,6 +13,11 @@
 namespace stratovel {
 namespace {
 
+// Points count as collinear (no triangles) when the widest of them lies off
+// the line through the first and the farthest by less than this share of the
+// farthest one's squared distance (the cross product's scale).
+constexpr double kCollinearArea = 1e-9;
+
 bool Before(const SurfacePoint& a, const SurfacePoint& b) {
   return a.X < b.X || (a.X == b.X && a.Y < b.Y);
 }
@@ -83,7 +88,7 @@ void SurfaceInterpolator::Impl::Triangulate() {
                          uy * (xs[static_cast<std::size_t>(i)] - xs[0]);
     widest = std::max(widest, std::abs(cross));
   }
-  if (n >= 3 && widest > 1e-9 * farthestSquared) {
+  if (n >= 3 && widest > kCollinearArea * farthestSquared) {
     CPLPushErrorHandler(CPLQuietErrorHandler);
     triangulation.reset(GDALTriangulationCreateDelaunay(n, xs.data(), ys.data()));
     if (triangulation &&

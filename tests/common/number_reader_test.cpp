@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "common/errors.h"
@@ -251,6 +252,10 @@ struct LocateCase {
   std::size_t offset;
   long long line, column;
 };
+
+void PrintTo(const LocateCase& c, std::ostream* os) {
+  *os << testing::QuotedText(c.text) << " at byte " << c.offset;
+}
 
 const LocateCase kLocateCases[] = {
     {"start", "abc", 0, 1, 1},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ struct OracleCase {
   int layers;
   int minPicks;
 };
+
+void PrintTo(const OracleCase& c, std::ostream* os) {
+  *os << c.layers << " layers, at least " << c.minPicks << " picks per segment";
+}
 
 class AgainstOracle : public ::testing::TestWithParam<OracleCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -284,6 +285,10 @@ struct WarningFile {
   long long firstLine;
   const char* message;
 };
+
+void PrintTo(const WarningFile& c, std::ostream* os) {
+  *os << testing::QuotedText(c.text);
+}
 
 using Kind = LoadWarning::Kind;
 

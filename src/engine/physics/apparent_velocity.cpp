@@ -11,6 +11,13 @@
 namespace stratovel {
 namespace {
 
+// The conjugate gradients stop once the squared residual has fallen by this
+// factor (the residual by 1e-14, near the rounding of the data).
+constexpr double kResidualReduction = 1e-28;
+// A fit whose offsets' squared sum is below this share of their spread
+// about the mean has no slope to give.
+constexpr double kNoSlopeSpread = 1e-9;
+
 struct Pick {
   int Shot = 0;
   int Receiver = 0;
@@ -95,7 +102,7 @@ std::vector<double> WithoutTimeTerms(const std::vector<Pick>& picks, int shots, 
   // A start value needs no more: well-connected shots and receivers
   // converge in tens of steps.
   const int limit = static_cast<int>(std::min<std::size_t>(10 * n + 100, 1000));
-  for (int it = 0; it < limit && dot(r, r) > 1e-28 * start; ++it) {
+  for (int it = 0; it < limit && dot(r, r) > kResidualReduction * start; ++it) {
     q = applyTransposed(apply(d));
     const double dq = dot(d, q);
     if (!(dq > 0)) break;
@@ -134,7 +141,7 @@ double TimeTermSlope(const std::vector<Pick>& picks, int shots, int receivers) {
     spread += (offset[i] - mean) * (offset[i] - mean);
   }
   // Offsets the time terms explain all but rounding of leave no slope.
-  if (!(xx > 1e-9 * spread)) return 0.0;
+  if (!(xx > kNoSlopeSpread * spread)) return 0.0;
   return xt / xx;
 }
 

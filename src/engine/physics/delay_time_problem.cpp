@@ -12,6 +12,13 @@
 namespace stratovel {
 namespace {
 
+// Gram-Schmidt on a node's delay sums: a sum keeping less than this share of
+// its squared norm after the projections lies in the span already.
+constexpr double kDependentSquaredNorm = 1e-18;
+// A layer's unit vector counts as in the span of the sums when its
+// projection keeps all but this share of its squared length.
+constexpr double kInSpanTolerance = 1e-9;
+
 std::vector<int> FirstRecordOfReceivers(const RunGeometry& geometry) {
   std::vector<int> first(static_cast<std::size_t>(geometry.ReceiverCount), -1);
   for (int i = 0; i < geometry.ArrivalCount; ++i) {
@@ -147,7 +154,8 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
   for (int j = 0; j < layout.Planes(); ++j) {
     for (int iy = 0; iy < geometry_.GridNY; ++iy) {
       for (int ix = 0; ix < geometry_.GridNX; ++ix) {
-        const auto k = static_cast<std::size_t>(layout.CellSlowness(j, geometry_.GridNX * iy + ix));
+        const auto k =
+            static_cast<std::size_t>(layout.CellSlowness(j, geometry_.CellNumberOf(ix, iy)));
         const double slowness = solution[k];
         const double velocity = slowness > 0 ? 1.0 / slowness : 0.0;
         if (slowness > 0 && velocity >= settings.MinVelocity && velocity <= settings.MaxVelocity) {
@@ -289,14 +297,14 @@ void DelayTimeProblem::RecordSeparation(const SparseSystem& system, Model& model
       }
       double norm = 0;
       for (double x : v) norm += x * x;
-      if (!(norm > 1e-18 * norm0)) continue;
+      if (!(norm > kDependentSquaredNorm * norm0)) continue;
       for (double& x : v) x /= std::sqrt(norm);
       basis.push_back(std::move(v));
     }
     for (int j = 0; j < planes; ++j) {
       double inSpan = 0;
       for (const auto& q : basis) inSpan += q[j] * q[j];
-      separated[static_cast<std::size_t>(n) * planes + j] = inSpan > 1.0 - 1e-9 ? 1 : 0;
+      separated[static_cast<std::size_t>(n) * planes + j] = inSpan > 1.0 - kInSpanTolerance ? 1 : 0;
     }
   }
   for (int j = 0; j < planes; ++j)
@@ -335,7 +343,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   for (int j = 0; j < layout.Planes(); ++j) {
     for (int iy = 0; iy < ny; ++iy) {
       for (int ix = 0; ix < nx; ++ix) {
-        const int unknown = layout.CellSlowness(j, nx * iy + ix);
+        const int unknown = layout.CellSlowness(j, geometry_.CellNumberOf(ix, iy));
         model.RaysPerCell.At(j, ix, iy) = count(unknown);
         model.RayLengthPerCell.At(j, ix, iy) =
             model.RayLengthPerUnknown[static_cast<std::size_t>(unknown)];

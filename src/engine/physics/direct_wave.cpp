@@ -176,7 +176,7 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
                             " has arrival time 0.");
     const int ix = MidpointCell(source.X + (receiver.X - source.X) / 2 - geometry.GridXMin, nx);
     const int iy = MidpointCell(source.Y + (receiver.Y - source.Y) / 2 - geometry.GridYMin, ny);
-    const std::size_t cell = static_cast<std::size_t>(ix) * ny + iy;
+    const std::size_t cell = Grid3::PlanIndex(ix, iy, ny);
     knownCell[cell] = 1;
     if (pool) {
       distanceSum[cell] += distance;
@@ -192,7 +192,7 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
   if (!pool) return;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
-      const std::size_t cell = static_cast<std::size_t>(ix) * ny + iy;
+      const std::size_t cell = Grid3::PlanIndex(ix, iy, ny);
       if (distanceSum[cell] == 0.0) continue;  // no record of this call here
       if (timeSum[cell] == 0.0)
         throw ArithmeticError("Division by zero: the direct-wave times of cell (" +

@@ -4,7 +4,7 @@
 // optional smoothing. Velocities in file units (grid-unit distance divided by
 // grid-unit time); layer indices are planes of the Grid3.
 //
-// knownCell is indexed [ix * NY + iy] (as Model::KnownCell) and has
+// knownCell is indexed [Grid3::PlanIndex(ix, iy, NY)] (as Model::KnownCell) and has
 // NX * NY elements, NX and NY being those of the velocity grid.
 
 #include <vector>

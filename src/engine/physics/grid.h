@@ -4,8 +4,14 @@
 // Grid units: every horizontal coordinate and every arrival time is divided
 // by the grid spacing (velocities are unchanged). Grid-relative coordinates
 // of a scaled point (xg, yg) are u = xg - GridXMin, v = yg - GridYMin; cell
-// (ix, iy) covers ix <= u < ix + 1, iy <= v < iy + 1 and has the sequence
-// index GridNX * iy + ix.
+// (ix, iy) covers ix <= u < ix + 1, iy <= v < iy + 1.
+//
+// Two orders of cells, each with one owner: the model's grids and the result
+// tables go by x, then y within (Grid3::PlanIndex, survey/model.h); the
+// unknowns of the delay-time problem and the ray segments number their cells
+// by rows of x, one row after the other by y (CellNumber below). The solver
+// script's exchange files carry the latter as their column order, which is
+// why it stays.
 
 #include <vector>
 
@@ -17,6 +23,13 @@ struct CellIndex {
   int IX = 0;
   int IY = 0;
 };
+
+// The number of cell (ix, iy) among a grid's cells: GridNX·iy + ix. In
+// doubles so that a ray tracer may number a point off the grid and reject it
+// by the number's range.
+inline double CellNumber(double gridNX, double ix, double iy) {
+  return gridNX * iy + ix;
+}
 
 struct RunGeometry {
   double GridSpacing = 1.0;          // file units per cell
@@ -30,6 +43,9 @@ struct RunGeometry {
   int LayerCount = 0, SourceCount = 0, ReceiverCount = 0, ArrivalCount = 0;
 
   int CellCount() const { return GridNX * GridNY; }
+  // The cell's number among the unknowns' cells (CellNumber above).
+  int CellNumberOf(int ix, int iy) const { return GridNX * iy + ix; }
+  int CellNumberOf(const CellIndex& cell) const { return CellNumberOf(cell.IX, cell.IY); }
   // Grid-relative coordinates of a scaled point.
   double RelativeX(double xg) const { return xg - GridXMin; }
   double RelativeY(double yg) const { return yg - GridYMin; }

@@ -130,10 +130,9 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       "equations"));
 
   // Arrivals and the ends of their rays.
-  const int nx = geometry.GridNX;
   auto cellIndex = [&](const TCoord& scaled) {
     const CellIndex c = geometry.CellOf(scaled);
-    return static_cast<std::int32_t>(nx * c.IY + c.IX);
+    return static_cast<std::int32_t>(geometry.CellNumberOf(c));
   };
   arrivals_.resize(geometry.ArrivalCount);
   rays_.resize(geometry.ArrivalCount);
@@ -169,8 +168,8 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
     const bool validLayer = layer >= 2.0 && layer <= layerCount_;
     if (inside && validLayer) {
       const int plane = static_cast<int>(layer) - 2;
-      known_[k].Unknown =
-          unknowns_.CellSlowness(plane, nx * static_cast<int>(iy) + static_cast<int>(ix));
+      known_[k].Unknown = unknowns_.CellSlowness(
+          plane, geometry.CellNumberOf(static_cast<int>(ix), static_cast<int>(iy)));
     } else {
       ignoredRows_.push_back(static_cast<int>(k) + 1);
     }
@@ -216,7 +215,8 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
           if (!std::isfinite(d))
             throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
                                   ", " + std::to_string(iy) + ").");
-          table[(static_cast<std::size_t>(k) * planes + j) * cellCount + nx * iy + ix] = d;
+          table[(static_cast<std::size_t>(k) * planes + j) * cellCount +
+                static_cast<std::size_t>(CellNumber(nx, ix, iy))] = d;
         }
     }
   }

@@ -84,7 +84,7 @@ void TraceRayCells(int gridNX, double su, double sv, double ru, double rv, doubl
     s.Length = PointDistance(from.X, from.Y, to.X, to.Y);
     const double umid = (from.X + to.X) / 2;
     const double vmid = (from.Y + to.Y) / 2;
-    s.Cell = static_cast<double>(gridNX) * std::trunc(vmid) + std::trunc(umid);
+    s.Cell = CellNumber(gridNX, std::trunc(umid), std::trunc(vmid));
   }
 }
 

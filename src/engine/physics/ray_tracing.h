@@ -13,7 +13,7 @@ struct TCtverCoord {
   double X = 0.0;  // the source point for the first segment, else the segment's end point
   double Y = 0.0;
   double Length = 0.0;  // length of the segment
-  double Cell = 0.0;    // GridNX * iy + ix of the cell holding the segment's midpoint
+  double Cell = 0.0;    // CellNumber (grid.h) of the cell holding the segment's midpoint
 };
 
 // Replaces `segments` with K + 1 elements, K = |Trunc(su) - Trunc(ru)| +
