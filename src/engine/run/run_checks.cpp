@@ -54,31 +54,40 @@ double TruncatedReciprocal(double value, double tol) {
   return std::fabs(value) >= tol && value != 0.0 ? 1.0 / value : 0.0;
 }
 
-// The route the solver takes first, given the bytes the run holds besides
+// The shape of G as far as the figures tell: the entries' count, and their
+// spread over rows and columns taken as even (the least the sums of squares
+// can be).
+ProblemShape EstimateShape(double unknowns, double equations, double entries) {
+  ProblemShape shape;
+  shape.Unknowns = unknowns;
+  shape.Equations = equations;
+  shape.NonZeros = entries;
+  shape.RowSquares = equations > 0 ? entries * entries / equations : 0.0;
+  shape.ColumnSquares = unknowns > 0 ? entries * entries / unknowns : 0.0;
+  return shape;
+}
+
+// The route the solver step tries first, planned by the same routes and
+// rules as the step (route_choice.h), given the bytes the run holds besides
 // the solver's work arrays.
-SolverRouteKind ChooseRoute(const Settings& settings, double unknowns, double equations,
-                            double otherBytes, double available) {
+RouteAssessment ChooseRoute(const Settings& settings, const ProblemShape& shape, double otherBytes,
+                            double available) {
   const double tol = settings.SvdTolerance;
-  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
-    return SolverRouteKind::PriorOnly;
-  const SolverRouteKind forced = ForcedRoute(settings.SolverRoute);
-  if (forced != SolverRouteKind::None) return forced;
+  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0) {
+    RouteAssessment priorOnly;
+    priorOnly.Route = SolverRouteKind::PriorOnly;
+    return priorOnly;
+  }
   const double depthWeight =
       TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
   const double slownessWeight =
       TruncatedReciprocal(settings.VelocityUncertainty * settings.VelocityUncertainty, tol);
-  const bool invertible = settings.NumericZero <= kFastRouteNumericZeroLimit &&
-                          depthWeight >= tol && depthWeight > 0 && slownessWeight >= tol &&
-                          slownessWeight > 0;
-  if (!invertible) return SolverRouteKind::Eigen;
-  std::vector<SolverRouteKind> dense{SolverRouteKind::CholeskyP};
-  if (equations > 0 && equations < unknowns)
-    dense.insert(dense.begin(), SolverRouteKind::WoodburyN);
-  for (SolverRouteKind route : dense)
-    if (otherBytes + DenseRouteBytes(route, unknowns, equations) <= available) return route;
-  // Neither dense route fits: the sparse one may, which only its analysis
-  // can tell.
-  return SolverRouteKind::SparseP;
+  RouteOptions options;
+  options.Shape = shape;
+  options.Exactness = ExactnessOf(
+      settings, UsablePriorWeight(depthWeight, tol) && UsablePriorWeight(slownessWeight, tol));
+  options.Forced = ForcedRoute(settings.SolverRoute);
+  return FirstRoute(options, available - otherBytes);
 }
 
 RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings& settings,
@@ -109,15 +118,17 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
   const double vectorBytes = 12.0 * kDouble * (unknowns + equations);
   size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes;
   if (unknowns <= 0) {
-    size.SolverRoute = "none";
+    size.SolverRoute = SolverRouteKind::None;
   } else if (settings.UseOctaveScript) {
-    size.SolverRoute = "script";
+    size.Script = true;
     size.ExchangeFileBytes = 2.0 * unknowns * equations;
   } else {
-    const SolverRouteKind route =
-        ChooseRoute(settings, unknowns, equations, size.MemoryBytes, available);
-    size.SolverRoute = RouteName(route);
-    size.MemoryBytes += DenseRouteBytes(route, unknowns, equations);
+    const RouteAssessment route = ChooseRoute(settings, EstimateShape(unknowns, equations, entries),
+                                              size.MemoryBytes, available);
+    size.SolverRoute = route.Route;
+    size.SolverBytes = route.Predicted.Bytes;
+    size.SolverMatrixOrder = static_cast<long long>(route.DenseOrder);
+    size.MemoryBytes += size.SolverBytes;
   }
   return size;
 }
@@ -173,14 +184,11 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
                      " = " + std::to_string(size.Cells) + " cells, " + FormatReal(f.Layers) +
                      " layers, " + std::to_string(size.Unknowns) + " unknowns, " +
                      std::to_string(size.Equations) + " equations, ";
-  if (size.SolverRoute == "script") return text + "solver script";
-  text += "built-in solver route " + size.SolverRoute;
-  if (size.SolverRoute == "woodbury-N")
-    text +=
-        " (" + std::to_string(size.Equations) + " x " + std::to_string(size.Equations) + " matrix)";
-  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "eigen")
-    text +=
-        " (" + std::to_string(size.Unknowns) + " x " + std::to_string(size.Unknowns) + " matrix)";
+  if (size.Script) return text + "solver script";
+  text += std::string("built-in solver route ") + RouteName(size.SolverRoute);
+  if (size.SolverMatrixOrder > 0)
+    text += " (" + std::to_string(size.SolverMatrixOrder) + " x " +
+            std::to_string(size.SolverMatrixOrder) + " matrix)";
   return text;
 }
 
