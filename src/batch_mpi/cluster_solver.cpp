@@ -12,9 +12,10 @@
 
 #include "batch/batch_run.h"
 #include "batch_mpi/scalapack.h"
+#include "common/machine_resources.h"
 #include "common/user_message.h"
 #include "engine/run/run_checks.h"
-#include "engine/solver/route_choice.h"
+#include "engine/solver/solver_route.h"
 
 namespace stratovel {
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "common/errors.h"
@@ -57,6 +58,10 @@ const RouteCase kRouteCases[] = {
      0, SolverRouteKind::Eigen, false},
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RouteTest : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteTest, CountsAndRouteFollowTheSolver) {
@@ -104,6 +109,10 @@ const SameRouteCase kSameRouteCases[] = {
      "eigen"},
     {"data_weight_truncated", 20, [](Settings& s) { s.SvdTolerance = 0.05; }, "prior-only"},
 };
+
+void PrintTo(const SameRouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SameRouteTest : public ::testing::TestWithParam<SameRouteCase> {};
 
@@ -235,6 +244,10 @@ struct KnownCase {
   KnownVelocityRow row;
   const char* message;  // nullptr: accepted
 };
+
+void PrintTo(const KnownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const KnownCase kKnownCases[] = {
     {"usable", {"10", "20", "2.5", "2"}, nullptr},
