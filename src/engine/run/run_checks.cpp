@@ -22,6 +22,33 @@ namespace {
 constexpr double kMaxGridSpacing = 10000.0;
 constexpr double kDouble = 8.0;
 
+// The run's memory besides the solver's work arrays, per item of the survey
+// and of the sparse system (measured on the examples' runs, rounded up).
+// Copies of the model grids: the run's, the caller's and a host's.
+constexpr double kModelCopies = 3.0;
+// The known-cell mark of every cell.
+constexpr double kMarkBytesPerCell = 4.0;
+// Survey copies of the run (scaled geometry, fit records).
+constexpr double kSurveyBytesPerArrival = 160.0;
+constexpr double kSurveyBytesPerStation = 48.0;
+// Entries of G: three delay entries per refracted plane of a ray, one path
+// segment per cell it crosses; each source-receiver pair's row two per plane.
+constexpr double kDelayEntriesPerRayPlane = 3.0;
+constexpr double kPairEntriesPerPlane = 2.0;
+// Column and value per entry, its copy by column in the solver and vector
+// growth; the layout per equation.
+constexpr double kSystemBytesPerEntry = 48.0;
+constexpr double kSystemBytesPerEquation = 16.0;
+// Vectors of P + N doubles the run and the solver step hold at once.
+constexpr double kVectorsHeld = 12.0;
+// "0<TAB>" per coefficient of the solver script's "MatA.csv".
+constexpr double kExchangeBytesPerCoefficient = 2.0;
+
+// The search for the smallest fitting grid spacing: at most this many
+// bisections, until the bounds are this close (as a ratio).
+constexpr int kSpacingSearchSteps = 60;
+constexpr double kSpacingSearchRatio = 1.0001;
+
 // Figures of the survey that do not depend on the grid spacing.
 struct SurveyFigures {
   double Layers = 0, Sources = 0, Receivers = 0, Arrivals = 0, Pairs = 0, Known = 0;
@@ -106,22 +133,22 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
   // Model grids: v and std_v of every layer, d and std_d of every boundary,
   // the known-cell marks; held by the run, the caller and a host's copy.
   const double layers = f.Layers > 0 ? f.Layers : 0;
-  const double modelBytes = ((2 * layers + 2 * planes) * kDouble + 4) * cells;
-  // Survey copies of the run (scaled geometry, fit records).
-  const double surveyBytes = 160.0 * f.Arrivals + 48.0 * (f.Sources + f.Receivers);
+  const double modelBytes = ((2 * layers + 2 * planes) * kDouble + kMarkBytesPerCell) * cells;
+  const double surveyBytes =
+      kSurveyBytesPerArrival * f.Arrivals + kSurveyBytesPerStation * (f.Sources + f.Receivers);
   // Sparse system: delay entries, path segments (at most the cells a ray
-  // crosses, plus one per plane), pairs and known rows; column and value per
-  // entry, the layout, its copy by column in the solver and vector growth.
-  const double entries = 3.0 * f.RayPlanes + f.RayPlaneDistance / settings.GridSpacing +
-                         2.0 * planes * f.Pairs + f.Known;
-  const double systemBytes = 48.0 * entries + 16.0 * equations;
-  const double vectorBytes = 12.0 * kDouble * (unknowns + equations);
-  size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes;
+  // crosses, plus one per plane), pairs and known rows.
+  const double entries = kDelayEntriesPerRayPlane * f.RayPlanes +
+                         f.RayPlaneDistance / settings.GridSpacing +
+                         kPairEntriesPerPlane * planes * f.Pairs + f.Known;
+  const double systemBytes = kSystemBytesPerEntry * entries + kSystemBytesPerEquation * equations;
+  const double vectorBytes = kVectorsHeld * kDouble * (unknowns + equations);
+  size.MemoryBytes = kModelCopies * modelBytes + surveyBytes + systemBytes + vectorBytes;
   if (unknowns <= 0) {
     size.SolverRoute = SolverRouteKind::None;
   } else if (settings.UseOctaveScript) {
     size.Script = true;
-    size.ExchangeFileBytes = 2.0 * unknowns * equations;
+    size.ExchangeFileBytes = kExchangeBytesPerCoefficient * unknowns * equations;
   } else {
     const RouteAssessment route = ChooseRoute(settings, EstimateShape(unknowns, equations, entries),
                                               size.MemoryBytes, available);
@@ -169,7 +196,7 @@ std::optional<double> SmallestFittingSpacing(const Survey& survey, const SurveyF
   };
   if (!fitsAt(kMaxGridSpacing)) return std::nullopt;
   double low = settings.GridSpacing, high = kMaxGridSpacing;
-  for (int step = 0; step < 60 && high / low > 1.0001; ++step) {
+  for (int step = 0; step < kSpacingSearchSteps && high / low > kSpacingSearchRatio; ++step) {
     const double middle = std::sqrt(low * high);
     (fitsAt(middle) ? high : low) = middle;
   }
