@@ -161,11 +161,6 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
   std::vector<RouteVerdict> verdicts(routes.size(), RouteVerdict::Skipped);
   std::vector<RouteReason> reasons(routes.size());
   for (std::size_t k = 0; k < plan.size(); ++k) reasons[k] = plan[k].Reason;
-  // No route left that fits: refused with every route's need.
-  auto refuse = [&] {
-    return RoutesTooLarge(assessments, verdicts, reasons, available, system.UnknownCount,
-                          system.EquationCount);
-  };
 
   Posterior posterior;
   std::size_t used = routes.size();
@@ -186,8 +181,10 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
     }
   }
   // Nothing fits, or rounding broke every factorisation that fits and the
-  // general route does not fit.
-  if (used == routes.size()) throw refuse();
+  // general route does not fit: refused with every route's need.
+  if (used == routes.size())
+    throw RoutesTooLarge(assessments, verdicts, reasons, available, system.UnknownCount,
+                         system.EquationCount);
 
   for (std::size_t k = 0; k < routes.size(); ++k) {
     // The general route is reported only when it ran.
