@@ -2,6 +2,11 @@
 // The one list of the built-in solver step's routes (route.h), in the order
 // the step reports them. The step's plan and the run's size check both take
 // their routes from here.
+//
+// A new route: a file <name>_route.cpp defining its SolverRoute and a
+// function returning it, that function declared and listed in
+// route_factory.cpp, and its kind and printed name in solver_route.h/.cpp.
+// The plan, the size check, the outcome and the route tests then include it.
 
 #include <vector>
 
