@@ -12,9 +12,10 @@
 
 #include "batch/batch_run.h"
 #include "batch_mpi/scalapack.h"
+#include "common/machine_resources.h"
 #include "common/user_message.h"
 #include "engine/run/run_checks.h"
-#include "engine/solver/route_choice.h"
+#include "engine/solver/solver_route.h"
 
 namespace stratovel {
 
@@ -331,7 +332,7 @@ void ClusterSolver::ProbeTogether(int unknowns, std::vector<double>* table) {
 
 void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, int knownRowCount) {
   const RunSize size = EstimateRunSize(survey, settings, knownRowCount);
-  if (size.SolverRoute != RouteName(SolverRouteKind::CholeskyP)) {
+  if (size.SolverRoute != SolverRouteKind::CholeskyP) {
     CheckFitsInThisProcess(survey, settings, knownRowCount);
     return;
   }
@@ -343,8 +344,7 @@ void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, in
   ProbeTogether(static_cast<int>(size.Unknowns), &table);
   // Rank 0 also holds the run itself, without the packed matrix that the
   // estimate counts for a run in one process.
-  table[0] += size.MemoryBytes -
-              DenseRouteBytes(SolverRouteKind::CholeskyP, static_cast<double>(size.Unknowns), 0.0);
+  table[0] += size.MemoryBytes - size.SolverBytes;
   // Per host (by its first rank): what its ranks need, what it has free.
   std::vector<double> need(ranks_, 0.0), free(ranks_, 0.0), held(ranks_, 0.0);
   std::vector<int> count(ranks_, 0);

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "batch/run_batch.h"
@@ -88,7 +88,17 @@ std::string Command(const RunCase& c, const std::string& outputDirectory) {
          " --set IterationCount=" + std::to_string(kIterations) + " --out-dir " + outputDirectory;
 }
 
-class ClusterRun : public ::testing::TestWithParam<std::pair<int, int>> {
+// A run case (index into kCases) on a number of ranks.
+struct RankCase {
+  int runCase;
+  int ranks;
+};
+
+void PrintTo(const RankCase& c, std::ostream* os) {
+  *os << kCases[c.runCase].name << " on " << c.ranks << " ranks";
+}
+
+class ClusterRun : public ::testing::TestWithParam<RankCase> {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
@@ -116,8 +126,8 @@ TempDir* ClusterRun::dir_ = nullptr;
 
 // Rank counts: 1 × 2, 1 × 3 and 2 × 2 process grids.
 TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
-  const RunCase& c = kCases[GetParam().first];
-  const int ranks = GetParam().second;
+  const RunCase& c = kCases[GetParam().runCase];
+  const int ranks = GetParam().ranks;
   const TempDir& dir = *dir_;
   const std::string out = c.name + std::to_string(ranks);
   const testing::BatchOutcome outcome = testing::RunCommandIn(dir, MpiRun(ranks) + Command(c, out));
@@ -137,11 +147,11 @@ TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranks, ClusterRun,
-                         ::testing::Values(std::pair{0, 2}, std::pair{0, 3}, std::pair{0, 4},
-                                           std::pair{1, 2}, std::pair{1, 4}, std::pair{2, 2}),
+                         ::testing::Values(RankCase{0, 2}, RankCase{0, 3}, RankCase{0, 4},
+                                           RankCase{1, 2}, RankCase{1, 4}, RankCase{2, 2}),
                          [](const auto& info) {
-                           return std::string(kCases[info.param.first].name) +
-                                  std::to_string(info.param.second) + "Ranks";
+                           return std::string(kCases[info.param.runCase].name) +
+                                  std::to_string(info.param.ranks) + "Ranks";
                          });
 
 // Failures on rank 0 end every rank with rank 0's message and the batch

@@ -22,6 +22,33 @@ namespace {
 constexpr double kMaxGridSpacing = 10000.0;
 constexpr double kDouble = 8.0;
 
+// The run's memory besides the solver's work arrays, per item of the survey
+// and of the sparse system (measured on the examples' runs, rounded up).
+// Copies of the model grids: the run's, the caller's and a host's.
+constexpr double kModelCopies = 3.0;
+// The known-cell mark of every cell.
+constexpr double kMarkBytesPerCell = 4.0;
+// Survey copies of the run (scaled geometry, fit records).
+constexpr double kSurveyBytesPerArrival = 160.0;
+constexpr double kSurveyBytesPerStation = 48.0;
+// Entries of G: three delay entries per refracted plane of a ray, one path
+// segment per cell it crosses; each source-receiver pair's row two per plane.
+constexpr double kDelayEntriesPerRayPlane = 3.0;
+constexpr double kPairEntriesPerPlane = 2.0;
+// Column and value per entry, its copy by column in the solver and vector
+// growth; the layout per equation.
+constexpr double kSystemBytesPerEntry = 48.0;
+constexpr double kSystemBytesPerEquation = 16.0;
+// Vectors of P + N doubles the run and the solver step hold at once.
+constexpr double kVectorsHeld = 12.0;
+// "0<TAB>" per coefficient of the solver script's "MatA.csv".
+constexpr double kExchangeBytesPerCoefficient = 2.0;
+
+// The search for the smallest fitting grid spacing: at most this many
+// bisections, until the bounds are this close (as a ratio).
+constexpr int kSpacingSearchSteps = 60;
+constexpr double kSpacingSearchRatio = 1.0001;
+
 // Figures of the survey that do not depend on the grid spacing.
 struct SurveyFigures {
   double Layers = 0, Sources = 0, Receivers = 0, Arrivals = 0, Pairs = 0, Known = 0;
@@ -54,31 +81,40 @@ double TruncatedReciprocal(double value, double tol) {
   return std::fabs(value) >= tol && value != 0.0 ? 1.0 / value : 0.0;
 }
 
-// The route the solver takes first, given the bytes the run holds besides
+// The shape of G as far as the figures tell: the entries' count, and their
+// spread over rows and columns taken as even (the least the sums of squares
+// can be).
+ProblemShape EstimateShape(double unknowns, double equations, double entries) {
+  ProblemShape shape;
+  shape.Unknowns = unknowns;
+  shape.Equations = equations;
+  shape.NonZeros = entries;
+  shape.RowSquares = equations > 0 ? entries * entries / equations : 0.0;
+  shape.ColumnSquares = unknowns > 0 ? entries * entries / unknowns : 0.0;
+  return shape;
+}
+
+// The route the solver step tries first, planned by the same routes and
+// rules as the step (route_choice.h), given the bytes the run holds besides
 // the solver's work arrays.
-SolverRouteKind ChooseRoute(const Settings& settings, double unknowns, double equations,
-                            double otherBytes, double available) {
+RouteAssessment ChooseRoute(const Settings& settings, const ProblemShape& shape, double otherBytes,
+                            double available) {
   const double tol = settings.SvdTolerance;
-  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0)
-    return SolverRouteKind::PriorOnly;
-  const SolverRouteKind forced = ForcedRoute(settings.SolverRoute);
-  if (forced != SolverRouteKind::None) return forced;
+  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0) {
+    RouteAssessment priorOnly;
+    priorOnly.Route = SolverRouteKind::PriorOnly;
+    return priorOnly;
+  }
   const double depthWeight =
       TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
   const double slownessWeight =
       TruncatedReciprocal(settings.VelocityUncertainty * settings.VelocityUncertainty, tol);
-  const bool invertible = settings.NumericZero <= kFastRouteNumericZeroLimit &&
-                          depthWeight >= tol && depthWeight > 0 && slownessWeight >= tol &&
-                          slownessWeight > 0;
-  if (!invertible) return SolverRouteKind::Eigen;
-  std::vector<SolverRouteKind> dense{SolverRouteKind::CholeskyP};
-  if (equations > 0 && equations < unknowns)
-    dense.insert(dense.begin(), SolverRouteKind::WoodburyN);
-  for (SolverRouteKind route : dense)
-    if (otherBytes + DenseRouteBytes(route, unknowns, equations) <= available) return route;
-  // Neither dense route fits: the sparse one may, which only its analysis
-  // can tell.
-  return SolverRouteKind::SparseP;
+  RouteOptions options;
+  options.Shape = shape;
+  options.Exactness = ExactnessOf(
+      settings, UsablePriorWeight(depthWeight, tol) && UsablePriorWeight(slownessWeight, tol));
+  options.Forced = ForcedRoute(settings.SolverRoute);
+  return FirstRoute(options, available - otherBytes);
 }
 
 RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings& settings,
@@ -97,27 +133,29 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
   // Model grids: v and std_v of every layer, d and std_d of every boundary,
   // the known-cell marks; held by the run, the caller and a host's copy.
   const double layers = f.Layers > 0 ? f.Layers : 0;
-  const double modelBytes = ((2 * layers + 2 * planes) * kDouble + 4) * cells;
-  // Survey copies of the run (scaled geometry, fit records).
-  const double surveyBytes = 160.0 * f.Arrivals + 48.0 * (f.Sources + f.Receivers);
+  const double modelBytes = ((2 * layers + 2 * planes) * kDouble + kMarkBytesPerCell) * cells;
+  const double surveyBytes =
+      kSurveyBytesPerArrival * f.Arrivals + kSurveyBytesPerStation * (f.Sources + f.Receivers);
   // Sparse system: delay entries, path segments (at most the cells a ray
-  // crosses, plus one per plane), pairs and known rows; column and value per
-  // entry, the layout, its copy by column in the solver and vector growth.
-  const double entries = 3.0 * f.RayPlanes + f.RayPlaneDistance / settings.GridSpacing +
-                         2.0 * planes * f.Pairs + f.Known;
-  const double systemBytes = 48.0 * entries + 16.0 * equations;
-  const double vectorBytes = 12.0 * kDouble * (unknowns + equations);
-  size.MemoryBytes = 3.0 * modelBytes + surveyBytes + systemBytes + vectorBytes;
+  // crosses, plus one per plane), pairs and known rows.
+  const double entries = kDelayEntriesPerRayPlane * f.RayPlanes +
+                         f.RayPlaneDistance / settings.GridSpacing +
+                         kPairEntriesPerPlane * planes * f.Pairs + f.Known;
+  const double systemBytes = kSystemBytesPerEntry * entries + kSystemBytesPerEquation * equations;
+  const double vectorBytes = kVectorsHeld * kDouble * (unknowns + equations);
+  size.MemoryBytes = kModelCopies * modelBytes + surveyBytes + systemBytes + vectorBytes;
   if (unknowns <= 0) {
-    size.SolverRoute = "none";
+    size.SolverRoute = SolverRouteKind::None;
   } else if (settings.UseOctaveScript) {
-    size.SolverRoute = "script";
-    size.ExchangeFileBytes = 2.0 * unknowns * equations;
+    size.Script = true;
+    size.ExchangeFileBytes = kExchangeBytesPerCoefficient * unknowns * equations;
   } else {
-    const SolverRouteKind route =
-        ChooseRoute(settings, unknowns, equations, size.MemoryBytes, available);
-    size.SolverRoute = RouteName(route);
-    size.MemoryBytes += DenseRouteBytes(route, unknowns, equations);
+    const RouteAssessment route = ChooseRoute(settings, EstimateShape(unknowns, equations, entries),
+                                              size.MemoryBytes, available);
+    size.SolverRoute = route.Route;
+    size.SolverBytes = route.Predicted.Bytes;
+    size.SolverMatrixOrder = static_cast<long long>(route.DenseOrder);
+    size.MemoryBytes += size.SolverBytes;
   }
   return size;
 }
@@ -158,7 +196,7 @@ std::optional<double> SmallestFittingSpacing(const Survey& survey, const SurveyF
   };
   if (!fitsAt(kMaxGridSpacing)) return std::nullopt;
   double low = settings.GridSpacing, high = kMaxGridSpacing;
-  for (int step = 0; step < 60 && high / low > 1.0001; ++step) {
+  for (int step = 0; step < kSpacingSearchSteps && high / low > kSpacingSearchRatio; ++step) {
     const double middle = std::sqrt(low * high);
     (fitsAt(middle) ? high : low) = middle;
   }
@@ -173,14 +211,11 @@ std::string Describe(const RunSize& size, const SurveyFigures& f) {
                      " = " + std::to_string(size.Cells) + " cells, " + FormatReal(f.Layers) +
                      " layers, " + std::to_string(size.Unknowns) + " unknowns, " +
                      std::to_string(size.Equations) + " equations, ";
-  if (size.SolverRoute == "script") return text + "solver script";
-  text += "built-in solver route " + size.SolverRoute;
-  if (size.SolverRoute == "woodbury-N")
-    text +=
-        " (" + std::to_string(size.Equations) + " x " + std::to_string(size.Equations) + " matrix)";
-  else if (size.SolverRoute == "cholesky-P" || size.SolverRoute == "eigen")
-    text +=
-        " (" + std::to_string(size.Unknowns) + " x " + std::to_string(size.Unknowns) + " matrix)";
+  if (size.Script) return text + "solver script";
+  text += std::string("built-in solver route ") + RouteName(size.SolverRoute);
+  if (size.SolverMatrixOrder > 0)
+    text += " (" + std::to_string(size.SolverMatrixOrder) + " x " +
+            std::to_string(size.SolverMatrixOrder) + " matrix)";
   return text;
 }
 

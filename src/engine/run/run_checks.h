@@ -6,21 +6,16 @@
 // Q source-receiver pairs, K known velocities, grid of C = GridNX·GridNY
 // cells as BuildRunGeometry lays it):
 //   unknowns  P = (L − 1)·(S + R + C), equations N = A + Q + K.
-// The built-in solver holds the work arrays of the route that
-// SolveBayesianStep takes (route_choice.h lists the dense ones), or of the
-// route the SolverRoute setting forces:
-//   "prior-only"  none (the data weight is truncated away);
-//   "woodbury-N"  weights usable, 0 < N < P, and it fits;
-//   "cholesky-P"  weights usable, otherwise when it fits;
-//   "sparse-P"    weights usable and neither dense route fits (or forced):
-//                 the factor's size is known only after the solver's
-//                 analysis, so nothing is counted here; the solver refuses
-//                 with RunSizeError when the analysis predicts too much;
-//   "eigen"       weights not usable (or forced).
-// (Where rounding breaks a factorisation the solver falls back to another
-// route; the estimate counts the route tried first.) With the solver script
-// the program holds no dense matrix, but "MatA.csv" takes at least 2·N·P
-// bytes ("0<TAB>" per coefficient) in the working directory.
+// The built-in solver holds the work arrays of the route its step tries
+// first: planned by the step's own routes and rules (route_choice.h) from P,
+// N and the entries of G estimated from the survey, so that the check and the
+// step name the same route. A route whose cost only its analysis of the
+// assembled matrix tells (sparse-P) counts nothing here and ranks after the
+// routes that fit; the step refuses with RunSizeError when its analysis
+// predicts too much. Where rounding breaks a factorisation the step falls
+// back to another route; the estimate counts the route tried first. With
+// the solver script the program holds no dense matrix, but "MatA.csv" takes
+// at least 2·N·P bytes ("0<TAB>" per coefficient) in the working directory.
 // Model grids, the survey copies and the sparse system are added.
 
 #include <cstdint>
@@ -40,11 +35,16 @@ namespace stratovel {
 
 struct RunSize {
   long long GridNX = 0, GridNY = 0, Cells = 0;
-  long long Unknowns = 0;        // P
-  long long Equations = 0;       // N
-  std::string SolverRoute;       // as in the header comment, or "script" / "none"
-  double MemoryBytes = 0;        // everything the run holds at its peak, estimated
-  double ExchangeFileBytes = 0;  // "MatA.csv", script route only
+  long long Unknowns = 0;   // P
+  long long Equations = 0;  // N
+  bool Script = false;      // the solver script solves: no built-in route
+  // The built-in route tried first: None without unknowns, PriorOnly when
+  // the data weight is truncated away.
+  SolverRouteKind SolverRoute = SolverRouteKind::None;
+  double SolverBytes = 0;           // its work arrays, part of MemoryBytes
+  long long SolverMatrixOrder = 0;  // order of its dense matrix, 0 for none
+  double MemoryBytes = 0;           // everything the run holds at its peak, estimated
+  double ExchangeFileBytes = 0;     // "MatA.csv", script route only
 };
 
 // Throws ArithmeticError when the grid cannot even be numbered (as

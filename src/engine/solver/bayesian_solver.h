@@ -5,17 +5,20 @@
 // truncated pseudoinverse (absolute tolerance SvdTolerance). Thicknesses and
 // slownesses are in grid units.
 //
-// Routes (Settings::SolverRoute may force one; the outcome records which ran
-// and why). Where every a-priori weight is at least SvdTolerance and
-// NumericZero is at most 1e-6, nothing is truncated, C = Q⁻¹, and an exact
-// route runs: the cheapest in predicted time of those whose work arrays fit
-// the memory available (route_choice.h), the next when rounding breaks one:
+// Routes (route_factory.h lists them, each in its own file; Settings::
+// SolverRoute may force one; the outcome records which ran and why). Where
+// every a-priori weight is at least SvdTolerance and NumericZero is at most
+// 1e-6, nothing is truncated, C = Q⁻¹, and an exact route runs: the cheapest
+// in predicted time of those whose work arrays fit the memory available
+// (route_choice.h), the next when rounding breaks one:
 //   sparse-P    Q sparse (CHOLMOD), a sparse flop counted as 2.5 dense ones;
 //               analysed only where the dense routes are not cheap;
 //   woodbury-N  fewer equations than unknowns: N(N+1)/2 + 64·N doubles;
 //   cholesky-P  P(P+1)/2 doubles (the packed triangle of Q).
 // Elsewhere, or when rounding breaks every factorisation, the eigen route
 // applies the truncated pseudoinverse literally (3P² + P(P+1)/2 doubles).
+// The step's own cases: "none" without unknowns, "prior-only" when the data
+// weight is truncated away.
 // The memory available is the workspace's limit if set, else the system's
 // available memory plus the workspace's array.
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 #include "common/machine_resources.h"
-#include "engine/solver/packed_normal_matrix.h"
+#include "engine/solver/route_factory.h"
 
 namespace stratovel {
 
@@ -26,59 +27,70 @@ SolverRouteKind ForcedRoute(SolverRouteChoice choice) {
   return SolverRouteKind::None;
 }
 
-double DenseRouteBytes(SolverRouteKind route, double unknowns, double equations) {
-  constexpr double kDouble = 8.0;
-  const double packedP = unknowns * (unknowns + 1.0) / 2.0;
-  switch (route) {
-    case SolverRouteKind::CholeskyP:
-      return kDouble * packedP;
-    case SolverRouteKind::WoodburyN:
-      // The packed N × N matrix and the row panel of its inverse factor.
-      return kDouble * (equations * (equations + 1.0) / 2.0 + kProductPanelRows * equations);
-    case SolverRouteKind::Eigen:
-      // The square matrix, the driver's work array of 2P² and the triangle.
-      return kDouble * (3.0 * unknowns * unknowns + packedP);
-    default:
-      return 0.0;
-  }
+bool UsablePriorWeight(double weight, double svdTolerance) {
+  return weight >= svdTolerance && weight > 0;
 }
 
-bool FitsHere(const RouteCandidate& candidate, double availableBytes) {
-  return candidate.HeldElsewhere || candidate.Predicted.Bytes <= availableBytes;
+RouteReason ExactnessOf(const Settings& settings, bool everyPriorWeightUsable) {
+  if (settings.NumericZero > kFastRouteNumericZeroLimit) return RouteReason::CoarseNumericZero;
+  if (!everyPriorWeightUsable) return RouteReason::PriorBelowTolerance;
+  return RouteReason::Cheapest;
 }
 
-std::vector<RouteDecision> PlanRoutes(const std::vector<RouteCandidate>& candidates,
+std::vector<RouteAssessment> AssessRoutes(const RouteOptions& options) {
+  std::vector<RouteAssessment> assessments;
+  for (const SolverRoute* route : SolverRoutes()) assessments.push_back(route->Assess(options));
+  return assessments;
+}
+
+bool FitsHere(const RouteAssessment& assessment, double availableBytes) {
+  return assessment.HeldElsewhere || assessment.Predicted.Bytes <= availableBytes;
+}
+
+double CheapestFittingFlops(const std::vector<RouteAssessment>& assessments,
+                            double availableBytes) {
+  double cheapest = HUGE_VAL;
+  for (const RouteAssessment& a : assessments)
+    if (a.Exact && a.Applies && !a.AwaitsAnalysis && FitsHere(a, availableBytes))
+      cheapest = std::min(cheapest, a.Predicted.Flops);
+  return cheapest;
+}
+
+std::vector<RouteDecision> PlanRoutes(const std::vector<RouteAssessment>& assessments,
                                       SolverRouteKind forced, double availableBytes) {
-  std::vector<RouteDecision> decisions(candidates.size());
-  std::vector<std::size_t> exact;  // routes to rank by cost
-  std::size_t eigen = candidates.size();
+  std::vector<RouteDecision> decisions(assessments.size());
+  std::vector<std::size_t> exact;    // routes to rank by cost
+  std::vector<std::size_t> pending;  // routes whose cost their analysis will tell
+  std::size_t general = assessments.size();
   bool cheaperTooLarge = false;
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    const RouteCandidate& c = candidates[k];
+  for (std::size_t k = 0; k < assessments.size(); ++k) {
+    const RouteAssessment& a = assessments[k];
     RouteDecision& d = decisions[k];
-    const bool isEigen = c.Route == SolverRouteKind::Eigen;
-    if (forced != SolverRouteKind::None && c.Route != forced && !isEigen) {
+    if (forced != SolverRouteKind::None && a.Route != forced && a.Exact) {
       d.Reason = RouteReason::ForcedOther;
-    } else if (!c.Applies) {
-      d.Reason = c.NotApplying;
-    } else if (!FitsHere(c, availableBytes)) {
+    } else if (!a.Applies) {
+      d.Reason = a.NotApplying;
+    } else if (!FitsHere(a, availableBytes)) {
       d.Reason = RouteReason::TooLarge;
-    } else if (isEigen) {
-      eigen = k;
+    } else if (!a.Exact) {
+      general = k;
+    } else if (a.AwaitsAnalysis) {
+      pending.push_back(k);
     } else {
       exact.push_back(k);
     }
   }
   auto time = [&](std::size_t k) {
-    return candidates[k].Predicted.Flops * candidates[k].FlopWeight;
+    return assessments[k].Predicted.Flops * assessments[k].FlopWeight;
   };
   std::stable_sort(exact.begin(), exact.end(),
                    [&](std::size_t a, std::size_t b) { return time(a) < time(b); });
   if (!exact.empty())
-    for (std::size_t k = 0; k < candidates.size(); ++k)
-      if (decisions[k].Reason == RouteReason::TooLarge &&
-          candidates[k].Route != SolverRouteKind::Eigen && time(k) < time(exact.front()))
+    for (std::size_t k = 0; k < assessments.size(); ++k)
+      if (decisions[k].Reason == RouteReason::TooLarge && assessments[k].Exact &&
+          time(k) < time(exact.front()))
         cheaperTooLarge = true;
+  exact.insert(exact.end(), pending.begin(), pending.end());
 
   int rank = 0;
   for (std::size_t k : exact) {
@@ -91,25 +103,39 @@ std::vector<RouteDecision> PlanRoutes(const std::vector<RouteCandidate>& candida
       decisions[k].Reason = RouteReason::OnlyRouteLeft;
     ++rank;
   }
-  if (eigen < candidates.size()) {
-    decisions[eigen].Rank = rank;
-    decisions[eigen].Reason =
-        forced == SolverRouteKind::Eigen ? RouteReason::Forced : RouteReason::OnlyRouteLeft;
+  if (general < assessments.size()) {
+    decisions[general].Rank = rank;
+    decisions[general].Reason =
+        forced == assessments[general].Route ? RouteReason::Forced : RouteReason::OnlyRouteLeft;
   }
   return decisions;
 }
 
-RunSizeError RoutesTooLarge(const std::vector<RouteAttempt>& attempts, double availableBytes,
+RouteAssessment FirstRoute(const RouteOptions& options, double availableBytes) {
+  const std::vector<RouteAssessment> assessments = AssessRoutes(options);
+  for (double available : {availableBytes, HUGE_VAL}) {
+    const std::vector<RouteDecision> plan = PlanRoutes(assessments, options.Forced, available);
+    for (std::size_t k = 0; k < plan.size(); ++k)
+      if (plan[k].Rank == 0) return assessments[k];
+  }
+  // The general route applies to every problem.
+  throw std::logic_error("FirstRoute: no listed route applies");
+}
+
+RunSizeError RoutesTooLarge(const std::vector<RouteAssessment>& assessments,
+                            const std::vector<RouteVerdict>& verdicts,
+                            const std::vector<RouteReason>& reasons, double availableBytes,
                             long long unknowns, long long equations) {
   double least = HUGE_VAL;
   std::string routes;
-  for (const RouteAttempt& attempt : attempts) {
-    if (attempt.Predicted.Bytes <= 0.0) continue;
-    if (attempt.Reason == RouteReason::TooLarge) least = std::min(least, attempt.Predicted.Bytes);
-    routes += std::string(routes.empty() ? "" : ", ") + RouteName(attempt.Route) + " " +
-              FormatBytes(attempt.Predicted.Bytes);
-    if (attempt.Route == SolverRouteKind::SparseP) routes += " by its analysis";
-    if (attempt.Verdict == RouteVerdict::Failed) routes += " (broke down by rounding)";
+  for (std::size_t k = 0; k < assessments.size(); ++k) {
+    const RouteAssessment& a = assessments[k];
+    if (a.Predicted.Bytes <= 0.0) continue;
+    if (reasons[k] == RouteReason::TooLarge) least = std::min(least, a.Predicted.Bytes);
+    routes += std::string(routes.empty() ? "" : ", ") + RouteName(a.Route) + " " +
+              FormatBytes(a.Predicted.Bytes);
+    if (a.CostFromAnalysis) routes += " by its analysis";
+    if (verdicts[k] == RouteVerdict::Failed) routes += " (broke down by rounding)";
   }
   std::string message = "The solver step needs ";
   message += least < HUGE_VAL ? "about " + FormatBytes(least) : std::string("more");

@@ -150,7 +150,7 @@ double SelectedInversionBytes(const SupernodalFactor& factor) {
     largest = std::max(largest, r * r + 2.0 * r * c + c * c + r);
   }
   const double n = static_cast<double>(factor.FirstColumn[factor.SupernodeCount]);
-  return 8.0 * (largest + 2.0 * n);
+  return static_cast<double>(sizeof(double)) * (largest + 2.0 * n);
 }
 
 std::vector<double> SelectedInversion(const SupernodalFactor& factor) {

@@ -3,6 +3,7 @@
 #include <suitesparse/cholmod.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -32,6 +33,15 @@ struct SparseCholesky::State {
 };
 
 namespace {
+
+// The selected inversion takes about twice the factorisation's flops.
+constexpr double kFactorAndInversionFlops = 3.0;
+constexpr double kBytesPerWord = 8.0;  // a double or a 64-bit index
+// The compressed matrix: a 64-bit row index and a value per entry.
+constexpr double kMatrixBytesPerEntry = 16.0;
+// Index words per supernode beside the factor's own (CHOLMOD's super, pi
+// and px arrays).
+constexpr std::size_t kSupernodeIndexWords = 3;
 
 const char* OrderingNameOf(int ordering) {
   switch (ordering) {
@@ -143,13 +153,16 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     factorFlops_ = c.fl;
     factorEntries_ = static_cast<double>(symbolic.xsize);
     orderingName_ = OrderingNameOf(c.method[c.selected].ordering);
-    predicted_.Flops = 3.0 * factorFlops_;
+    predicted_.Flops = kFactorAndInversionFlops * factorFlops_;
     // The factor and its supernodes' index arrays, the largest update block,
     // the matrix with its permuted copy, and the selected inversion's work.
-    const double matrixBytes = 16.0 * static_cast<double>(entries) + 8.0 * n;
-    heldBytes_ = 8.0 * static_cast<double>(symbolic.xsize + symbolic.ssize + 3 * symbolic.nsuper) +
+    const double matrixBytes =
+        kMatrixBytesPerEntry * static_cast<double>(entries) + kBytesPerWord * n;
+    heldBytes_ = kBytesPerWord * static_cast<double>(symbolic.xsize + symbolic.ssize +
+                                                     kSupernodeIndexWords * symbolic.nsuper) +
                  matrixBytes;
-    predicted_.Bytes = heldBytes_ + matrixBytes + 8.0 * static_cast<double>(symbolic.maxcsize) +
+    predicted_.Bytes = heldBytes_ + matrixBytes +
+                       kBytesPerWord * static_cast<double>(symbolic.maxcsize) +
                        SelectedInversionBytes(SupernodesOf(symbolic));
   } catch (...) {
     delete state_;

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "common/errors.h"
+#include "engine/run/inversion_run.h"
+#include "support/fake_host.h"
+#include "support/synthetic_survey.h"
 #include "survey/known_velocity_row.h"
+#include "survey/model.h"
 #include "survey/travel_time_reader.h"
 
 namespace stratovel {
@@ -25,22 +30,37 @@ struct RouteCase {
   const char* name;
   void (*change)(Settings&);
   int knownRows;
-  const char* route;
+  SolverRouteKind route;  // None with the script
+  bool script;
 };
 
 const RouteCase kRouteCases[] = {
     // Default weights usable, N = 2 < P: the equation-space route.
-    {"few_equations", [](Settings&) {}, 0, "woodbury-N"},
+    {"few_equations", [](Settings&) {}, 0, SolverRouteKind::WoodburyN, false},
     // 20000 known rows make N = 20002 >= P.
-    {"many_equations", [](Settings&) {}, 20000, "cholesky-P"},
+    {"many_equations", [](Settings&) {}, 20000, SolverRouteKind::CholeskyP, false},
     // NumericZero above 1e-6 leaves only the general route.
-    {"large_numeric_zero", [](Settings& s) { s.NumericZero = 1e-3; }, 0, "eigen"},
+    {"large_numeric_zero", [](Settings& s) { s.NumericZero = 1e-3; }, 0, SolverRouteKind::Eigen,
+     false},
     // The data weight 1/0.1^2 = 100 needs 0.01 >= SvdTolerance.
-    {"data_weight_truncated", [](Settings& s) { s.SvdTolerance = 0.05; }, 0, "prior-only"},
-    {"script", [](Settings& s) { s.UseOctaveScript = true; }, 0, "script"},
+    {"data_weight_truncated", [](Settings& s) { s.SvdTolerance = 0.05; }, 0,
+     SolverRouteKind::PriorOnly, false},
+    {"script", [](Settings& s) { s.UseOctaveScript = true; }, 0, SolverRouteKind::None, true},
     {"forced_route", [](Settings& s) { s.SolverRoute = SolverRouteChoice::CholeskyP; }, 0,
-     "cholesky-P"},
+     SolverRouteKind::CholeskyP, false},
+    // Forcing an exact route on weights below the tolerance: the solver takes
+    // the general route, and so does the estimate.
+    {"forced_route_inexact",
+     [](Settings& s) {
+       s.SolverRoute = SolverRouteChoice::CholeskyP;
+       s.NumericZero = 1e-3;
+     },
+     0, SolverRouteKind::Eigen, false},
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RouteTest : public ::testing::TestWithParam<RouteCase> {};
 
@@ -52,10 +72,70 @@ TEST_P(RouteTest, CountsAndRouteFollowTheSolver) {
   EXPECT_EQ(size.GridNY, 100);
   EXPECT_EQ(size.Unknowns, 10003);
   EXPECT_EQ(size.Equations, 2 + GetParam().knownRows);
-  EXPECT_EQ(size.SolverRoute, GetParam().route);
+  EXPECT_EQ(size.SolverRoute, GetParam().route) << RouteName(size.SolverRoute);
+  EXPECT_EQ(size.Script, GetParam().script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RouteTest, ::testing::ValuesIn(kRouteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The estimate and the run's solver step plan with the same routes: for the
+// same survey and settings they name the same route. 4 sources, 36
+// receivers, 144 arrivals and their pairs: N = 288; spacing 5 gives 441 cells
+// (P = 481 > N), spacing 20 gives 36 (P = 76 < N).
+struct SameRouteCase {
+  const char* name;
+  double spacing;
+  void (*change)(Settings&);
+  const char* route;  // the route both name
+};
+
+const SameRouteCase kSameRouteCases[] = {
+    {"wide_automatic", 5, [](Settings&) {}, "woodbury-N"},
+    {"tall_automatic", 20, [](Settings&) {}, "cholesky-P"},
+    {"forced_cholesky", 5, [](Settings& s) { s.SolverRoute = SolverRouteChoice::CholeskyP; },
+     "cholesky-P"},
+    {"forced_woodbury_tall", 20, [](Settings& s) { s.SolverRoute = SolverRouteChoice::WoodburyN; },
+     "woodbury-N"},
+    {"forced_sparse", 5, [](Settings& s) { s.SolverRoute = SolverRouteChoice::SparseP; },
+     "sparse-P"},
+    {"forced_eigen", 20, [](Settings& s) { s.SolverRoute = SolverRouteChoice::Eigen; }, "eigen"},
+    {"coarse_numeric_zero", 20, [](Settings& s) { s.NumericZero = 1e-3; }, "eigen"},
+    {"forced_exact_route_inexact", 20,
+     [](Settings& s) {
+       s.SolverRoute = SolverRouteChoice::WoodburyN;
+       s.NumericZero = 1e-3;
+     },
+     "eigen"},
+    {"data_weight_truncated", 20, [](Settings& s) { s.SvdTolerance = 0.05; }, "prior-only"},
+};
+
+void PrintTo(const SameRouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SameRouteTest : public ::testing::TestWithParam<SameRouteCase> {};
+
+TEST_P(SameRouteTest, EstimateNamesTheRouteTheSolverTakes) {
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 6;
+  const Survey survey = ParseTravelTimeText(testing::SyntheticSurveyText(spec), "/d/syn.csv");
+  Settings settings;
+  settings.GridSpacing = GetParam().spacing;
+  settings.IterationCount = 1;
+  GetParam().change(settings);
+
+  const RunSize size = EstimateRunSize(survey, settings, 0);
+  testing::FakeHost host;
+  Model model;
+  RunInversion(survey, settings, {}, host, model, [](const Model&) { return true; });
+  EXPECT_EQ(model.SolverRoute, GetParam().route);
+  EXPECT_EQ(RouteName(size.SolverRoute), model.SolverRoute)
+      << size.Unknowns << " unknowns, " << size.Equations << " equations";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameRouteTest, ::testing::ValuesIn(kSameRouteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EstimateRunSize, DenseMatrixDominatesAndScriptNeedsItsFile) {
@@ -75,7 +155,8 @@ TEST(EstimateRunSize, TopLayerOnlyHasNothingToSolve) {
   const Survey survey = ParseTravelTimeText("0 0 0 0\n10 0 5 1\n", "/d/top.csv");
   const RunSize size = EstimateRunSize(survey, Settings{}, 0);
   EXPECT_EQ(size.Unknowns, 0);
-  EXPECT_EQ(size.SolverRoute, "none");
+  EXPECT_EQ(size.SolverRoute, SolverRouteKind::None);
+  EXPECT_FALSE(size.Script);
 }
 
 TEST(CheckRunFits, RefusesWithFiguresAndASpacingThatFits) {
@@ -114,7 +195,7 @@ TEST(CheckRunFits, LeavesTheSparseRouteToTheSolverWhenNoDenseRouteFits) {
   EXPECT_NO_THROW(CheckRunFits(Square(), settings, 20000, available));
   settings.SolverRoute = SolverRouteChoice::Auto;
   EXPECT_NO_THROW(CheckRunFits(Square(), settings, 20000, 500000000));
-  EXPECT_EQ(EstimateRunSize(Square(), settings, 20000).SolverRoute, "cholesky-P");
+  EXPECT_EQ(EstimateRunSize(Square(), settings, 20000).SolverRoute, SolverRouteKind::CholeskyP);
 }
 
 TEST(CheckRunFits, SaysWhenNoSpacingHelps) {
@@ -163,6 +244,10 @@ struct KnownCase {
   KnownVelocityRow row;
   const char* message;  // nullptr: accepted
 };
+
+void PrintTo(const KnownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const KnownCase kKnownCases[] = {
     {"usable", {"10", "20", "2.5", "2"}, nullptr},

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/solver/route_factory.h"
 
 namespace stratovel {
 namespace {
@@ -18,38 +21,104 @@ using R = RouteReason;
 
 constexpr double kGB = 1e9;
 
-TEST(DenseRouteBytes, PackedTriangles) {
+RouteOptions ExactOptions(double unknowns, double equations) {
+  RouteOptions options;
+  options.Shape.Unknowns = unknowns;
+  options.Shape.Equations = equations;
+  return options;
+}
+
+RouteAssessment AssessmentOf(K route, const RouteOptions& options) {
+  for (const RouteAssessment& assessment : AssessRoutes(options))
+    if (assessment.Route == route) return assessment;
+  ADD_FAILURE() << RouteName(route) << " is not listed";
+  return {};
+}
+
+TEST(RouteAssessment, DenseRoutesNeedTheirPackedTriangles) {
   // P = 4, N = 5: cholesky-P 4·5/2 = 10 doubles; woodbury-N 5·6/2 + 64·5 =
-  // 335 doubles; eigen 3·16 + 10 = 58 doubles.
-  EXPECT_EQ(DenseRouteBytes(K::CholeskyP, 4, 5), 80.0);
-  EXPECT_EQ(DenseRouteBytes(K::WoodburyN, 4, 5), 2680.0);
-  EXPECT_EQ(DenseRouteBytes(K::Eigen, 4, 5), 464.0);
-  EXPECT_EQ(DenseRouteBytes(K::SparseP, 4, 5), 0.0);
+  // 335 doubles; eigen 3·16 + 10 = 58 doubles; sparse-P awaits its analysis.
+  RouteOptions options = ExactOptions(4, 5);
+  options.Forced = K::WoodburyN;  // automatic, N >= P leaves it out
+  EXPECT_EQ(AssessmentOf(K::CholeskyP, options).Predicted.Bytes, 80.0);
+  EXPECT_EQ(AssessmentOf(K::WoodburyN, options).Predicted.Bytes, 2680.0);
+  EXPECT_EQ(AssessmentOf(K::Eigen, options).Predicted.Bytes, 464.0);
+  EXPECT_EQ(AssessmentOf(K::SparseP, options).Predicted.Bytes, 0.0);
+  EXPECT_EQ(AssessmentOf(K::WoodburyN, options).DenseOrder, 5.0);
+  EXPECT_EQ(AssessmentOf(K::CholeskyP, options).DenseOrder, 4.0);
 }
 
-// A dense route of a hand-made shape: 2n³/3 flops, its packed arrays.
-RouteCandidate Dense(K route, double unknowns, double equations) {
+// Every listed route assesses itself as the kind it is listed for, once, and
+// exactly one of them is the general route the plan keeps as the last resort.
+TEST(RouteAssessment, FactoryListsEachRouteOnceWithOneGeneralRoute) {
+  const std::vector<RouteAssessment> assessments = AssessRoutes(ExactOptions(1000, 800));
+  ASSERT_EQ(assessments.size(), SolverRoutes().size());
+  int general = 0;
+  for (std::size_t k = 0; k < assessments.size(); ++k) {
+    EXPECT_EQ(assessments[k].Route, SolverRoutes()[k]->Kind());
+    EXPECT_EQ(FindRoute(assessments[k].Route), SolverRoutes()[k]);
+    general += assessments[k].Exact ? 0 : 1;
+  }
+  EXPECT_EQ(general, 1);
+  EXPECT_EQ(FindRoute(K::None), nullptr);
+  EXPECT_EQ(FindRoute(K::PriorOnly), nullptr);
+}
+
+// Inexact weights leave only the general route; a route forced on an
+// inexact problem still ends in it.
+TEST(FirstRoute, FollowsExactnessForcingAndMemory) {
+  RouteOptions options = ExactOptions(1000, 800);
+  // woodbury-N (3.4e8 flops) is cheaper than cholesky-P (6.7e8).
+  EXPECT_EQ(FirstRoute(options, HUGE_VAL).Route, K::WoodburyN);
+  options.Forced = K::CholeskyP;
+  EXPECT_EQ(FirstRoute(options, HUGE_VAL).Route, K::CholeskyP);
+  options.Exactness = R::PriorBelowTolerance;
+  EXPECT_EQ(FirstRoute(options, HUGE_VAL).Route, K::Eigen);
+  // Too full for the sparse route, nothing fits 1 kB: the route it would
+  // take with memory to spare, whose bytes show what is missing.
+  options = ExactOptions(1000, 800);
+  options.Shape.RowSquares = 1e6;
+  const RouteAssessment tooLarge = FirstRoute(options, 1000);
+  EXPECT_EQ(tooLarge.Route, K::WoodburyN);
+  EXPECT_GT(tooLarge.Predicted.Bytes, 1000);
+  // The sparse route awaits its analysis: it counts nothing and comes after
+  // the dense routes that fit, before the general one.
+  options = ExactOptions(20000, 30000);
+  options.Shape.RowSquares = 1e5;
+  const double cholesky = AssessmentOf(K::CholeskyP, options).Predicted.Bytes;
+  EXPECT_EQ(FirstRoute(options, cholesky).Route, K::CholeskyP);
+  EXPECT_EQ(FirstRoute(options, cholesky / 2).Route, K::SparseP);
+}
+
+// A dense route of a hand-made shape, as the route assesses its bytes (its
+// own applicability aside): 2n³/3 flops.
+RouteAssessment Dense(K route, double unknowns, double equations) {
   const double n = route == K::WoodburyN ? equations : unknowns;
-  const double flops = (route == K::Eigen ? 10.0 : 2.0) * n * n * n / 3.0;
-  return {route, true, R::Cheapest, {flops, DenseRouteBytes(route, unknowns, equations)}};
+  RouteOptions options = ExactOptions(unknowns, equations);
+  options.Forced = route;
+  RouteAssessment assessment = AssessmentOf(route, options);
+  assessment.Predicted.Flops = (route == K::Eigen ? 10.0 : 2.0) * n * n * n / 3.0;
+  return assessment;
 }
 
-RouteCandidate Sparse(double flops, double bytes) {
-  return {K::SparseP, true, R::Cheapest, {flops, bytes}, 2.5};
+RouteAssessment Sparse(double flops, double bytes) {
+  RouteAssessment assessment{K::SparseP, true, R::Cheapest, {flops, bytes}, 2.5};
+  assessment.CostFromAnalysis = true;
+  return assessment;
 }
 
-RouteCandidate Elsewhere(RouteCandidate candidate) {
+RouteAssessment Elsewhere(RouteAssessment candidate) {
   candidate.HeldElsewhere = true;
   return candidate;
 }
 
-RouteCandidate NotApplying(K route, R reason) {
+RouteAssessment NotApplying(K route, R reason) {
   return {route, false, reason, {}};
 }
 
 struct PlanCase {
   std::string name;
-  std::vector<RouteCandidate> candidates;  // sparse, woodbury, cholesky, eigen
+  std::vector<RouteAssessment> candidates;  // sparse, woodbury, cholesky, eigen
   K forced;
   double available;
   std::vector<std::pair<int, R>> expected;  // rank and reason per candidate

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -345,6 +346,10 @@ struct WrongResult {
   const char* text;
   const char* message;
 };
+
+void PrintTo(const WrongResult& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WrongResultTest : public ScriptExchangeTest,
                         public ::testing::WithParamInterface<WrongResult> {};
