@@ -40,8 +40,9 @@ int RunSession::Iterations() const {
 void RunSession::Check(const FitCheck& fits) const {
   ValidateSettings(settings_);
   if (!names_.Outputs().Directory.empty()) PrepareOutputDirectory(names_.Outputs().Directory);
-  for (const std::string& path : names_.All(Iterations(), RunModelShape(survey_)))
-    RefuseProtectedTarget(path);
+  // The ground surface of the shape is interpolated: only exports need it.
+  const Model shape = names_.Outputs().Exports.empty() ? Model{} : RunModelShape(survey_);
+  for (const std::string& path : names_.All(Iterations(), shape)) RefuseProtectedTarget(path);
   CheckKnownVelocityRows(knownRows_, survey_, settings_);
   (fits ? fits : CheckFitsInThisProcess)(survey_, settings_, static_cast<int>(knownRows_.size()));
 }
