@@ -23,7 +23,7 @@ JOBS="$(nproc)"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
-CORE_TESTS="test_common test_survey test_engine test_output test_batch"
+CORE_TESTS="test_common test_survey test_engine test_output test_session test_batch"
 
 step_started=0
 step_name=""

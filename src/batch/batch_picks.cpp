@@ -1,22 +1,12 @@
 #include "batch/batch_picks.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/errors.h"
 #include "common/format_real.h"
+#include "common/output_file.h"
+#include "session/survey_file.h"
 #include "survey/layer_assignment.h"
-#include "survey/travel_time_reader.h"
-#include "survey/travel_time_writer.h"
 
 namespace stratovel {
-
-Survey LoadBatchSurvey(const BatchOptions& options) {
-  if (!IsSgtPath(options.SurveyPath)) return ReadTravelTimeFile(options.SurveyPath);
-  SgtOptions sgt;
-  sgt.FileTimeUnit = options.SgtTimeUnit;
-  return ReadSgtFile(options.SurveyPath, sgt);
-}
 
 bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err) {
   if (options.AssignLayerCount > 0) {
@@ -36,17 +26,10 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err
   }
   if (options.WritePicksPath.empty()) return false;
 
-  std::error_code error;
-  if (std::filesystem::equivalent(options.WritePicksPath, options.SurveyPath, error))
+  if (IsProtectedFile(options.WritePicksPath))
     throw InputOutputError("The picks are not written over the survey file \"" +
                            options.SurveyPath + "\"");
-  if (IsSgtPath(options.WritePicksPath)) {
-    SgtOptions sgt;
-    sgt.FileTimeUnit = options.SgtTimeUnit;
-    WriteSgtFile(options.WritePicksPath, survey, sgt);
-  } else {
-    WriteTravelTimeFile(options.WritePicksPath, survey);
-  }
+  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit});
   err << "Picks written to " << options.WritePicksPath << '\n';
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The batch tool's handling of picks before a run: reading the survey in
-// either format, numbering the layers anew, writing the picks.
+// The batch tool's handling of picks before a run: numbering the layers
+// anew and writing the picks.
 
 #include <ostream>
 
@@ -9,12 +9,11 @@
 
 namespace stratovel {
 
-// A .sgt survey (by its extension, any case) or a travel-time file.
-Survey LoadBatchSurvey(const BatchOptions& options);
-
-// Applies --assign-layers (reporting on err) and --write-picks. Returns true
-// when the tool is done (the picks were written). Throws InputOutputError
-// when no shot side can be fitted or OUT is the survey file itself.
+// Applies --assign-layers (reporting on err) and --write-picks (in the
+// format its extension names, see survey_file.h). Returns true when the
+// tool is done (the picks were written). Throws InputOutputError when no
+// shot side can be fitted or OUT is a protected file (the survey file
+// itself).
 bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err);
 
 }  // namespace stratovel

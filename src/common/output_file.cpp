@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t kFlushSize = 1u << 20;
 
 struct ProtectedFile {
+  unsigned long long Id;
   std::string Path;
   dev_t Device;
   ino_t Inode;
@@ -27,19 +28,36 @@ struct ProtectedFile {
 
 std::mutex protectedMutex;
 std::vector<ProtectedFile> protectedFiles;
+unsigned long long lastProtectionId = 0;
+
+bool SameFile(const struct stat& a, dev_t device, ino_t inode) {
+  return a.st_dev == device && a.st_ino == inode;
+}
 
 // A protected file counts only while its path still names it: once it is
 // deleted, its inode may be reused by an unrelated new file.
 bool IsProtected(const struct stat& info) {
   const std::lock_guard<std::mutex> lock(protectedMutex);
   for (const ProtectedFile& file : protectedFiles) {
-    if (file.Device != info.st_dev || file.Inode != info.st_ino) continue;
+    if (!SameFile(info, file.Device, file.Inode)) continue;
     struct stat current {};
-    if (::stat(file.Path.c_str(), &current) == 0 && current.st_dev == file.Device &&
-        current.st_ino == file.Inode)
+    if (::stat(file.Path.c_str(), &current) == 0 && SameFile(current, file.Device, file.Inode))
       return true;
   }
   return false;
+}
+
+// After a protected file was replaced with the user's consent, the
+// protection of every path that now names the new file moves to it.
+void FollowReplacement(const struct stat& old) {
+  const std::lock_guard<std::mutex> lock(protectedMutex);
+  for (ProtectedFile& file : protectedFiles) {
+    if (!SameFile(old, file.Device, file.Inode)) continue;
+    struct stat current {};
+    if (::stat(file.Path.c_str(), &current) != 0) continue;
+    file.Device = current.st_dev;
+    file.Inode = current.st_ino;
+  }
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -77,10 +95,15 @@ void SyncDirectoryOf(const std::string& path) {
 
 // Moves the finished temporary file over the target; the target is checked
 // again because it may have become a protected file since.
-void MoveIntoPlace(const std::string& tempPath, const std::string& path) {
-  RefuseProtectedTarget(path);
+void MoveIntoPlace(const std::string& tempPath, const std::string& path,
+                   ProtectedTarget protectedTarget) {
+  struct stat old {};
+  const bool replacesProtected = protectedTarget == ProtectedTarget::Replace &&
+                                 ::lstat(path.c_str(), &old) == 0 && IsProtected(old);
+  if (protectedTarget == ProtectedTarget::Refuse) RefuseProtectedTarget(path);
   if (::rename(tempPath.c_str(), path.c_str()) != 0) ThrowFileError(errno, path);
   SyncDirectoryOf(path);
+  if (replacesProtected) FollowReplacement(old);
 }
 
 }  // namespace
@@ -101,22 +124,44 @@ void TemporaryTarget::Commit() {
   const int error = errno;
   ::close(fd);
   if (synced != 0) ThrowFileError(error, path_);
-  MoveIntoPlace(tempPath_, path_);
+  MoveIntoPlace(tempPath_, path_, ProtectedTarget::Refuse);
   tempPath_.clear();
 }
 
-void ProtectFromOverwrite(const std::string& path) {
+OverwriteProtection::OverwriteProtection(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return;
-  const std::lock_guard<std::mutex> lock(protectedMutex);
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  protectedFiles.push_back({error ? path : absolute.string(), info.st_dev, info.st_ino});
+  const std::lock_guard<std::mutex> lock(protectedMutex);
+  id_ = ++lastProtectionId;
+  protectedFiles.push_back({id_, error ? path : absolute.string(), info.st_dev, info.st_ino});
+}
+
+OverwriteProtection::~OverwriteProtection() {
+  if (id_ == 0) return;
+  const std::lock_guard<std::mutex> lock(protectedMutex);
+  std::erase_if(protectedFiles, [this](const ProtectedFile& file) { return file.Id == id_; });
+}
+
+OverwriteProtection::OverwriteProtection(OverwriteProtection&& other) noexcept
+    : id_(std::exchange(other.id_, 0)) {}
+
+OverwriteProtection& OverwriteProtection::operator=(OverwriteProtection&& other) noexcept {
+  if (this != &other) {
+    OverwriteProtection released(std::move(*this));
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+bool IsProtectedFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && IsProtected(info);
 }
 
 void RefuseProtectedTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && IsProtected(info))
+  if (IsProtectedFile(path))
     throw InputOutputError("Would overwrite the survey file: \"" + path + "\"");
 }
 
@@ -130,8 +175,9 @@ void PrepareOutputDirectory(const std::string& directory) {
   OutputFile file(probe);  // never closed: the temporary file is removed again
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  RefuseProtectedTarget(path_);
+OutputFile::OutputFile(std::string path, ProtectedTarget protectedTarget)
+    : path_(std::move(path)), protectedTarget_(protectedTarget) {
+  if (protectedTarget_ == ProtectedTarget::Refuse) RefuseProtectedTarget(path_);
   fd_ = CreateTemporary(path_, tempPath_);
 }
 
@@ -178,12 +224,19 @@ void OutputFile::Close() {
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
   try {
-    MoveIntoPlace(tempPath_, path_);
+    MoveIntoPlace(tempPath_, path_, protectedTarget_);
   } catch (...) {
     Discard();
     throw;
   }
   tempPath_.clear();
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content,
+                    ProtectedTarget protectedTarget) {
+  OutputFile file(path, protectedTarget);
+  file.Write(content);
+  file.Close();
 }
 
 }  // namespace stratovel

@@ -1,7 +1,7 @@
 #pragma once
 // The per-iteration result tables of a run: <base>_it<N>.csv, written next to
-// the input file or into an output directory. The window and the batch tool
-// both write each completed iteration through this, then print its report
+// the input file or into an output directory. The run session writes each
+// completed iteration through this before the front end prints its report
 // line, so that the line never announces a table that is not on disk.
 // The name rule "<base>_it<N>.csv" (N from 1, no leading zeros) lives here
 // alone: PathOf builds it and RemoveIterationTables recognises it.

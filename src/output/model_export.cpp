@@ -56,6 +56,71 @@ const char* ExportFormatName(ExportFormat format) {
   return "";
 }
 
+namespace {
+
+// One file of an export: its path and the quantities it holds (none for a
+// .prj file, which holds prjText).
+struct ExportPart {
+  std::string Path;
+  std::vector<ModelQuantity> Quantities;
+  bool Projection = false;
+};
+
+// The files an export writes, in the order it writes them: the one place
+// that names them, for ExportModel and ExportPaths alike.
+std::vector<ExportPart> PlanExport(const std::vector<ModelQuantity>& quantities,
+                                   ExportFormat format, const std::string& basePath,
+                                   const std::string& prjText) {
+  std::vector<ExportPart> parts;
+  // The rasters of one placement each, cells first.
+  auto byPlacement = [&](const char* extension) {
+    for (const auto& [placement, suffix] : {std::pair{QuantityPlacement::Cell, "_cells"},
+                                            std::pair{QuantityPlacement::Node, "_nodes"}}) {
+      std::vector<ModelQuantity> part;
+      for (const ModelQuantity& quantity : quantities)
+        if (quantity.Placement == placement) part.push_back(quantity);
+      if (part.empty()) continue;
+      parts.push_back({basePath + suffix + extension, std::move(part)});
+    }
+  };
+  switch (format) {
+    case ExportFormat::EsriAsciiGrid:
+      for (const ModelQuantity& quantity : quantities) {
+        const std::string base = basePath + "_" + quantity.Name;
+        parts.push_back({base + ".asc", {quantity}});
+        if (!prjText.empty()) parts.push_back({base + ".prj", {}, true});
+      }
+      break;
+    case ExportFormat::GeoTiff:
+      byPlacement(".tif");
+      break;
+    case ExportFormat::XyzTable:
+      byPlacement(".xyz");
+      break;
+    case ExportFormat::Vtk:
+      parts.push_back({basePath + ".vtk", quantities});
+      break;
+  }
+  return parts;
+}
+
+std::string ProjectionText(ExportFormat format, const std::string& coordinateSystem) {
+  return format == ExportFormat::EsriAsciiGrid ? CoordinateSystemEsriWkt(coordinateSystem) : "";
+}
+
+}  // namespace
+
+std::vector<std::string> ExportPaths(const Model& model, ExportFormat format,
+                                     const std::string& basePath,
+                                     const std::vector<std::string>& quantityNames,
+                                     const std::string& coordinateSystem) {
+  std::vector<std::string> paths;
+  for (const ExportPart& part : PlanExport(ChosenQuantities(model, quantityNames), format, basePath,
+                                           ProjectionText(format, coordinateSystem)))
+    paths.push_back(part.Path);
+  return paths;
+}
+
 std::vector<std::string> ExportModel(const Model& model, ExportFormat format,
                                      const std::string& basePath,
                                      const std::vector<std::string>& quantityNames,
@@ -63,51 +128,31 @@ std::vector<std::string> ExportModel(const Model& model, ExportFormat format,
   const std::vector<ModelQuantity> quantities = ChosenQuantities(model, quantityNames);
   if (quantities.empty() || ModelNodes(model).Empty())
     throw InputOutputError("The model is empty, nothing to export: \"" + basePath + "\"");
+  const std::string prj = ProjectionText(format, coordinateSystem);
+  const std::string wkt =
+      format == ExportFormat::GeoTiff ? CoordinateSystemWkt(coordinateSystem) : "";
 
   std::vector<std::string> written;
-  // The rasters of one placement each, cells first.
-  auto byPlacement = [&](const char* extension, auto write) {
-    for (const auto& [placement, suffix] : {std::pair{QuantityPlacement::Cell, "_cells"},
-                                            std::pair{QuantityPlacement::Node, "_nodes"}}) {
-      std::vector<ModelQuantity> part;
-      for (const ModelQuantity& quantity : quantities)
-        if (quantity.Placement == placement) part.push_back(quantity);
-      if (part.empty()) continue;
-      written.push_back(basePath + suffix + extension);
-      write(written.back(), part);
+  for (const ExportPart& part : PlanExport(quantities, format, basePath, prj)) {
+    written.push_back(part.Path);
+    if (part.Projection) {
+      WriteWholeFile(part.Path, prj);
+      continue;
     }
-  };
-  switch (format) {
-    case ExportFormat::EsriAsciiGrid: {
-      const std::string prj = CoordinateSystemEsriWkt(coordinateSystem);
-      for (const ModelQuantity& quantity : quantities) {
-        const std::string base = basePath + "_" + quantity.Name;
-        written.push_back(base + ".asc");
-        WriteEsriAsciiGrid(written.back(), model, quantity);
-        if (prj.empty()) continue;
-        written.push_back(base + ".prj");
-        OutputFile file(written.back());
-        file.Write(prj);
-        file.Close();
-      }
-      break;
+    switch (format) {
+      case ExportFormat::EsriAsciiGrid:
+        WriteEsriAsciiGrid(part.Path, model, part.Quantities.front());
+        break;
+      case ExportFormat::GeoTiff:
+        WriteGeoTiff(part.Path, model, part.Quantities, wkt);
+        break;
+      case ExportFormat::XyzTable:
+        WriteXyzTable(part.Path, model, part.Quantities);
+        break;
+      case ExportFormat::Vtk:
+        WriteVtkStructuredPoints(part.Path, model, part.Quantities);
+        break;
     }
-    case ExportFormat::GeoTiff: {
-      const std::string wkt = CoordinateSystemWkt(coordinateSystem);
-      byPlacement(".tif", [&](const std::string& path, const std::vector<ModelQuantity>& part) {
-        WriteGeoTiff(path, model, part, wkt);
-      });
-      break;
-    }
-    case ExportFormat::XyzTable:
-      byPlacement(".xyz", [&](const std::string& path, const std::vector<ModelQuantity>& part) {
-        WriteXyzTable(path, model, part);
-      });
-      break;
-    case ExportFormat::Vtk:
-      written.push_back(basePath + ".vtk");
-      WriteVtkStructuredPoints(written.back(), model, quantities);
-      break;
   }
   return written;
 }

@@ -46,4 +46,13 @@ std::vector<std::string> ExportModel(const Model& model, ExportFormat format,
                                      const std::vector<std::string>& quantityNames = {},
                                      const std::string& coordinateSystem = "");
 
+// The paths ExportModel writes for these arguments, in its order, without
+// writing anything: the quantities and the ground surface are those of the
+// model, its grid need not be filled. Throws as ExportModel does for an
+// unknown coordinate reference system or quantity name.
+std::vector<std::string> ExportPaths(const Model& model, ExportFormat format,
+                                     const std::string& basePath,
+                                     const std::vector<std::string>& quantityNames = {},
+                                     const std::string& coordinateSystem = "");
+
 }  // namespace stratovel

@@ -10,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
-#include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/format_real.h"
 #include "common/number_reader.h"
+#include "common/output_file.h"
 #include "common/text_lines.h"
 #include "survey/travel_time_reader.h"
 #include "survey/travel_time_writer.h"
@@ -505,8 +505,9 @@ std::string SgtText(const Survey& survey, const SgtOptions& options) {
   return text;
 }
 
-void WriteSgtFile(const std::string& path, const Survey& survey, const SgtOptions& options) {
-  WriteFileAtomically(path, SgtText(survey, options));
+void WriteSgtFile(const std::string& path, const Survey& survey, const SgtOptions& options,
+                  ProtectedTarget protectedTarget) {
+  WriteWholeFile(path, SgtText(survey, options), protectedTarget);
 }
 
 bool IsSgtPath(const std::string& path) {

@@ -35,6 +35,7 @@
 
 #include <string>
 
+#include "common/output_file.h"
 #include "survey/survey.h"
 
 namespace stratovel {
@@ -57,9 +58,12 @@ Survey ParseSgtText(const std::string& text, const std::string& path,
 // so a file read back gives the same doubles. Elevations absent: 0.
 // A source without picks has no place in the format and is left out.
 std::string SgtText(const Survey& survey, const SgtOptions& options = {});
-void WriteSgtFile(const std::string& path, const Survey& survey, const SgtOptions& options = {});
+// Writes through OutputFile, as WriteTravelTimeFile does.
+void WriteSgtFile(const std::string& path, const Survey& survey, const SgtOptions& options = {},
+                  ProtectedTarget protectedTarget = ProtectedTarget::Refuse);
 
-// True when the path ends in ".sgt" (any case).
+// True when the path ends in ".sgt" (any case). Which reader and writer a
+// path takes is decided by SurveyFormatOf (session/survey_file.h).
 bool IsSgtPath(const std::string& path);
 
 }  // namespace stratovel

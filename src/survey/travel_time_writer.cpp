@@ -1,6 +1,5 @@
 #include "survey/travel_time_writer.h"
 
-#include "common/atomic_file.h"
 #include "common/format_real.h"
 
 namespace stratovel {
@@ -49,8 +48,9 @@ std::string TravelTimeText(const Survey& survey) {
   return text;
 }
 
-void WriteTravelTimeFile(const std::string& path, const Survey& survey) {
-  WriteFileAtomically(path, TravelTimeText(survey));
+void WriteTravelTimeFile(const std::string& path, const Survey& survey,
+                         ProtectedTarget protectedTarget) {
+  WriteWholeFile(path, TravelTimeText(survey), protectedTarget);
 }
 
 }  // namespace stratovel

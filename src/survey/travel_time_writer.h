@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "survey/survey.h"
 
 namespace stratovel {
 
 std::string TravelTimeText(const Survey& survey);
 
-// Writes through a temporary file renamed into place; throws
+// Writes through OutputFile (a temporary file renamed into place; a
+// protected file is replaced only when protectedTarget says so); throws
 // InputOutputError naming the file.
-void WriteTravelTimeFile(const std::string& path, const Survey& survey);
+void WriteTravelTimeFile(const std::string& path, const Survey& survey,
+                         ProtectedTarget protectedTarget = ProtectedTarget::Refuse);
 
 // The record indices grouped by source (sources in order, records of one
 // source in record order).

@@ -29,15 +29,13 @@
 #include "common/format_real.h"
 #include "common/output_file.h"
 #include "common/user_message.h"
-#include "engine/run/inversion_run.h"
-#include "engine/run/run_checks.h"
 #include "output/coordinate_system.h"
-#include "output/iteration_tables.h"
 #include "output/model_export.h"
 #include "output/result_table.h"
+#include "session/run_session.h"
+#include "session/survey_file.h"
 #include "survey/elevation_file.h"
 #include "survey/known_velocity_row.h"
-#include "survey/sgt_file.h"
 #include "survey/survey_elevations.h"
 #include "survey/survey_summary.h"
 #include "survey/travel_time_reader.h"
@@ -59,8 +57,16 @@ constexpr int kDataRows = 999;
 constexpr int kDataColumns = 4;
 constexpr int kRowHeight = 24;
 constexpr int kColumnWidth = 64;
-constexpr int kSideBarWidth = 130;
-constexpr int kStatusBarHeight = 23;
+// Initial geometry; the layouts let the window grow and shrink from it.
+constexpr QPoint kInitialPosition(260, 153);
+constexpr QSize kInitialSize(487, 312);
+// The side bar is at least 130 pixels wide, wider when its button needs it;
+// the Invert button, at least 75 x 25 as its text and the style require,
+// stands at (27, 24) in it.
+constexpr int kSideBarMinimumWidth = 130;
+constexpr QMargins kInvertMargins(27, 24, 10, 0);
+constexpr QSize kInvertMinimumSize(75, 25);
+constexpr int kStatusBarMinimumHeight = 23;
 
 QString Greeting() {
   return QString::fromUtf8("  Tož vitaj, strýcu!");
@@ -120,7 +126,8 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   frmMainCreate();
   UpdateCommands();
 
-  setGeometry(260, 153, 487, 312);
+  move(kInitialPosition);
+  resize(kInitialSize);
   SgKnownVel->setFocus();
 }
 
@@ -179,16 +186,24 @@ void TfrmMain::BuildPanels() {
 
   Panel1 = LoweredPanel(QStringLiteral("Panel1"), central);
   Panel2 = LoweredPanel(QStringLiteral("Panel2"), central);
-  Panel2->setFixedWidth(kSideBarWidth);
+  // Panel1 takes every change of the window's width; the side bar keeps the
+  // width its button needs.
+  Panel2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  Panel2->setMinimumWidth(kSideBarMinimumWidth);
   row->addWidget(Panel1, 1);
   row->addWidget(Panel2);
 
   btRunInversion = new QPushButton(QStringLiteral("&Invert"), Panel2);
   btRunInversion->setObjectName(QStringLiteral("btRunInversion"));
-  btRunInversion->setGeometry(27, 24, 75, 25);
+  btRunInversion->setMinimumSize(kInvertMinimumSize);
   btRunInversion->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
   btRunInversion->setDefault(true);
   connect(btRunInversion, &QPushButton::clicked, this, &TfrmMain::btRunInversionClick);
+  auto* sideBar = new QVBoxLayout(Panel2);
+  const int frame = Panel2->frameWidth();
+  sideBar->setContentsMargins(kInvertMargins - QMargins(frame, frame, 0, 0));
+  sideBar->addWidget(btRunInversion, 0, Qt::AlignLeft | Qt::AlignTop);
+  sideBar->addStretch(1);
 
   pcKnown = new QTabWidget(Panel1);
   pcKnown->setObjectName(QStringLiteral("pcKnown"));
@@ -246,7 +261,7 @@ void TfrmMain::BuildPanels() {
 
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar1"));
-  bar->setFixedHeight(kStatusBarHeight);
+  bar->setMinimumHeight(kStatusBarMinimumHeight);
   statusLabel_ = new QLabel(Greeting(), bar);
   statusLabel_->setObjectName(QStringLiteral("StatusBar1Text"));
   bar->addWidget(statusLabel_, 1);
@@ -343,13 +358,13 @@ bool TfrmMain::OpenFile(const QString& path) {
   if (running_) return false;
   const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
   if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return false;
-  const bool sgt = IsSgtPath(LocalPath(path));
-  SgtOptions sgtOptions;
-  if (sgt) {
+  const std::string local = LocalPath(path);
+  SurveyFileOptions fileOptions;
+  if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
     const std::optional<TimeUnit> unit = dialogs_->SgtTimeUnit(path, sgtTimeUnit_);
     if (!unit) return false;
     RememberSgtTimeUnit(*unit);
-    sgtOptions.FileTimeUnit = *unit;
+    fileOptions.SgtTimeUnit = *unit;
   }
   bool read = false;
   RunCommand([&] {
@@ -357,10 +372,9 @@ bool TfrmMain::OpenFile(const QString& path) {
     LoadReport report;
     {
       BusyCursor busy;
-      const std::string local = LocalPath(path);
-      loaded = sgt ? ReadSgtFile(local, sgtOptions) : ReadTravelTimeFile(local, report);
+      loaded = ReadSurveyFile(local, fileOptions, &report);
     }
-    ProtectFromOverwrite(loaded.InputPath);
+    surveyProtection_ = OverwriteProtection(loaded.InputPath);
     survey_ = std::move(loaded);
     loadReport_ = report;
     surveyLoaded_ = true;
@@ -513,26 +527,20 @@ void TfrmMain::miExportClick() {
 void TfrmMain::btRunInversionClick() {
   if (running_ || !surveyLoaded_) return;
   // A run takes the picks as edited on the "Picks" page.
-  bool failed = true;
+  std::unique_ptr<RunSession> session;
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
+    auto checked = std::make_unique<RunSession>(survey_, settings_, KnownVelocityRows());
+    checked->KeepBestIteration();
     // Refused here with the figures at fault rather than after the
     // direct-wave stage, or by running out of memory.
-    ValidateSettings(settings_);
-    const std::vector<KnownVelocityRow> rows = KnownVelocityRows();
-    CheckKnownVelocityRows(rows, survey_, settings_);
-    CheckRunFits(survey_, settings_, static_cast<int>(rows.size()), AvailableMemoryBytes(),
-                 settings_.UseOctaveScript ? AvailableDiskBytes(".") : UINT64_MAX);
-    // The tables beside the survey come from one run: an older run's
-    // higher-numbered tables go now (those an early end leaves out, then).
-    RemoveIterationTables(survey_.InputDirectory, survey_.InputBaseName,
-                          IterationsOfRun(survey_, settings_) + 1);
-    failed = false;
+    checked->Check();
+    session = std::move(checked);
   });
-  if (failed) return;
+  if (!session) return;
   tsPicks->MarkRun();
   bestIteration_ = BestIterationKeeper{};
-  worker_ = new RunWorker(survey_, settings_, KnownVelocityRows(), model_, this);
+  worker_ = new RunWorker(std::move(session), model_, this);
   connect(worker_, &RunWorker::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   connect(worker_, &RunWorker::progress, this, [this](int value, int maximum) {
@@ -556,24 +564,18 @@ void TfrmMain::btRunInversionClick() {
 
 void TfrmMain::OnRunIteration(const Model& model) {
   model_ = model;
-  bestIteration_.Offer(model_);
   IterationCompleted(model_);
 }
 
+// The session has removed the tables an early end leaves incomplete.
 void TfrmMain::OnRunFinished(const QString& error, bool cancelled) {
   if (worker_) {
     worker_->Wait();
+    bestIteration_ = worker_->Session().BestIteration();
     worker_->deleteLater();
     worker_ = nullptr;
   }
   running_ = false;
-  if (cancelled || !error.isEmpty()) {
-    try {
-      RemoveIterationTables(survey_.InputDirectory, survey_.InputBaseName, model_.IterationNo + 1);
-    } catch (const std::exception&) {
-      // The run's own error is the one to show.
-    }
-  }
   runCursor_.reset();
   runProgress_->setVisible(false);
   btCancelRun_->setVisible(false);

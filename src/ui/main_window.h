@@ -1,8 +1,9 @@
 #pragma once
 // The main window: menus, the known-velocity table, the Invert button and
 // the status bar. It owns the single survey, settings and model. Its handlers
-// only call the reader, the run (through RunWorker) and the writers; every error raised inside a
-// command is shown to the user and the window stays usable.
+// only call the reader, the run (a RunSession on a RunWorker) and the
+// writers; every error raised inside a command is shown to the user and the
+// window stays usable.
 //
 // A run works on a worker thread (RunWorker) with a snapshot of the survey,
 // the settings and the known velocities, so the window stays responsive; a
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/host.h"
+#include "common/output_file.h"
 #include "output/best_iteration_keeper.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
@@ -119,6 +121,9 @@ class TfrmMain : public QMainWindow {
   void OnRunFinished(const QString& error, bool cancelled);
 
   std::unique_ptr<Dialogs> dialogs_;
+  // The loaded survey's file: no writer replaces it unless the user agreed
+  // (saving edited picks over it).
+  OverwriteProtection surveyProtection_;
   Survey survey_;
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives

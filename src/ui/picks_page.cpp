@@ -7,7 +7,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,9 +27,9 @@
 #include <unordered_set>
 
 #include "common/errors.h"
-#include "survey/sgt_file.h"
+#include "common/output_file.h"
+#include "session/survey_file.h"
 #include "survey/survey_elevations.h"
-#include "survey/travel_time_writer.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
@@ -855,15 +854,9 @@ void PicksPage::AssignLayersCommand() {
             .arg(options->Layers));
 }
 
-void PicksPage::SavePicks(const QString& path, TimeUnit sgtUnit) {
-  const std::string local = QFile::encodeName(path).toStdString();
-  const Survey survey = EditedSurvey();
-  SgtOptions sgt;
-  sgt.FileTimeUnit = sgtUnit;
-  if (IsSgtPath(local))
-    WriteSgtFile(local, survey, sgt);
-  else
-    WriteTravelTimeFile(local, survey);
+void PicksPage::SavePicks(const QString& path, TimeUnit sgtUnit, bool replaceOpenedFile) {
+  WriteSurveyFile(QFile::encodeName(path).toStdString(), EditedSurvey(), {sgtUnit},
+                  replaceOpenedFile ? ProtectedTarget::Replace : ProtectedTarget::Refuse);
   undo_->setClean();
   emit editCountChanged(EditCount());
   emit statusText(QStringLiteral("Picks saved to ") + path);
@@ -873,20 +866,19 @@ bool PicksPage::SavePicksCommand() {
   if (!HasSurvey()) return false;
   const std::optional<QString> path = dialogs_.SavePicksFileName();
   if (!path) return false;
-  const QFileInfo chosen(*path);
-  const QFileInfo opened(QFile::decodeName(edits_.Original().InputPath.c_str()));
-  const bool overOpened = chosen.exists() && opened.exists() &&
-                          chosen.canonicalFilePath() == opened.canonicalFilePath();
+  const std::string local = QFile::encodeName(*path).toStdString();
+  // The loaded survey's file is the protected one.
+  const bool overOpened = IsProtectedFile(local);
   if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
   TimeUnit unit = sgtTimeUnit_;
-  if (IsSgtPath(QFile::encodeName(*path).toStdString())) {
+  if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
     const std::optional<TimeUnit> chosenUnit = dialogs_.SgtTimeUnit(*path, sgtTimeUnit_);
     if (!chosenUnit) return false;
     unit = sgtTimeUnit_ = *chosenUnit;
     emit sgtTimeUnitChosen(unit);
   }
   try {
-    SavePicks(*path, unit);
+    SavePicks(*path, unit, overOpened);
     return true;
   } catch (const std::exception& error) {
     dialogs_.ShowError(QString::fromStdString(error.what()));

@@ -19,7 +19,8 @@
 //    command on the page's undo stack (Ctrl+Z, Ctrl+Shift+Z).
 //  - Saving writes the edited picks as a travel-time file or, for a name
 //    ending in .sgt, in pyGIMLi's unified data format; the file the survey
-//    was opened from is overwritten only after the user agrees.
+//    was opened from (the protected file, output_file.h) is overwritten
+//    only after the user agrees.
 //
 // Drawing shows at most one point per layer and per screen cell of
 // kDecimationPixels when more than kDrawAllLimit picks are shown;
@@ -123,9 +124,12 @@ class PicksPage : public QWidget {
   void AssignLayersCommand();
   // True when the picks were written.
   bool SavePicksCommand();
-  // Writes the edited picks (by extension; a .sgt file's times in
-  // sgtUnit) and marks them saved.
-  void SavePicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
+  // Writes the edited picks (by extension, see survey_file.h; a .sgt file's
+  // times in sgtUnit) and marks them saved. The protected file of the loaded
+  // survey is replaced only with replaceOpenedFile (the user agreed);
+  // otherwise InputOutputError refuses it.
+  void SavePicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds,
+                 bool replaceOpenedFile = false);
   // The time unit offered first when a .sgt file is saved.
   void SetSgtTimeUnit(TimeUnit unit) { sgtTimeUnit_ = unit; }
 

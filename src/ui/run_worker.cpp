@@ -2,26 +2,19 @@
 
 #include <QMetaType>
 #include <QThread>
-#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include "common/user_message.h"
 #include "engine/run/inversion_run.h"
-#include "output/iteration_tables.h"
-#include "survey/known_velocity_row.h"
 
 namespace stratovel {
 
-RunWorker::RunWorker(Survey survey, Settings settings, std::vector<KnownVelocityRow> knownRows,
-                     Model startModel, QObject* parent)
-    : QObject(parent),
-      survey_(std::move(survey)),
-      settings_(settings),
-      knownRows_(std::move(knownRows)),
-      model_(std::move(startModel)) {
+RunWorker::RunWorker(std::unique_ptr<RunSession> session, Model startModel, QObject* parent)
+    : QObject(parent), session_(std::move(session)), model_(std::move(startModel)) {
   qRegisterMetaType<stratovel::Model>("stratovel::Model");
-  iterations_ = IterationsOfRun(survey_, settings_);
+  iterations_ = session_->Iterations();
 }
 
 RunWorker::~RunWorker() {
@@ -50,11 +43,7 @@ void RunWorker::Run() {
   QString error;
   bool cancelled = false;
   try {
-    const IterationTables tables(survey_);
-    RunInversion(survey_, settings_, knownRows_, *this, model_, [&](const Model& model) {
-      tables.Write(model);
-      return IterationCompleted(model);
-    });
+    session_->Run(*this, model_, [this](const Model& model) { return IterationCompleted(model); });
   } catch (const RunCancelled&) {
     cancelled = true;
   } catch (...) {

@@ -1,17 +1,18 @@
 #pragma once
-// Runs one inversion on a worker thread so that the window stays responsive.
+// Runs one checked RunSession on a worker thread so that the window stays
+// responsive.
 //
-// Everything the run reads (survey, settings, known-velocity rows and the
-// model it starts from) is copied when the worker is made, so edits in the
-// window during the run cannot change it. The worker reports through
-// signals, delivered on the window's thread:
+// Everything the run reads (the session with its survey, settings and
+// known-velocity rows, and the model it starts from) is handed over when
+// the worker is made, so edits in the window during the run cannot change
+// it. The worker reports through signals, delivered on the window's thread:
 //   statusText     every status text of the run;
 //   progress       0 at the start, 1 after the direct-wave stage, 1 + k after
 //                  iteration k, out of maximum = iterations + 1;
 //   nonFatalError  the engine's error boxes (the run goes on);
-//   iterationCompleted  the model after each completed iteration (its table
-//                  is written next to the input file and its report line
-//                  printed on standard output);
+//   iterationCompleted  the model after each completed iteration (the
+//                  session has written its table; the worker prints its
+//                  report line on standard output);
 //   finished       once, at the end: an empty text on success, the error's
 //                  text on failure, or cancelled = true.
 // RequestCancel() stops the run at its next safe point (after the current
@@ -21,13 +22,10 @@
 #include <QString>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "common/host.h"
-#include "survey/known_velocity_row.h"
+#include "session/run_session.h"
 #include "survey/model.h"
-#include "survey/settings.h"
-#include "survey/survey.h"
 
 class QThread;
 
@@ -37,8 +35,8 @@ class RunWorker : public QObject, private Host {
   Q_OBJECT
 
  public:
-  RunWorker(Survey survey, Settings settings, std::vector<KnownVelocityRow> knownRows,
-            Model startModel, QObject* parent = nullptr);
+  // session: checked (RunSession::Check).
+  RunWorker(std::unique_ptr<RunSession> session, Model startModel, QObject* parent = nullptr);
   ~RunWorker() override;
 
   void Start();
@@ -46,6 +44,8 @@ class RunWorker : public QObject, private Host {
   bool IsRunning() const;
   // Blocks until the thread has ended.
   void Wait();
+  // The session, to be read once the thread has ended (Wait).
+  const RunSession& Session() const { return *session_; }
 
  signals:
   void statusText(const QString& text);
@@ -66,9 +66,7 @@ class RunWorker : public QObject, private Host {
   // The run's iteration callback.
   bool IterationCompleted(const Model& model);
 
-  Survey survey_;
-  Settings settings_;
-  std::vector<KnownVelocityRow> knownRows_;
+  std::unique_ptr<RunSession> session_;
   Model model_;
   int iterations_ = 1;
   std::atomic<bool> cancel_{false};

@@ -51,8 +51,11 @@ const Refusal kRefusals[] = {
     {"known_negative_velocity", "s.csv --known known.txt", 1,
      "Invalid input in \"known.txt\", line 2, column 6 (velocity): \"-2\" is not a velocity above "
      "0"},
-    {"export_over_the_survey", "site.xyz --export xyz", 1,
-     "Would overwrite the survey file: \"site.xyz\""},
+    {"export_over_the_survey", "site.vtk --export vtk", 1,
+     "Would overwrite the survey file: \"site.vtk\""},
+    // s_cells.xyz is a hard link to s.csv: the export's real name.
+    {"export_over_another_name_of_the_survey", "s.csv --export xyz", 1,
+     "Would overwrite the survey file: \"s_cells.xyz\""},
     {"fifo_survey", "fifo.csv", 1, "Not a regular file: \"fifo.csv\""},
     {"device_survey", "/dev/zero", 1, "Not a regular file: \"/dev/zero\""},
     {"decimal_comma", "comma.csv", 1,
@@ -65,6 +68,8 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   TempDir dir;
   dir.Write("s.csv", kSurvey);
   dir.Write("site.xyz", kSurvey);
+  dir.Write("site.vtk", kSurvey);
+  ASSERT_EQ(::link(dir.File("s.csv").c_str(), dir.File("s_cells.xyz").c_str()), 0);
   dir.Write("comma.csv", "0 0 0 0\n10 0 2,5 1\n");
   dir.Write("known.txt", "30 0 2.5 2\n30 0 -2 2\n");
   ASSERT_EQ(::mkfifo(dir.File("fifo.csv").c_str(), 0600), 0);
@@ -74,11 +79,27 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   EXPECT_EQ(outcome.out, "") << "the run started";
   EXPECT_NE(errors.find(GetParam().message), std::string::npos) << errors;
   EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
-  EXPECT_EQ(ReadAll(dir.File("site.xyz")), kSurvey);
+  for (const char* survey : {"s.csv", "site.xyz", "site.vtk"})
+    EXPECT_EQ(ReadAll(dir.File(survey)), kSurvey) << survey;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A survey named like an export format is not an export's target: the
+// exports are "<base>_cells.xyz" and "<base>_nodes.xyz".
+TEST(BatchTool, SurveyWithAnExportsExtensionIsNotRefused) {
+  TempDir dir;
+  dir.Write("site.xyz", kSurvey);
+  const testing::BatchOutcome outcome =
+      RunBatch(dir, "site.xyz --set IterationCount=1 --set GridSpacing=10 --export xyz");
+  EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(ReadAll(dir.File("site.xyz")), kSurvey);
+  EXPECT_TRUE(fs::exists(dir.File("site_cells.xyz")));
+  EXPECT_NE(ReadAll(dir.File("err.txt")).find("Exported " + std::string("site_nodes.xyz")),
+            std::string::npos)
+      << ReadAll(dir.File("err.txt"));
+}
 
 TEST(BatchTool, MissingOutputDirectoryIsCreated) {
   TempDir dir;

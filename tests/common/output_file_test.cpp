@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -81,7 +82,7 @@ TEST(OutputFile, MissingDirectoryNamesTheTarget) {
 TEST(OutputFile, ProtectedSurveyIsNeverOverwritten) {
   testing::TempDir dir;
   const std::string survey = dir.Write("site.xyz", "0 0 0 0\n1 1 1 1\n");
-  ProtectFromOverwrite(survey);
+  const OverwriteProtection protection(survey);
   // The same file under another name (a hard link) is protected as well.
   const std::string alias = dir.File("alias.xyz");
   ASSERT_EQ(::link(survey.c_str(), alias.c_str()), 0);
@@ -95,6 +96,54 @@ TEST(OutputFile, ProtectedSurveyIsNeverOverwritten) {
   }
   EXPECT_EQ(testing::ReadAll(survey), "0 0 0 0\n1 1 1 1\n");
   EXPECT_NO_THROW(RefuseProtectedTarget(dir.File("site_it1.csv")));
+  EXPECT_TRUE(IsProtectedFile(survey));
+  EXPECT_FALSE(IsProtectedFile(dir.File("site_it1.csv")));
+}
+
+// The protection lasts as long as its object (the window protects the
+// survey it has loaded, not the ones before it); a moved protection keeps
+// protecting.
+TEST(OverwriteProtection, EndsWithItsObject) {
+  testing::TempDir dir;
+  const std::string first = dir.Write("first.csv", "1\n");
+  const std::string second = dir.Write("second.csv", "2\n");
+  {
+    OverwriteProtection loaded(first);
+    EXPECT_TRUE(IsProtectedFile(first));
+    loaded = OverwriteProtection(second);
+    EXPECT_FALSE(IsProtectedFile(first));
+    EXPECT_TRUE(IsProtectedFile(second));
+    const OverwriteProtection moved(std::move(loaded));
+    EXPECT_TRUE(IsProtectedFile(second));
+  }
+  EXPECT_FALSE(IsProtectedFile(second));
+  EXPECT_NO_THROW(WriteWholeFile(second, "new\n"));
+  EXPECT_EQ(testing::ReadAll(second), "new\n");
+  // Two protections of one file: it stays protected until both end.
+  OverwriteProtection a(first);
+  { const OverwriteProtection b(first); }
+  EXPECT_TRUE(IsProtectedFile(first));
+}
+
+// With the user's consent a protected file is replaced, and what replaced it
+// is protected in its turn; a symbolic link to the survey is not the survey.
+TEST(OverwriteProtection, ConsentedReplacementStaysProtected) {
+  testing::TempDir dir;
+  const std::string survey = dir.Write("picks.csv", "old\n");
+  const OverwriteProtection protection(survey);
+  EXPECT_THROW(WriteWholeFile(survey, "refused\n"), InputOutputError);
+  WriteWholeFile(survey, "edited\n", ProtectedTarget::Replace);
+  EXPECT_EQ(testing::ReadAll(survey), "edited\n");
+  EXPECT_TRUE(IsProtectedFile(survey));
+  EXPECT_THROW(WriteWholeFile(survey, "refused\n"), InputOutputError);
+  EXPECT_EQ(testing::ReadAll(survey), "edited\n");
+
+  const std::string link = dir.File("link.csv");
+  ASSERT_EQ(::symlink(survey.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(IsProtectedFile(link));
+  WriteWholeFile(link, "other\n");
+  EXPECT_EQ(testing::ReadAll(survey), "edited\n");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.csv", "picks.csv"}));
 }
 
 TEST(TemporaryTarget, CommitMovesTheFileIntoPlace) {

@@ -9,11 +9,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -133,7 +135,12 @@ class MainWindowTest : public QObject {
     QVERIFY(invert);
     QCOMPARE(invert->text(), QStringLiteral("&Invert"));
     QVERIFY(!invert->isEnabled());
-    QCOMPARE(invert->geometry(), QRect(27, 24, 75, 25));
+    // At (27, 24) in the 130 pixel side bar; the style may make the button
+    // wider than 75, never smaller.
+    QCOMPARE(invert->pos(), QPoint(27, 24));
+    QVERIFY2(invert->width() >= 75, qPrintable(QString::number(invert->width())));
+    QCOMPARE(invert->height(), 25);
+    QCOMPARE(session.Find<QFrame>("Panel2")->width(), 130);
 
     // Enter with the Invert button disabled starts nothing.
     QTest::keyClick(&window, Qt::Key_Return);
@@ -145,6 +152,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(pages->tabText(0), QStringLiteral("Known Velocities"));
     QVERIFY(!pages->isTabVisible(1));
     QVERIFY(!pages->isTabEnabled(1));
+  }
+
+  // The window resizes by its layouts: the table's page takes the change,
+  // the side bar and its button keep their place and size, the status bar
+  // stays at the bottom; a narrow window keeps the button whole.
+  void resizesByLayout() {
+    Session session;
+    TfrmMain& window = *session.window;
+    QPushButton* invert = session.InvertButton();
+    auto* table = session.KnownVelocities();
+    auto* sideBar = session.Find<QFrame>("Panel2");
+    auto* status = session.Find<QStatusBar>("StatusBar1");
+    QApplication::processEvents();
+    const QRect button = invert->geometry();
+    const QSize tableBefore = table->size();
+
+    window.resize(974, 624);
+    QApplication::processEvents();
+    QCOMPARE(invert->geometry(), button);
+    QCOMPARE(sideBar->width(), 130);
+    QCOMPARE(sideBar->geometry().right(), window.centralWidget()->width() - 1);
+    QCOMPARE(table->width(), tableBefore.width() + 974 - 487);
+    QCOMPARE(table->height(), tableBefore.height() + 624 - 312);
+    QCOMPARE(status->geometry().bottom(), window.height() - 1);
+
+    window.resize(200, 150);
+    QApplication::processEvents();
+    QVERIFY(window.width() >= 130);
+    QVERIFY(sideBar->rect().contains(invert->geometry()));
   }
 
   void knownVelocityTable_data() {

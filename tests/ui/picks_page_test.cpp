@@ -239,7 +239,15 @@ class PicksPageTest : public QObject {
     dialogs_->overwriteAnswer = true;
     Action("miSavePicks")->trigger();
     QCOMPARE(dialogs_->overwriteQuestions, 2);
-    QVERIFY(ReadBytes(*dialogs_->openName) != before);
+    const QByteArray replaced = ReadBytes(*dialogs_->openName);
+    QVERIFY(replaced != before);
+    // The replaced file is still the opened one: asked again, kept on Cancel.
+    page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(3, 100)), false);
+    page_->SetLayerOfSelection(3);
+    dialogs_->overwriteAnswer = false;
+    Action("miSavePicks")->trigger();
+    QCOMPARE(dialogs_->overwriteQuestions, 3);
+    QCOMPARE(ReadBytes(*dialogs_->openName), replaced);
   }
 
   // Opening another survey with unsaved pick edits asks first; Cancel keeps

@@ -1,11 +1,10 @@
-// Writes screenshots of the main window after a run, both pages of the
-// configuration dialog and the about box into the directory given as the
-// first argument; then, after a run on the dipping example at grid spacing
-// 10, the "Model" page (velocity, thickness and ray coverage maps, the
-// velocity map with unconstrained values shown, and with the site's ground
-// elevations loaded the refractor's elevation) and the "Fit" page; then
-// the "Picks" page of that example.
-// Run under xvfb-run to use the X11 platform.
+// Writes screenshots of the main window after a run (at its initial size and
+// at twice that), both pages of the configuration dialog and the about box
+// (also at twice its size) into the directory given as the first argument; then, after a run on the
+// dipping example at grid spacing 10, the "Model" page (velocity, thickness and ray coverage maps,
+// the velocity map with unconstrained values shown, and with the site's ground elevations loaded
+// the refractor's elevation) and the "Fit" page; then the "Picks" page of that example. Run under
+// xvfb-run to use the X11 platform.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,6 +166,11 @@ int main(int argc, char* argv[]) {
   for (const FakeDialogs::Message& message : dialogs->messages)
     std::printf("message: %s\n", qPrintable(message.text));
   bool ok = Save(window, out + QStringLiteral("/main-window.png"));
+  // The layouts at twice the initial size.
+  const QSize initial = window.size();
+  window.resize(initial * 2);
+  ok = Save(window, out + QStringLiteral("/main-window-large.png")) && ok;
+  window.resize(initial);
 
   dialogs->onModal = [&](QDialog& dialog) {
     auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
@@ -179,6 +183,8 @@ int main(int argc, char* argv[]) {
 
   dialogs->onModal = [&](QDialog& dialog) {
     ok = Save(dialog, out + QStringLiteral("/about.png")) && ok;
+    dialog.resize(dialog.size() * 2);
+    ok = Save(dialog, out + QStringLiteral("/about-large.png")) && ok;
     return false;
   };
   window.findChild<QAction*>(QStringLiteral("miAbout"))->trigger();

@@ -1,9 +1,10 @@
 #pragma once
 // The inversion run: grid, direct-wave estimate of the top layer, then
 // IterationsOfRun linearised iterations solved by the built-in solver or the
-// external script. Each completed iteration is handed to the caller, which
-// writes its table and prints its report line (IterationReport); the run only
-// tells the host its status, progress and non-fatal messages.
+// external script. Each completed iteration is handed to the caller (the run
+// session, session/run_session.h, which writes its table before the front
+// end prints its report line, IterationReport); the run only tells the host
+// its status, progress and non-fatal messages.
 //
 // The run works on its own copies of its inputs. `model` is the starting
 // model (its deviation grids keep their values where no iteration writes)

@@ -1,0 +1,102 @@
+#pragma once
+// One inversion run as both front ends perform it: the window (on its worker
+// thread) and the batch tool only adapt it (progress, cancel, showing the
+// results, exit status).
+//
+//   RunSession session(survey, settings, knownRows, outputs);
+//   session.Check();                  // before anything is written
+//   session.Run(host, model, onIteration);
+//   session.WriteBestTable();         // when outputs.BestTable
+//   for (format : outputs.Exports) session.Export(model, format);
+//
+// The session keeps its survey file protected from being overwritten while
+// it lives, and refuses, before the run, every output name (run_outputs.h)
+// that names a protected file.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/host.h"
+#include "common/output_file.h"
+#include "engine/solver/dense_normal_solver.h"
+#include "output/best_iteration_keeper.h"
+#include "session/run_outputs.h"
+#include "survey/known_velocity_row.h"
+#include "survey/model.h"
+#include "survey/settings.h"
+#include "survey/survey.h"
+
+namespace stratovel {
+
+// Throws RunSizeError when a run of the survey with these settings and
+// knownRowCount known velocities does not fit.
+using FitCheck =
+    std::function<void(const Survey& survey, const Settings& settings, int knownRowCount)>;
+
+// The size check of a run in this process: CheckRunFits against this
+// machine's free memory and, for the solver script, the free disk of the
+// working directory. Throws RunSizeError.
+void CheckFitsInThisProcess(const Survey& survey, const Settings& settings, int knownRowCount);
+
+// Called with the model after each completed iteration, once its table is
+// on disk; returning false ends the run there, as a finished run.
+using IterationHandler = std::function<bool(const Model& model)>;
+
+class RunSession {
+ public:
+  // knownRows: the leading filled rows of the known-velocity table.
+  RunSession(Survey survey, Settings settings, std::vector<KnownVelocityRow> knownRows,
+             RunOutputs outputs = {});
+
+  const Survey& RunSurvey() const { return survey_; }
+  const Settings& RunSettings() const { return settings_; }
+  const RunOutputNames& Names() const { return names_; }
+  // IterationsOfRun: the number of iterations and tables of a whole run.
+  int Iterations() const;
+
+  // Keeps the iteration with the lowest misfit in memory (BestIteration);
+  // implied by RunOutputs::BestTable.
+  void KeepBestIteration() { keepBest_ = true; }
+
+  // The checks before a run, in this order: the settings (SettingError),
+  // the output directory (created when missing), every output name against
+  // the protected files ("Would overwrite the survey file: ..."), the known
+  // velocities (ConversionError), the size (fits; empty:
+  // CheckFitsInThisProcess).
+  void Check(const FitCheck& fits = {}) const;
+
+  // Runs the inversion (RunInversion) from model, which holds the model of
+  // the last completed iteration afterwards. First removes the tables of an
+  // older run beyond this run's count; writes each iteration's table, then
+  // hands the iteration to onIteration. When the run fails or is cancelled,
+  // the tables after the last one written are removed (so only complete
+  // tables of this run stay) and the error is rethrown: InputOutputError,
+  // ConversionError, ArithmeticError, RunSizeError, RunCancelled.
+  void Run(Host& host, Model& model, const IterationHandler& onIteration,
+           DenseNormalSolver* denseSolver = nullptr);
+
+  // The kept iteration (KeepBestIteration), empty before a run.
+  const BestIterationKeeper& BestIteration() const { return best_; }
+  // Writes Names().BestTable() when the outputs ask for it and an iteration
+  // is kept; true when written. Throws InputOutputError naming the file.
+  bool WriteBestTable() const;
+  // Writes one export of model; returns the paths written (ExportModel).
+  std::vector<std::string> Export(const Model& model, ExportFormat format) const;
+
+ private:
+  OverwriteProtection protection_;
+  Survey survey_;
+  Settings settings_;
+  std::vector<KnownVelocityRow> knownRows_;
+  RunOutputNames names_;
+  bool keepBest_ = false;
+  BestIterationKeeper best_;
+};
+
+// A model of the shape a run of the survey gives (its layers and, with
+// elevations, its ground surface) without a filled grid: enough to name
+// the model's quantities and so its export files before the run.
+Model RunModelShape(const Survey& survey);
+
+}  // namespace stratovel
