@@ -37,7 +37,7 @@ enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, SparseP, Eigen };
 struct Settings {
   bool SmoothVelocities = false;
   int SmoothPasses = 1;
-  double GridSpacing = 1.0;  // file units per grid cell, 0.01..10000
+  double GridSpacing = 1.0;  // file units per grid cell
   int IterationCount = 6;
   bool UseOctaveScript = false;
   double RegularizationTerm = 0.0;
@@ -83,12 +83,10 @@ class SettingError : public std::runtime_error {
   std::vector<std::string> names_;
 };
 
-// Throws SettingError for the first value outside its range, in the order
-// of the setting table (setting_table.h), whose ranges these are: every real
-// finite; GridSpacing 0.01..10000; IterationCount >= 1; SmoothPasses >= 0;
-// VelocityPrior and MaxVelocity > 0; MinVelocity, the uncertainties,
-// DepthPrior, SvdTolerance, NumericZero, MinArrivalTime, RegularizationTerm
-// and ScriptTimeoutSeconds >= 0. Then MinVelocity <= MaxVelocity.
+// Throws SettingError for the first number outside its setting's range
+// (setting_table.h; a real must also be finite), in the table's order, with
+// the message "<Name> must be at least 1, not 0" or "<Name> must lie in
+// 0.01..10000, not 0.001"; then for MinVelocity > MaxVelocity.
 void ValidateSettings(const Settings& settings);
 
 // Sets the named setting (a name of the setting table, as in

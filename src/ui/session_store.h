@@ -10,8 +10,8 @@
 // its setting, keeps the default. A run setting's entry is valid when the
 // setting table (survey/setting_table.h) accepts it, as ValidateSettings
 // does, and the dialog's control can hold it: not a text where a number
-// belongs, an iteration count of 0, a grid spacing outside 0.01..10000, an
-// unknown direct-wave mode; a pair that validation refuses together
+// belongs, an iteration count of 0 or one beyond its spin box, an unknown
+// direct-wave mode; a pair that validation refuses together
 // (MinVelocity above MaxVelocity) goes back to the defaults. The window
 // keeps the settings that have a control in the dialog, and the coordinate
 // system. A colour limit that is not a finite number keeps its default too.
