@@ -2,21 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
-#include <utility>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/number_reader.h"
 #include "common/text_to_number.h"
 #include "output/coordinate_system.h"
 #include "survey/known_velocity_row.h"
+#include "survey/setting_table.h"
 
 namespace stratovel {
 
-const char* const kBatchUsage =
+namespace {
+
+constexpr const char* kUsageHead =
     "Usage: stratovel-batch SURVEY [options]\n"
     "\n"
     "Runs the inversion of a travel-time file exactly as the window's Invert\n"
@@ -34,49 +36,12 @@ const char* const kBatchUsage =
     "                        and receiver (linear on their Delaunay triangles,\n"
     "                        the nearest hull edge's value outside); replaces the\n"
     "                        elevations of a .sgt survey\n"
-    "  --set NAME=VALUE      change a run setting (repeatable). Names and defaults:\n"
-    "                          GridSpacing=1  IterationCount=6\n"
-    "                          SmoothVelocities=false  SmoothPasses=1\n"
-    "                          VelocityPrior=2  VelocityUncertainty=0.1\n"
-    "                          MinVelocity=0.5  MaxVelocity=6\n"
-    "                          DepthPrior=2  DepthUncertainty=1\n"
-    "                          SvdTolerance=0.001  NumericZero=1e-9\n"
-    "                          MinArrivalTime=0.001  RegularizationTerm=0\n"
-    "                          DirectWaveVelocity=last  LayerEquations=earlier\n"
-    "                          SolverRoute=auto  ReusePreviousSlowness=true\n"
-    "                          ScriptTimeoutSeconds=0 (also --timeout)\n"
-    "                        Booleans take true or false, counts whole numbers,\n"
-    "                        GridSpacing lies in 0.01..10000. DirectWaveVelocity\n"
-    "                        is the top layer's velocity of a cell from the direct\n"
-    "                        waves whose midpoint falls into it: last (the last\n"
-    "                        record's estimate) or all (total distance over total\n"
-    "                        time of all of them, whatever their order).\n"
-    "                        LayerEquations (surveys of three or more layers):\n"
-    "                          earlier   the equations of earlier versions\n"
-    "                          physical  head-wave delay times: each arrival's\n"
-    "                                    path in its refractor's slowness only,\n"
-    "                                    every delay with the refractor's\n"
-    "                                    velocity, one source-on-receiver\n"
-    "                                    equation per layer; deeper layers\n"
-    "                                    start from their apparent velocities\n"
-    "                        SolverRoute forces the built-in solver's\n"
-    "                        factorisation: auto (the cheapest exact one that\n"
-    "                        fits in the memory available), cholesky-P (P x P\n"
-    "                        normal matrix), woodbury-N (N x N\n"
-    "                        data-space matrix), sparse-P (sparse Cholesky of the\n"
-    "                        normal matrix, for surveys recorded within a limited\n"
-    "                        offset) or eigen (general truncated pseudoinverse,\n"
-    "                        which also takes over where a forced route cannot\n"
-    "                        be exact)\n"
-    "                        ReusePreviousSlowness=false starts every iteration\n"
-    "                        from the same a-priori slownesses instead of the\n"
-    "                        previous well-determined ones (steadier on lines\n"
-    "                        whose depths drift from iteration to iteration)\n"
+    "  --set NAME=VALUE      change a run setting (repeatable; the settings are\n"
+    "                        listed below)\n"
     "  --solver builtin|octave\n"
     "                        builtin (default) or the script ./ComputeSVD.m in\n"
     "                        the current directory, run through GNU Octave\n"
-    "  --timeout SECONDS     stop the solver script when one call takes longer\n"
-    "                        (0, the default: no limit)\n"
+    "  --timeout SECONDS     the same as --set ScriptTimeoutSeconds=SECONDS\n"
     "  --out-dir DIR         write the result tables and exports into DIR\n"
     "                        (created when missing)\n"
     "  --export FORMAT       after the run, also write the final model in FORMAT\n"
@@ -115,13 +80,89 @@ const char* const kBatchUsage =
     "                        by N straight segments (N = 2 or 3)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
-    "  --help                show this text\n"
-    "\n"
+    "  --help                show this text\n";
+
+constexpr const char* kUsageEnd =
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
     "2 a bad command line or setting, 130 or 143 the run was stopped by SIGINT\n"
     "or SIGTERM (only complete result tables remain).\n";
 
-namespace {
+constexpr std::size_t kLineWidth = 80;
+constexpr std::size_t kNameIndent = 2;
+constexpr std::size_t kHelpIndent = 6;
+constexpr std::size_t kChoiceIndent = 8;
+
+// lead and then text, broken into lines of at most kLineWidth characters at
+// blanks: the first line after firstIndent blanks, the others after
+// nextIndent.
+std::string Wrapped(const std::string& lead, const std::string& text, std::size_t firstIndent,
+                    std::size_t nextIndent) {
+  std::istringstream words(text);
+  std::string result, line = std::string(firstIndent, ' ') + lead;
+  bool lineEmpty = lead.empty();
+  for (std::string word; words >> word;) {
+    if (!lineEmpty && line.size() + 1 + word.size() > kLineWidth) {
+      result += line + '\n';
+      line.assign(nextIndent, ' ');
+      lineEmpty = true;
+    }
+    line += (lineEmpty || line.back() == ' ' ? "" : " ") + word;
+    lineEmpty = false;
+  }
+  return result + line + '\n';
+}
+
+std::string AllowedValues(const SettingDescription& setting) {
+  switch (setting.Kind) {
+    case SettingKind::Flag:
+      return "true or false";
+    case SettingKind::Choice: {
+      std::string names;
+      for (std::size_t i = 0; i < setting.Choices.size(); ++i)
+        names += (i == 0                            ? ""
+                  : i + 1 == setting.Choices.size() ? " or "
+                                                    : ", ") +
+                 std::string(setting.Choices[i].Name);
+      return names;
+    }
+    case SettingKind::Whole:
+      return "a whole number " + setting.RangeText();
+    case SettingKind::Real:
+      break;
+  }
+  return setting.RangeText();
+}
+
+// The settings part of the usage text, from the setting table: per setting
+// NAME=DEFAULT with its allowed values and unit, then what it does.
+std::string SettingsUsage() {
+  std::string text =
+      "\n"
+      "Settings (--set NAME=VALUE; those not given keep their defaults exactly).\n"
+      "Lengths and times are in the survey file's units, velocities in its\n"
+      "distance unit per time unit (km/s for metres and milliseconds).\n"
+      "Each NAME=DEFAULT [unit] with its allowed values:\n";
+  for (const SettingDescription& setting : SettingTable()) {
+    std::string line = std::string(setting.Name) + "=" + setting.ValueText(setting.Default());
+    if (*setting.Unit) line += std::string(" [") + setting.Unit + "]";
+    text += Wrapped("", line + " (" + AllowedValues(setting) + ")", kNameIndent, kHelpIndent);
+    text += Wrapped("", setting.Help, kHelpIndent, kHelpIndent);
+    std::size_t nameWidth = 0;
+    for (const SettingChoice& choice : setting.Choices)
+      nameWidth = std::max(nameWidth, std::string_view(choice.Name).size());
+    for (const SettingChoice& choice : setting.Choices) {
+      std::string name = choice.Name;
+      name.resize(nameWidth + 2, ' ');
+      text += Wrapped(name, choice.Help, kChoiceIndent, kChoiceIndent + nameWidth + 2);
+    }
+  }
+  return text + "\n";
+}
+
+const std::string& Usage() {
+  static const std::string text = std::string(kUsageHead) + SettingsUsage() + kUsageEnd;
+  return text;
+}
 
 double ParseReal(const std::string& name, const std::string& text) {
   const std::optional<double> value = TryTextToDouble(text);
@@ -179,7 +220,29 @@ void CheckKnownVelocityFields(const std::string& path, int lineNumber, const std
   }
 }
 
+// The value of text for setting; throws UsageError naming the setting when
+// text is not a value of its kind (ranges: ValidateSettings).
+double ParseSettingValue(const SettingDescription& setting, const std::string& text) {
+  switch (setting.Kind) {
+    case SettingKind::Real:
+      return ParseReal(setting.Name, text);
+    case SettingKind::Whole:
+      return ParseWhole(setting.Name, text);
+    case SettingKind::Flag:
+      return ParseBool(setting.Name, text) ? 1 : 0;
+    case SettingKind::Choice:
+      break;
+  }
+  const SettingChoice* choice = setting.FindChoice(text);
+  if (!choice)
+    throw UsageError("Setting " + std::string(setting.Name) + " takes " + AllowedValues(setting) +
+                     ", not \"" + text + "\"");
+  return choice->Value;
+}
+
 }  // namespace
+
+const char* const kBatchUsage = Usage().c_str();
 
 void ApplySetting(Settings& settings, const std::string& assignment) {
   const std::size_t equals = assignment.find('=');
@@ -188,49 +251,9 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
   const std::string name = assignment.substr(0, equals);
   const std::string text = assignment.substr(equals + 1);
 
-  for (const RealSettingField& real : RealSettingFields()) {
-    if (name == real.Name) {
-      settings.*real.Member = ParseReal(name, text);  // ranges: ValidateSettings
-      return;
-    }
-  }
-  for (const FlagSettingField& flag : FlagSettingFields()) {
-    if (name == flag.Name) {
-      settings.*flag.Member = ParseBool(name, text);
-      return;
-    }
-  }
-  if (name == "IterationCount") {
-    settings.IterationCount = ParseWhole(name, text);
-  } else if (name == "SmoothPasses") {
-    settings.SmoothPasses = ParseWhole(name, text);
-  } else if (name == "SolverRoute") {
-    static const std::pair<const char*, SolverRouteChoice> kRoutes[] = {
-        {"auto", SolverRouteChoice::Auto},
-        {"cholesky-P", SolverRouteChoice::CholeskyP},
-        {"woodbury-N", SolverRouteChoice::WoodburyN},
-        {"sparse-P", SolverRouteChoice::SparseP},
-        {"eigen", SolverRouteChoice::Eigen},
-    };
-    const auto* route = std::find_if(std::begin(kRoutes), std::end(kRoutes),
-                                     [&](const auto& entry) { return text == entry.first; });
-    if (route == std::end(kRoutes))
-      throw UsageError("SolverRoute takes auto, cholesky-P, woodbury-N, sparse-P or eigen, not \"" +
-                       text + "\"");
-    settings.SolverRoute = route->second;
-  } else if (name == "LayerEquations") {
-    if (text == "earlier")
-      settings.LayerEquations = LayerEquationKind::AsInEarlierVersions;
-    else if (text == "physical")
-      settings.LayerEquations = LayerEquationKind::Physical;
-    else
-      throw UsageError("Setting LayerEquations takes earlier or physical, not \"" + text + "\"");
-  } else if (name == "DirectWaveVelocity") {
-    if (!DirectWaveVelocityFromName(text, settings.DirectWaveVelocity))
-      throw UsageError("Setting DirectWaveVelocity takes last or all, not \"" + text + "\"");
-  } else {
-    throw UsageError("Unknown setting \"" + name + "\"");
-  }
+  const SettingDescription* setting = FindSetting(name);
+  if (!setting) throw UsageError("Unknown setting \"" + name + "\"");
+  setting->Set(settings, ParseSettingValue(*setting, text));
 }
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
-// Command line of the batch tool:
+// Command line of the batch tool (kBatchUsage lists the settings from the
+// setting table):
 //   stratovel-batch SURVEY [--known FILE] [--elevation FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
@@ -51,9 +52,10 @@ struct BatchOptions {
 // text). --crs goes into RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
-// Applies NAME=VALUE to settings (names as in Settings; booleans true/false,
-// whole numbers for IterationCount and SmoothPasses, last or all for
-// DirectWaveVelocity). Throws UsageError.
+// Applies NAME=VALUE to settings: any name of the setting table
+// (setting_table.h), a value of its kind (a number, a whole number, true or
+// false, the name of a choice); ranges are left to ValidateSettings. Throws
+// UsageError for an unknown name or a value not of its kind.
 void ApplySetting(Settings& settings, const std::string& assignment);
 
 // The known-velocity table: one row per non-blank line, four

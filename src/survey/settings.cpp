@@ -3,70 +3,31 @@
 #include <cmath>
 
 #include "common/format_real.h"
+#include "survey/setting_table.h"
 
 namespace stratovel {
 
 namespace {
-
-constexpr double kUnbounded = HUGE_VAL;
-
-const RealSettingField kRealLimits[] = {
-    // The dialog's spin box holds 0.01 in single precision, just below 0.01.
-    {"GridSpacing", &Settings::GridSpacing, 0.0099999997764825820922851562, true, 10000},
-    {"RegularizationTerm", &Settings::RegularizationTerm, 0, true, kUnbounded},
-    {"VelocityPrior", &Settings::VelocityPrior, 0, false, kUnbounded},
-    {"VelocityUncertainty", &Settings::VelocityUncertainty, 0, true, kUnbounded},
-    {"MinVelocity", &Settings::MinVelocity, 0, true, kUnbounded},
-    {"MaxVelocity", &Settings::MaxVelocity, 0, false, kUnbounded},
-    {"DepthPrior", &Settings::DepthPrior, 0, true, kUnbounded},
-    {"DepthUncertainty", &Settings::DepthUncertainty, 0, true, kUnbounded},
-    {"SvdTolerance", &Settings::SvdTolerance, 0, true, kUnbounded},
-    {"NumericZero", &Settings::NumericZero, 0, true, kUnbounded},
-    {"MinArrivalTime", &Settings::MinArrivalTime, 0, true, kUnbounded},
-    {"ScriptTimeoutSeconds", &Settings::ScriptTimeoutSeconds, 0, true, kUnbounded},
-};
-
-const FlagSettingField kFlags[] = {
-    {"SmoothVelocities", &Settings::SmoothVelocities},
-    {"UseOctaveScript", &Settings::UseOctaveScript},
-    {"ReusePreviousSlowness", &Settings::ReusePreviousSlowness},
-};
-
-std::string Allowed(const RealSettingField& limit) {
-  if (limit.Member == &Settings::GridSpacing) return "must lie in 0.01..10000";
-  return std::string(limit.MinimumIncluded ? "must be at least " : "must be greater than ") +
-         FormatReal(limit.Minimum);
-}
 
 std::string Shown(double value) {
   return std::isfinite(value) ? FormatReal(value)
                               : std::string(std::isnan(value) ? "NaN" : "infinite");
 }
 
+const SettingDescription& DirectWaveSetting() {
+  static const SettingDescription& setting = *FindSetting("DirectWaveVelocity");
+  return setting;
+}
+
 }  // namespace
 
-std::span<const RealSettingField> RealSettingFields() {
-  return kRealLimits;
-}
-
-std::span<const FlagSettingField> FlagSettingFields() {
-  return kFlags;
-}
-
 void ValidateSettings(const Settings& settings) {
-  if (settings.IterationCount < 1)
-    throw SettingError({"IterationCount"}, "IterationCount must be at least 1, not " +
-                                               std::to_string(settings.IterationCount));
-  if (settings.SmoothPasses < 0)
-    throw SettingError({"SmoothPasses"}, "SmoothPasses must be at least 0, not " +
-                                             std::to_string(settings.SmoothPasses));
-  for (const RealSettingField& limit : kRealLimits) {
-    const double value = settings.*limit.Member;
-    const bool aboveMinimum =
-        limit.MinimumIncluded ? value >= limit.Minimum : value > limit.Minimum;
-    if (!(std::isfinite(value) && aboveMinimum && value <= limit.Maximum))
-      throw SettingError({limit.Name},
-                         std::string(limit.Name) + " " + Allowed(limit) + ", not " + Shown(value));
+  for (const SettingDescription& setting : SettingTable()) {
+    if (setting.Kind != SettingKind::Real && setting.Kind != SettingKind::Whole) continue;
+    const double value = setting.Get(settings);
+    if (!setting.Accepts(value))
+      throw SettingError({setting.Name}, std::string(setting.Name) + " " + setting.RangeRule() +
+                                             ", not " + Shown(value));
   }
   if (settings.MinVelocity > settings.MaxVelocity)
     throw SettingError({"MinVelocity", "MaxVelocity"},
@@ -76,21 +37,10 @@ void ValidateSettings(const Settings& settings) {
 }
 
 bool CopySetting(const Settings& from, Settings& to, const std::string& name) {
-  if (name == "IterationCount") {
-    to.IterationCount = from.IterationCount;
-    return true;
-  }
-  if (name == "SmoothPasses") {
-    to.SmoothPasses = from.SmoothPasses;
-    return true;
-  }
-  for (const RealSettingField& limit : kRealLimits) {
-    if (name == limit.Name) {
-      to.*limit.Member = from.*limit.Member;
-      return true;
-    }
-  }
-  return false;
+  const SettingDescription* setting = FindSetting(name);
+  if (!setting) return false;
+  setting->Set(to, setting->Get(from));
+  return true;
 }
 
 double SinglePrecision(double v) {
@@ -98,19 +48,14 @@ double SinglePrecision(double v) {
 }
 
 const char* DirectWaveVelocityName(DirectWaveVelocityMode mode) {
-  return mode == DirectWaveVelocityMode::AllEstimates ? "all estimates" : "last estimate";
+  return DirectWaveSetting().ChoiceOf(static_cast<int>(mode))->Caption;
 }
 
 bool DirectWaveVelocityFromName(const std::string& name, DirectWaveVelocityMode& mode) {
-  if (name == "last estimate" || name == "last") {
-    mode = DirectWaveVelocityMode::LastEstimate;
-    return true;
-  }
-  if (name == "all estimates" || name == "all") {
-    mode = DirectWaveVelocityMode::AllEstimates;
-    return true;
-  }
-  return false;
+  const SettingChoice* choice = DirectWaveSetting().FindChoice(name);
+  if (!choice) return false;
+  mode = static_cast<DirectWaveVelocityMode>(choice->Value);
+  return true;
 }
 
 }  // namespace stratovel

@@ -1,8 +1,8 @@
 #pragma once
 // Run settings with their start-up defaults. Only the configuration dialog
-// (or the batch tool's --set and --timeout) changes them.
+// (or the batch tool's --set and --timeout) changes them. Names, ranges,
+// units, the dialog's controls and help texts: setting_table.h.
 
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,7 +37,7 @@ enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, SparseP, Eigen };
 struct Settings {
   bool SmoothVelocities = false;
   int SmoothPasses = 1;
-  double GridSpacing = 1.0;  // file units per grid cell, 0.01..10000
+  double GridSpacing = 1.0;  // file units per grid cell
   int IterationCount = 6;
   bool UseOctaveScript = false;
   double RegularizationTerm = 0.0;
@@ -83,32 +83,15 @@ class SettingError : public std::runtime_error {
   std::vector<std::string> names_;
 };
 
-// The settings that are plain numbers or flags, each under the one name that
-// --set, the kept session and the settings' messages use. A real carries the
-// range ValidateSettings checks (Maximum included).
-struct RealSettingField {
-  const char* Name;
-  double Settings::*Member;
-  double Minimum;
-  bool MinimumIncluded;
-  double Maximum;
-};
-struct FlagSettingField {
-  const char* Name;
-  bool Settings::*Member;
-};
-std::span<const RealSettingField> RealSettingFields();
-std::span<const FlagSettingField> FlagSettingFields();
-
-// Throws SettingError for the first value out of its range, in the order of
-// the members: every real finite; GridSpacing 0.01..10000; IterationCount >= 1;
-// SmoothPasses >= 0; VelocityPrior and MaxVelocity > 0; MinVelocity,
-// the uncertainties, DepthPrior, SvdTolerance, NumericZero, MinArrivalTime,
-// RegularizationTerm and ScriptTimeoutSeconds >= 0; MinVelocity <= MaxVelocity.
+// Throws SettingError for the first number outside its setting's range
+// (setting_table.h; a real must also be finite), in the table's order, with
+// the message "<Name> must be at least 1, not 0" or "<Name> must lie in
+// 0.01..10000, not 0.001"; then for MinVelocity > MaxVelocity.
 void ValidateSettings(const Settings& settings);
 
-// Sets the named setting (a name of ValidateSettings' messages) of `to` to
-// its value in `from`; false for an unknown name.
+// Sets the named setting (a name of the setting table, as in
+// ValidateSettings' messages) of `to` to its value in `from`; false for an
+// unknown name.
 bool CopySetting(const Settings& from, Settings& to, const std::string& name);
 
 // The value a single-precision decimal spin box holds for v:

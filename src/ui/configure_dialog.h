@@ -14,14 +14,13 @@
 // acts at once as always.
 
 #include <QDialog>
+#include <vector>
 
 #include "survey/settings.h"
 
 class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QFrame;
-class QLabel;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -31,7 +30,13 @@ class QTabWidget;
 namespace stratovel {
 
 class Dialogs;
+struct SettingDescription;
+enum class SettingPage;
 
+// The controls are built from the setting table (survey/setting_table.h):
+// each setting with a control gets it on its page, in the table's order,
+// with its label, tooltip and spin box bounds, under the table's object
+// name.
 class TfrmConfigure : public QDialog {
   Q_OBJECT
 
@@ -52,23 +57,35 @@ class TfrmConfigure : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct Control {
+    const SettingDescription* setting;
+    QWidget* widget;
+  };
+
   void BuildButtons();
   void BuildConfigurePage();
   void BuildInversionPage();
+  // Puts the controls of the page's settings into content, one section
+  // (grid of label and field) per separator line; their field columns share
+  // one width.
+  void BuildSettingControls(SettingPage page, QWidget* content);
+  QWidget* MakeControl(const SettingDescription& setting, QWidget* parent);
+  QWidget* ControlOf(const char* settingName) const;
+  // Sets every control from settings, without further effect.
+  void ShowValues(const Settings& settings);
 
   void frmConfigureShow();
   void cbSmoothVelClick(bool checked);
   void cbUseOctaveScriptChange(bool checked);
   void eRegClenExit();
-  void FormResize();
   void btOKClick();
   void btDefaultsClick();
 
   Settings& settings_;
+  std::vector<Control> controls_;  // in the table's order
 
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
@@ -79,28 +96,11 @@ class TfrmConfigure : public QDialog {
   QPushButton* btCancel;
   QPushButton* btDefaults;
 
+  // Controls with behaviour of their own.
   QCheckBox* cbSmoothVel;
   QSpinBox* seNrOfPass;
-  QDoubleSpinBox* seScale;
-  QSpinBox* seNrOfIt;
-  QFrame* Bevel1;
   QCheckBox* cbUseOctaveScript;
-  QDoubleSpinBox* seScriptTimeout;
   QLineEdit* eRegClen;
-  QLabel* lbRegClen;
-  QComboBox* cbDirectWaveVel;
-  QComboBox* cbLayerEquations;
-  QCheckBox* cbReusePrevious;
-
-  QDoubleSpinBox* seVelPrior;
-  QDoubleSpinBox* seVelUncert;
-  QDoubleSpinBox* seMinVel;
-  QDoubleSpinBox* seMaxVel;
-  QDoubleSpinBox* seDepthPrior;
-  QDoubleSpinBox* seDepthUncert;
-  QLineEdit* eTol;
-  QLineEdit* eNumZero;
-  QLineEdit* eMinTime;
 };
 
 }  // namespace stratovel

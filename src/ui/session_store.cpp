@@ -3,9 +3,11 @@
 #include <QSettings>
 #include <QVariant>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "survey/known_velocity_row.h"
+#include "survey/setting_table.h"
 
 namespace stratovel {
 namespace {
@@ -16,19 +18,48 @@ const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kMapGroup = QStringLiteral("modelMap");
 const QString kSgtTimeUnit = QStringLiteral("sgtTimeUnit");
 
-// With the ranges of their spin boxes.
-struct WholeSetting {
-  const char* name;
-  int Settings::*member;
-  int minimum, maximum;
-};
-constexpr WholeSetting kWholes[] = {
-    {"SmoothPasses", &Settings::SmoothPasses, 0, 10000},
-    {"IterationCount", &Settings::IterationCount, 0, 100},
-};
-
 QString Key(const char* name) {
   return QString::fromLatin1(name);
+}
+
+// The window changes only the settings that have a control in its dialog;
+// it keeps those.
+bool Kept(const SettingDescription& setting) {
+  return setting.Editor.Page != SettingPage::None;
+}
+
+// The stored entry as a value of setting; nothing when it is not one.
+std::optional<double> StoredValue(const SettingDescription& setting, const QVariant& entry) {
+  bool ok = false;
+  switch (setting.Kind) {
+    case SettingKind::Real:
+    case SettingKind::Whole: {
+      const double value = entry.toDouble(&ok);
+      if (ok) return value;
+      return std::nullopt;
+    }
+    case SettingKind::Flag:
+      return entry.toBool() ? 1.0 : 0.0;
+    case SettingKind::Choice:
+      if (const SettingChoice* choice = setting.FindChoice(entry.toString().toStdString()))
+        return choice->Value;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QVariant EntryOf(const SettingDescription& setting, double value) {
+  switch (setting.Kind) {
+    case SettingKind::Whole:
+      return static_cast<int>(value);
+    case SettingKind::Flag:
+      return value != 0;
+    case SettingKind::Choice:
+      return QString::fromStdString(setting.ValueText(value));
+    case SettingKind::Real:
+      break;
+  }
+  return value;
 }
 
 }  // namespace
@@ -45,47 +76,34 @@ std::unique_ptr<SessionStore> SessionStore::ForUser() {
 Settings SessionStore::LoadSettings() const {
   Settings settings;
   store_->beginGroup(kSettingsGroup);
-  for (const RealSettingField& real : RealSettingFields()) {
-    bool ok = false;
-    const double value = store_->value(Key(real.Name)).toDouble(&ok);
-    if (ok && std::isfinite(value)) settings.*real.Member = value;
+  for (const SettingDescription& setting : SettingTable()) {
+    const QVariant entry = store_->value(Key(setting.Name));
+    if (!Kept(setting) || !entry.isValid()) continue;
+    const std::optional<double> value = StoredValue(setting, entry);
+    if (value && setting.Accepts(*value) && setting.ControlHolds(*value))
+      setting.Set(settings, *value);
   }
-  if (!(settings.GridSpacing >= 0.01 && settings.GridSpacing <= 10000))
-    settings.GridSpacing = Settings{}.GridSpacing;
-  for (const WholeSetting& whole : kWholes) {
-    bool ok = false;
-    const int value = store_->value(Key(whole.name)).toInt(&ok);
-    if (ok && value >= whole.minimum && value <= whole.maximum) settings.*whole.member = value;
-  }
-  for (const FlagSettingField& flag : FlagSettingFields()) {
-    const QVariant value = store_->value(Key(flag.Name));
-    if (value.isValid()) settings.*flag.Member = value.toBool();
-  }
-  DirectWaveVelocityFromName(
-      store_->value(QStringLiteral("DirectWaveVelocity")).toString().toStdString(),
-      settings.DirectWaveVelocity);
-  if (store_->value(QStringLiteral("LayerEquations")).toString() == QStringLiteral("physical"))
-    settings.LayerEquations = LayerEquationKind::Physical;
   settings.CoordinateSystem =
       store_->value(QStringLiteral("CoordinateSystem")).toString().toStdString();
   store_->endGroup();
+  // Values the run would refuse together (MinVelocity above MaxVelocity)
+  // go back to their defaults as well.
+  const Settings defaults;
+  for (std::size_t refused = 0; refused <= SettingTable().size(); ++refused) {
+    try {
+      ValidateSettings(settings);
+      break;
+    } catch (const SettingError& error) {
+      for (const std::string& name : error.Names()) CopySetting(defaults, settings, name);
+    }
+  }
   return settings;
 }
 
 void SessionStore::SaveSettings(const Settings& settings) {
   store_->beginGroup(kSettingsGroup);
-  for (const RealSettingField& real : RealSettingFields())
-    store_->setValue(Key(real.Name), settings.*real.Member);
-  for (const WholeSetting& whole : kWholes)
-    store_->setValue(Key(whole.name), settings.*whole.member);
-  for (const FlagSettingField& flag : FlagSettingFields())
-    store_->setValue(Key(flag.Name), settings.*flag.Member);
-  store_->setValue(QStringLiteral("DirectWaveVelocity"),
-                   QString::fromLatin1(DirectWaveVelocityName(settings.DirectWaveVelocity)));
-  store_->setValue(QStringLiteral("LayerEquations"),
-                   settings.LayerEquations == LayerEquationKind::Physical
-                       ? QStringLiteral("physical")
-                       : QStringLiteral("earlier"));
+  for (const SettingDescription& setting : SettingTable())
+    if (Kept(setting)) store_->setValue(Key(setting.Name), EntryOf(setting, setting.Get(settings)));
   store_->setValue(QStringLiteral("CoordinateSystem"),
                    QString::fromStdString(settings.CoordinateSystem));
   store_->endGroup();

@@ -7,9 +7,14 @@
 // their own, so that they never touch the user's.
 //
 // Loading never fails: a missing entry, or one that is not a valid value of
-// its setting (a text where a number belongs, a grid spacing outside
-// 0.01..10000, a count outside its spin box's range, an unknown direct-wave
-// mode, a colour limit that is not a finite number), keeps the default.
+// its setting, keeps the default. A run setting's entry is valid when the
+// setting table (survey/setting_table.h) accepts it, as ValidateSettings
+// does, and the dialog's control can hold it: not a text where a number
+// belongs, an iteration count of 0 or one beyond its spin box, an unknown
+// direct-wave mode; a pair that validation refuses together
+// (MinVelocity above MaxVelocity) goes back to the defaults. The window
+// keeps the settings that have a control in the dialog, and the coordinate
+// system. A colour limit that is not a finite number keeps its default too.
 
 #include <QStringList>
 #include <memory>

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/format_real.h"
 #include "support/param_names.h"
 #include "support/temp_dir.h"
+#include "survey/setting_table.h"
 
 namespace stratovel {
 namespace {
@@ -128,6 +130,87 @@ TEST(BatchOptions, LayerEquations) {
   EXPECT_EQ(
       ParseBatchOptions({"s.csv", "--set", "LayerEquations=earlier"}).RunSettings.LayerEquations,
       LayerEquationKind::AsInEarlierVersions);
+}
+
+// Every named setting of the table takes the values of its kind through
+// --set: the text written for a value reads back as exactly that value
+// (ranges are ValidateSettings' part).
+TEST(BatchOptions, EverySettingRoundTripsThroughSet) {
+  for (const SettingDescription& setting : SettingTable()) {
+    SCOPED_TRACE(setting.Name);
+    std::vector<std::pair<std::string, double>> cases;
+    switch (setting.Kind) {
+      case SettingKind::Flag:
+        cases = {{"true", 1}, {"false", 0}};
+        break;
+      case SettingKind::Choice:
+        for (const SettingChoice& choice : setting.Choices) {
+          cases.emplace_back(choice.Name, choice.Value);
+          if (choice.Alias) cases.emplace_back(choice.Alias, choice.Value);
+        }
+        break;
+      case SettingKind::Whole:
+        for (const double value : {setting.Range.Minimum, setting.Default() + 7})
+          cases.emplace_back(std::to_string(static_cast<int>(value)), value);
+        break;
+      case SettingKind::Real:
+        for (const double value : {setting.Default() * 1.5 + 0.1, 1.0 / 3, 2.5e-7})
+          if (setting.Accepts(value)) cases.emplace_back(ShortestReal(value), value);
+        if (setting.Range.MinimumIncluded)
+          cases.emplace_back(setting.ValueText(setting.Range.Minimum), setting.Range.Minimum);
+        break;
+    }
+    ASSERT_FALSE(cases.empty());
+    for (const auto& [text, value] : cases) {
+      Settings settings;
+      ApplySetting(settings, std::string(setting.Name) + "=" + text);
+      EXPECT_EQ(setting.Get(settings), value) << text;
+      // No other setting moves.
+      for (const SettingDescription& other : SettingTable()) {
+        if (&other != &setting) {
+          EXPECT_EQ(other.Get(settings), other.Default()) << other.Name;
+        }
+      }
+    }
+  }
+}
+
+TEST(BatchOptions, HelpListsEverySettingWithItsDefault) {
+  const std::string usage = kBatchUsage;
+  for (const SettingDescription& setting : SettingTable()) {
+    const std::string entry =
+        "\n  " + std::string(setting.Name) + "=" + setting.ValueText(setting.Default());
+    EXPECT_NE(usage.find(entry), std::string::npos) << entry;
+    EXPECT_NE(usage.find(setting.RangeText()), std::string::npos) << setting.Name;
+    for (const SettingChoice& choice : setting.Choices)
+      EXPECT_NE(usage.find(std::string("\n        ") + choice.Name + " "), std::string::npos)
+          << choice.Name;
+  }
+  EXPECT_NE(usage.find("GridSpacing=1 [distance unit] (0.01..10000)"), std::string::npos);
+  for (const std::string line : {"Usage: stratovel-batch", "  --export FORMAT", "Exit status:"})
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
+}
+
+TEST(BatchOptions, SetMessagesNameTheSettingAndWhatItTakes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SolverRoute=cholesky-p",
+       "Setting SolverRoute takes auto, cholesky-P, woodbury-N, sparse-P or eigen, not "
+       "\"cholesky-p\""},
+      {"LayerEquations=new", "Setting LayerEquations takes earlier or physical, not \"new\""},
+      {"SmoothVelocities=yes", "Setting SmoothVelocities takes true or false, not \"yes\""},
+      {"IterationCount=2.5", "Setting IterationCount needs a whole number, not \"2.5\""},
+      {"GridSpacing=1,5", "Invalid value \"1,5\" for setting GridSpacing"},
+      {"NoSuchSetting=1", "Unknown setting \"NoSuchSetting\""},
+  };
+  for (const auto& [assignment, message] : cases) {
+    Settings settings;
+    try {
+      ApplySetting(settings, assignment);
+      ADD_FAILURE() << "accepted " << assignment;
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+  }
 }
 
 TEST(KnownVelocityFile, RowsAreTakenAsTextsAndBlankLinesSkipped) {

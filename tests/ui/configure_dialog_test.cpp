@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fake_dialogs.h"
 #include "survey/settings.h"
@@ -432,14 +435,119 @@ class ConfigureDialogTest : public QObject {
     });
   }
 
+  // Every label as the user knows it, beside its control.
+  void labels_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("label");
+    const char* const rows[][2] = {
+        {"seNrOfPass", "Number of passes"},
+        {"seScale", "Grid Spacing:"},
+        {"seNrOfIt", "Number of iterations:"},
+        {"eRegClen", "Regularizacni clen:"},
+        {"cbDirectWaveVel", "Direct-wave velocity per cell:"},
+        {"cbLayerEquations", "Layer equations:"},
+        {"seScriptTimeout", "Script time limit [s]:"},
+        {"seVelPrior", "Velocity estimate (a priori information):"},
+        {"seVelUncert", "Uncertainity of the velocity estimate:"},
+        {"seMinVel", "Minimal velocity allowed in model:"},
+        {"seMaxVel", "Maximum velocity allowed in model:"},
+        {"seDepthPrior", "Depth estimate (a priori information):"},
+        {"seDepthUncert", "Uncertainity of the depth estimate:"},
+        {"eTol", "The smallest singular value allowed in SVD:"},
+        {"eNumZero", "The smallest value allowed in SVD:"},
+        {"eMinTime", "The smallest arrival time:"},
+    };
+    for (const auto& row : rows)
+      QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+  }
+
+  void labels() {
+    QFETCH(QString, control);
+    QFETCH(QString, label);
+    Session session;
+    session.Inspect([&](QDialog& dialog) {
+      QWidget* field = dialog.findChild<QWidget*>(control);
+      QVERIFY(field);
+      QStringList found;
+      for (const QLabel* candidate : dialog.findChildren<QLabel*>())
+        if (candidate->buddy() == field) found << candidate->text();
+      QCOMPARE(found, QStringList{label});
+    });
+  }
+
+  void checkBoxCaptionsAndTooltips() {
+    Session session;
+    session.Inspect([](QDialog& dialog) {
+      QCOMPARE(Child<QCheckBox>(dialog, "cbSmoothVel")->text(),
+               QStringLiteral("Smooth Velocities"));
+      QCOMPARE(Child<QCheckBox>(dialog, "cbUseOctaveScript")->text(),
+               QStringLiteral("Use Octave Script"));
+      QCOMPARE(Child<QCheckBox>(dialog, "cbSmoothVel")->toolTip(),
+               QStringLiteral("Smoothes velocities of direct wave (velocities in the uppermost "
+                              "layer) by running average.\nWidth of the averaging window is 3 "
+                              "samples."));
+      QCOMPARE(Child<QSpinBox>(dialog, "seNrOfPass")->toolTip(),
+               QStringLiteral("The number of passes which will be used\nto smooth velocities in "
+                              "the uppermost layer."));
+      QCOMPARE(Child<QLineEdit>(dialog, "eMinTime")->toolTip(),
+               QStringLiteral("The smallest arrival time which will be considered to be valid.\n"
+                              "The arrival times smaller than this one will be ignored.\n"
+                              "The unit are the same as units in your input file."));
+    });
+  }
+
+  // On both pages, at the initial size and enlarged, every visible label and
+  // field lies inside the page's visible part and none covers another.
+  void nothingOverlaps_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("initial") << QSize(420, 400);
+    QTest::newRow("enlarged") << QSize(800, 600);
+  }
+
+  void nothingOverlaps() {
+    QFETCH(QSize, size);
+    Session session;
+    session.Inspect([&](QDialog& dialog) {
+      dialog.resize(size);
+      auto* pages = Child<QTabWidget>(dialog, "PageControl1");
+      for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        QWidget* sheet = pages->widget(page);
+        const QRect visible = sheet->rect();
+        std::vector<std::pair<QString, QRect>> placed;
+        for (QWidget* child : sheet->findChildren<QWidget*>()) {
+          const bool control = qobject_cast<QLabel*>(child) ||
+                               qobject_cast<QAbstractButton*>(child) ||
+                               qobject_cast<QAbstractSpinBox*>(child) ||
+                               qobject_cast<QComboBox*>(child) || qobject_cast<QLineEdit*>(child);
+          // The line edit inside a spin box is part of it.
+          if (!control || !child->isVisibleTo(sheet) || child->objectName().isEmpty() ||
+              child->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+          const QRect rect(child->mapTo(sheet, QPoint(0, 0)), child->size());
+          QVERIFY2(visible.contains(rect), qPrintable(child->objectName()));
+          for (const auto& [name, other] : placed)
+            QVERIFY2(!rect.intersects(other), qPrintable(child->objectName() + " / " + name));
+          placed.emplace_back(child->objectName(), rect);
+        }
+        QVERIFY(placed.size() >= 9);
+      }
+    });
+  }
+
+  // Enlarging the dialog widens the separator line across the whole page
+  // and keeps Cancel at the right edge; it cannot be made smaller than its
+  // initial size.
   void resizing() {
     Session session;
     QSize minimum, shrunk;
-    int bevelWidth = 0, cancelX = 0, okX = 0;
+    int bevelWidth = 0, pageWidth = 0, cancelX = 0, okX = 0;
     session.Configure([&](QDialog& dialog) {
       minimum = dialog.minimumSize();
       dialog.resize(600, 480);
       bevelWidth = Child<QFrame>(dialog, "Bevel1")->width();
+      pageWidth = Child<QWidget>(dialog, "TabSheet1")->width();
       cancelX = Child<QPushButton>(dialog, "btCancel")->x();
       okX = Child<QPushButton>(dialog, "btOK")->x();
       dialog.resize(300, 300);
@@ -447,7 +555,8 @@ class ConfigureDialogTest : public QObject {
       return false;
     });
     QCOMPARE(minimum, QSize(420, 400));
-    QCOMPARE(bevelWidth, 600);
+    QCOMPARE(bevelWidth, pageWidth);
+    QVERIFY2(pageWidth > 600 - 10, qPrintable(QString::number(pageWidth)));
     QCOMPARE(cancelX, 600 - (420 - 277));
     QCOMPARE(okX, 40);
     QCOMPARE(shrunk, QSize(420, 400));

@@ -1,0 +1,360 @@
+#include "survey/setting_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "common/format_real.h"
+
+namespace stratovel {
+
+namespace {
+
+constexpr double kNoBound = std::numeric_limits<double>::infinity();
+
+template <auto Member>
+double GetMember(const Settings& settings) {
+  const auto value = settings.*Member;
+  if constexpr (std::is_enum_v<decltype(value)>)
+    return static_cast<double>(static_cast<int>(value));
+  else
+    return static_cast<double>(value);
+}
+
+template <auto Member>
+void SetMember(Settings& settings, double value) {
+  using T = std::remove_reference_t<decltype(settings.*Member)>;
+  if constexpr (std::is_same_v<T, bool>)
+    settings.*Member = value != 0;
+  else if constexpr (std::is_enum_v<T>)
+    settings.*Member = static_cast<T>(static_cast<int>(value));
+  else
+    settings.*Member = static_cast<T>(value);
+}
+
+template <auto Member>
+constexpr SettingKind KindOf() {
+  using T = std::remove_cvref_t<decltype(std::declval<Settings>().*Member)>;
+  if constexpr (std::is_same_v<T, bool>)
+    return SettingKind::Flag;
+  else if constexpr (std::is_same_v<T, int>)
+    return SettingKind::Whole;
+  else if constexpr (std::is_enum_v<T>)
+    return SettingKind::Choice;
+  else
+    return SettingKind::Real;
+}
+
+// The setting's name is its member's name.
+#define STRATOVEL_SETTING(member)                                                             \
+  .Name = #member, .Kind = KindOf<&Settings::member>(), .Get = &GetMember<&Settings::member>, \
+  .Set = &SetMember<&Settings::member>
+
+constexpr SettingRange kAnyValue{-kNoBound, true, kNoBound, true};
+
+constexpr SettingRange AtLeast(double minimum) {
+  return {minimum, true, kNoBound, true};
+}
+
+constexpr SettingRange GreaterThan(double minimum) {
+  return {minimum, false, kNoBound, true};
+}
+
+constexpr SettingRange Between(double minimum, double maximum) {
+  return {minimum, true, maximum, true};
+}
+
+constexpr SettingChoice kDirectWaveChoices[] = {
+    {static_cast<int>(DirectWaveVelocityMode::LastEstimate), "last", "last estimate",
+     "last estimate", "distance / time of the last such record in the file"},
+    {static_cast<int>(DirectWaveVelocityMode::AllEstimates), "all", "all estimates",
+     "all estimates",
+     "total distance / total time of all of them, which does not depend on the order of the "
+     "records"},
+};
+
+constexpr SettingChoice kLayerEquationChoices[] = {
+    {static_cast<int>(LayerEquationKind::AsInEarlierVersions), "earlier", nullptr,
+     "as in earlier versions", "the equations of earlier versions"},
+    {static_cast<int>(LayerEquationKind::Physical), "physical", nullptr, "physical",
+     "head-wave delay times: each arrival's path in its refractor's slowness only, every delay "
+     "with the refractor's velocity, one source-on-receiver equation per layer; deeper layers "
+     "start from their apparent velocities"},
+};
+
+constexpr SettingChoice kSolverRouteChoices[] = {
+    {static_cast<int>(SolverRouteChoice::Auto), "auto", nullptr, "auto",
+     "the cheapest exact one that fits in the memory available"},
+    {static_cast<int>(SolverRouteChoice::CholeskyP), "cholesky-P", nullptr, "cholesky-P",
+     "P x P normal matrix"},
+    {static_cast<int>(SolverRouteChoice::WoodburyN), "woodbury-N", nullptr, "woodbury-N",
+     "N x N data-space matrix"},
+    {static_cast<int>(SolverRouteChoice::SparseP), "sparse-P", nullptr, "sparse-P",
+     "sparse Cholesky of the normal matrix, for surveys recorded within a limited offset"},
+    {static_cast<int>(SolverRouteChoice::Eigen), "eigen", nullptr, "eigen",
+     "general truncated pseudoinverse, which also takes over where a forced route cannot be "
+     "exact"},
+};
+
+constexpr const char* kVelocityUnit = "velocity unit";
+constexpr const char* kDistanceUnit = "distance unit";
+
+constexpr const char* kVelocityEstimateTip =
+    "The estimate of velocities (a guess). \n"
+    "Units depends on the units of the input file you've enterd.\n"
+    "If the input file's units are meters an miliseconds then this\n"
+    "estimate is supposed to be in kilometers per second (km/s).";
+constexpr const char* kDepthEstimateTip =
+    "The estimate of depths (a guess). \n"
+    "Units depends on the units of the input file you've enterd.\n"
+    "If the input file's units are meters an miliseconds then this\n"
+    "estimate is supposed to be in meters.";
+
+constexpr SettingDescription kTable[] = {
+    // Page "Configure Options".
+    {STRATOVEL_SETTING(SmoothVelocities), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbSmoothVel",
+                "Smooth Velocities",
+                "Smoothes velocities of direct wave (velocities in the uppermost layer) by "
+                "running average.\n"
+                "Width of the averaging window is 3 samples."},
+     .Help = "smooth the top layer's velocities (running average over 3 cells) before the "
+             "iterations"},
+    {STRATOVEL_SETTING(SmoothPasses), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seNrOfPass",
+                "Number of passes",
+                "The number of passes which will be used\n"
+                "to smooth velocities in the uppermost layer.",
+                0, 10000, 1, 0},
+     .Help = "number of smoothing passes"},
+    {STRATOVEL_SETTING(GridSpacing), .Range = Between(0.01, 10000), .Choices = {},
+     .Unit = kDistanceUnit,
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seScale", "Grid Spacing:",
+                "Width of the grid cells used to compute \n"
+                "depths and velocities.",
+                0.01, 10000, 1, 2},
+     .Help = "width of the square grid cells"},
+    {STRATOVEL_SETTING(IterationCount), .Range = AtLeast(1), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seNrOfIt",
+                "Number of iterations:", nullptr, 0, 100, 1, 0},
+     .Help = "linearised iterations per run"},
+    {STRATOVEL_SETTING(UseOctaveScript), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbUseOctaveScript",
+                "Use Octave Script", nullptr, 0, 0, 0, 0, /*RuleAbove=*/true},
+     .Help = "solve each iteration through the script ./ComputeSVD.m (GNU Octave) instead of "
+             "the built-in solver (also --solver)"},
+    {STRATOVEL_SETTING(DirectWaveVelocity), .Range = kAnyValue, .Choices = kDirectWaveChoices,
+     .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::ComboBox, "cbDirectWaveVel",
+                "Direct-wave velocity per cell:",
+                "The velocity of the uppermost layer in a cell, from the direct waves\n"
+                "whose source-receiver midpoint falls into it:\n"
+                "last estimate: distance / time of the last such record in the file;\n"
+                "all estimates: total distance / total time of all of them,\n"
+                "which does not depend on the order of the records."},
+     .Help = "the top layer's velocity of a cell, from the direct waves whose source-receiver "
+             "midpoint falls into it:"},
+    {STRATOVEL_SETTING(LayerEquations), .Range = kAnyValue, .Choices = kLayerEquationChoices,
+     .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::ComboBox, "cbLayerEquations",
+                "Layer equations:",
+                "How arrivals of three or more layers enter the equations:\n"
+                "as in earlier versions: the results of earlier versions;\n"
+                "physical: head-wave delay times (each arrival's path in its\n"
+                "refractor only, every delay with the refractor's velocity),\n"
+                "deeper layers started from their apparent velocities."},
+     .Help = "how arrivals of surveys of three or more layers enter the equations:"},
+    {STRATOVEL_SETTING(ScriptTimeoutSeconds), .Range = AtLeast(0), .Choices = {}, .Unit = "s",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seScriptTimeout",
+                "Script time limit [s]:",
+                "The longest time one call of the Octave script may take;\n"
+                "a script still running then is stopped and the run ends.\n"
+                "0: no limit.",
+                0, 1e6, 10, 0},
+     .Help = "stop the solver script when one call takes longer; 0: no limit (also --timeout)"},
+    {STRATOVEL_SETTING(ReusePreviousSlowness), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbReusePrevious",
+                "Reuse well-determined slownesses as priors",
+                "From the second iteration on, a cell's previous slowness whose\n"
+                "deviation is small is its a-priori value. Untick it when the\n"
+                "depths drift from iteration to iteration: every iteration then\n"
+                "starts from the same a-priori values."},
+     .Help = "from the second iteration on, a cell's previous well-determined slowness is its "
+             "a-priori value; false starts every iteration from the same a-priori slownesses "
+             "(steadier on lines whose depths drift from iteration to iteration)"},
+    {STRATOVEL_SETTING(RegularizationTerm), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::HiddenTextField, "eRegClen",
+                "Regularizacni clen:", nullptr},
+     .Help = "regularisation value handed to the solver script"},
+
+    // Page "Inversion Options".
+    {STRATOVEL_SETTING(VelocityPrior), .Range = GreaterThan(0), .Choices = {},
+     .Unit = kVelocityUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seVelPrior",
+                "Velocity estimate (a priori information):", kVelocityEstimateTip, 0, 10, 1, 2},
+     .Help = "a-priori velocity; also the velocity of a cell whose solved velocity is rejected"},
+    {STRATOVEL_SETTING(VelocityUncertainty), .Range = AtLeast(0), .Choices = {},
+     .Unit = kVelocityUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seVelUncert",
+                "Uncertainity of the velocity estimate:",
+                "Use the same units as in the Velocity estimate field.", 0, 10, 0.1, 2},
+     .Help = "standard deviation of the a-priori velocity"},
+    {STRATOVEL_SETTING(MinVelocity), .Range = AtLeast(0), .Choices = {}, .Unit = kVelocityUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seMinVel",
+                "Minimal velocity allowed in model:",
+                "Velocities smaller than this one will be ignored during the inversion.\n"
+                "The units are the same as in the velocity estimate field.",
+                0, 10, 0.1, 2},
+     .Help = "smaller solved velocities are rejected; at most MaxVelocity"},
+    {STRATOVEL_SETTING(MaxVelocity), .Range = GreaterThan(0), .Choices = {}, .Unit = kVelocityUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seMaxVel",
+                "Maximum velocity allowed in model:",
+                "Velocities larger than this one will be ignored during the inversion.\n"
+                "The units are the same as in the velocity estimate field.",
+                0, 10, 0.1, 2},
+     .Help = "larger solved velocities are rejected"},
+    {STRATOVEL_SETTING(DepthPrior), .Range = AtLeast(0), .Choices = {}, .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seDepthPrior",
+                "Depth estimate (a priori information):", kDepthEstimateTip, 0, 100000, 1, 2},
+     .Help = "a-priori thickness of a layer"},
+    {STRATOVEL_SETTING(DepthUncertainty), .Range = AtLeast(0), .Choices = {}, .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seDepthUncert",
+                "Uncertainity of the depth estimate:",
+                "Use the same units as in the Depth estimate field.", 0, 1000000, 1, 2},
+     .Help = "standard deviation of the a-priori thickness"},
+    {STRATOVEL_SETTING(SvdTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eTol",
+                "The smallest singular value allowed in SVD:", nullptr},
+     .Help = "singular values below it are discarded"},
+    {STRATOVEL_SETTING(NumericZero), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eNumZero",
+                "The smallest value allowed in SVD:", nullptr},
+     .Help = "values below it count as zero"},
+    {STRATOVEL_SETTING(MinArrivalTime), .Range = AtLeast(0), .Choices = {}, .Unit = "time unit",
+     .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eMinTime",
+                "The smallest arrival time:",
+                "The smallest arrival time which will be considered to be valid.\n"
+                "The arrival times smaller than this one will be ignored.\n"
+                "The unit are the same as units in your input file."},
+     .Help = "direct waves with a smaller time are left out of the top layer's estimate"},
+
+    // No control: --set only.
+    {STRATOVEL_SETTING(SolverRoute), .Range = kAnyValue, .Choices = kSolverRouteChoices, .Unit = "",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "forces the built-in solver's factorisation:"},
+};
+
+#undef STRATOVEL_SETTING
+
+bool HasMinimum(const SettingRange& range) {
+  return range.Minimum > -kNoBound;
+}
+
+bool HasMaximum(const SettingRange& range) {
+  return range.Maximum < kNoBound;
+}
+
+// Both bounds, both included: written "minimum..maximum".
+bool IsInterval(const SettingRange& range) {
+  return HasMinimum(range) && HasMaximum(range) && range.MinimumIncluded && range.MaximumIncluded;
+}
+
+bool AboveMinimum(const SettingRange& range, double value) {
+  if (!range.MinimumIncluded) return value > range.Minimum;
+  return value >= std::min(range.Minimum, SinglePrecision(range.Minimum));
+}
+
+bool BelowMaximum(const SettingRange& range, double value) {
+  if (!range.MaximumIncluded) return value < range.Maximum;
+  return value <= std::max(range.Maximum, SinglePrecision(range.Maximum));
+}
+
+}  // namespace
+
+double SettingDescription::Default() const {
+  static const Settings defaults;
+  return Get(defaults);
+}
+
+bool SettingDescription::Accepts(double value) const {
+  switch (Kind) {
+    case SettingKind::Flag:
+      return value == 0 || value == 1;
+    case SettingKind::Choice:
+      return ChoiceOf(value) != nullptr;
+    case SettingKind::Whole:
+      if (!(value == std::trunc(value) && value >= std::numeric_limits<int>::min() &&
+            value <= std::numeric_limits<int>::max()))
+        return false;
+      break;
+    case SettingKind::Real:
+      break;
+  }
+  return std::isfinite(value) && AboveMinimum(Range, value) && BelowMaximum(Range, value);
+}
+
+bool SettingDescription::ControlHolds(double value) const {
+  if (Editor.Control != SettingControl::SpinBox) return true;
+  const SettingRange bounds = Between(Editor.Minimum, Editor.Maximum);
+  return AboveMinimum(bounds, value) && BelowMaximum(bounds, value);
+}
+
+std::string SettingDescription::RangeText() const {
+  if (Kind != SettingKind::Real && Kind != SettingKind::Whole) return "";
+  if (IsInterval(Range)) return FormatReal(Range.Minimum) + ".." + FormatReal(Range.Maximum);
+  const bool lower = HasMinimum(Range), upper = HasMaximum(Range);
+  std::string text;
+  if (lower)
+    text = (Range.MinimumIncluded ? "at least " : "greater than ") + FormatReal(Range.Minimum);
+  if (upper)
+    text += (lower ? " and " : "") +
+            std::string(Range.MaximumIncluded ? "at most " : "less than ") +
+            FormatReal(Range.Maximum);
+  return text;
+}
+
+std::string SettingDescription::RangeRule() const {
+  const std::string text = RangeText();
+  if (text.empty()) return "";
+  return (IsInterval(Range) ? "must lie in " : "must be ") + text;
+}
+
+std::string SettingDescription::ValueText(double value) const {
+  switch (Kind) {
+    case SettingKind::Flag:
+      return value != 0 ? "true" : "false";
+    case SettingKind::Choice:
+      if (const SettingChoice* choice = ChoiceOf(value)) return choice->Name;
+      break;
+    case SettingKind::Real:
+    case SettingKind::Whole:
+      break;
+  }
+  return FormatReal(value);
+}
+
+const SettingChoice* SettingDescription::FindChoice(std::string_view name) const {
+  for (const SettingChoice& choice : Choices)
+    if (name == choice.Name || (choice.Alias && name == choice.Alias)) return &choice;
+  return nullptr;
+}
+
+const SettingChoice* SettingDescription::ChoiceOf(double value) const {
+  for (const SettingChoice& choice : Choices)
+    if (value == choice.Value) return &choice;
+  return nullptr;
+}
+
+std::span<const SettingDescription> SettingTable() {
+  return kTable;
+}
+
+const SettingDescription* FindSetting(std::string_view name) {
+  for (const SettingDescription& setting : kTable)
+    if (name == setting.Name) return &setting;
+  return nullptr;
+}
+
+}  // namespace stratovel
