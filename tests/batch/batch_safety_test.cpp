@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "batch/signals.h"
@@ -61,6 +62,10 @@ const Refusal kRefusals[] = {
     {"decimal_comma", "comma.csv", 1,
      "Invalid input in \"comma.csv\", line 2, column 6: \"2,5\" is not a number"},
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << "stratovel-batch " << c.arguments;
+}
 
 class BatchRefusal : public ::testing::TestWithParam<Refusal> {};
 

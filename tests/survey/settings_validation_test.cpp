@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ const BadSetting kBadSettings[] = {
      {"MinVelocity", "MaxVelocity"},
      "MinVelocity (7) must not be greater than MaxVelocity (6)"},
 };
+
+void PrintTo(const BadSetting& c, std::ostream* os) {
+  *os << c.name << ": " << c.message;
+}
 
 class BadSettingTest : public ::testing::TestWithParam<BadSetting> {};
 
