@@ -56,12 +56,30 @@ struct Tally {
 };
 
 struct Tallies {
-  Tally OverLineBreak, Fractional, BelowOne, TimeNotPositive, DirectAtSource, SourceAlone;
+  Tally OverLineBreak, Joined, Fractional, BelowOne, TimeNotPositive, DirectTimeNotPositive,
+      DirectAtSource, SourceAlone;
   std::size_t LastRecordStart = 0;
 };
 
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// How many whitespace-separated numbers open the text from offset to the end
+// of its line: the count stops at the first word that is not a number.
+int NumbersUpToLineEnd(std::string_view text, std::size_t offset) {
+  const std::size_t end = std::min(text.find_first_of("\r\n", offset), text.size());
+  const std::string_view rest = text.substr(offset, end - offset);
+  int count = 0;
+  std::size_t i = 0;
+  while (true) {
+    while (i < rest.size() && static_cast<unsigned char>(rest[i]) <= 32) ++i;
+    const std::size_t start = i;
+    while (i < rest.size() && static_cast<unsigned char>(rest[i]) > 32) ++i;
+    double ignored = 0.0;
+    if (i == start || !ParseDecimalToken(rest.substr(start, i - start), ignored)) return count;
+    ++count;
+  }
 }
 
 std::string Plural(int count, const char* one, const char* many) {
@@ -92,6 +110,9 @@ void ReadRecords(const std::string& text, const std::string& path, Survey& surve
     const std::size_t layerStart = reader.TokenStart();
     const std::string_view layerToken =
         reader.Text().substr(layerStart, reader.Position() - layerStart);
+    // Four more numbers after the record are almost always a second record
+    // whose line break was lost; they are skipped as further columns.
+    if (NumbersUpToLineEnd(reader.Text(), reader.Position()) >= 4) tallies.Joined.Add(layerStart);
     reader.SkipLine();
     const double a = value[0], b = value[1], c = value[2], d = value[3];
     if (records == 0 && d != 0.0) throw FirstLineError(FirstLineMessage(path));
@@ -120,7 +141,12 @@ void ReadRecords(const std::string& text, const std::string& path, Survey& surve
     if (d < 1.0) tallies.BelowOne.Add(start);
     if (whole >= 2.0 && c <= 0.0) tallies.TimeNotPositive.Add(start);
     const TCoord& source = survey.SourceXY.back();
-    if (d == 1.0 && a == source.X && b == source.Y) tallies.DirectAtSource.Add(start);
+    if (d == 1.0) {
+      if (a == source.X && b == source.Y)
+        tallies.DirectAtSource.Add(start);
+      else if (c <= 0.0)
+        tallies.DirectTimeNotPositive.Add(start);
+    }
 
     survey.ReceiverXY.push_back({a, b});
     TTimeRecord arrival;
@@ -149,6 +175,10 @@ void FillReport(const Survey& survey, const Tallies& tallies, const std::string&
                    Plural(tallies.OverLineBreak.Count, "record runs", "records run") +
                        " over a line break: a line may lack a number, so that the next "
                        "line was read as part of its record");
+  AddRecordWarning(report, Kind::JoinedRecords, tallies.Joined, text,
+                   Plural(tallies.Joined.Count, "line holds", "lines hold") +
+                       " eight or more numbers: two records may be joined on one line, and only "
+                       "the first four numbers of a line are read");
 
   std::vector<bool> used(static_cast<std::size_t>(std::max(survey.LayerCount, 0)) + 1, false);
   for (const TTimeRecord& record : survey.TimeData)
@@ -175,6 +205,11 @@ void FillReport(const Survey& survey, const Tallies& tallies, const std::string&
       report, Kind::RefractedTimeNotPositive, tallies.TimeNotPositive, text,
       Plural(tallies.TimeNotPositive.Count, "refracted arrival has", "refracted arrivals have") +
           " a time of zero or less");
+  AddRecordWarning(report, Kind::DirectWaveTimeNotPositive, tallies.DirectTimeNotPositive, text,
+                   Plural(tallies.DirectTimeNotPositive.Count,
+                          "direct-wave arrival has a time of zero or less and gives",
+                          "direct-wave arrivals have a time of zero or less and give") +
+                       " no velocity; skipped");
   AddRecordWarning(report, Kind::DirectWaveAtSource, tallies.DirectAtSource, text,
                    Plural(tallies.DirectAtSource.Count,
                           "direct-wave arrival has its receiver on the source and gives",

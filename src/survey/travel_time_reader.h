@@ -43,13 +43,15 @@ inline constexpr int kMaxLayerNumber = 100;
 // Something a loaded file holds that is legal but probably not meant.
 struct LoadWarning {
   enum class Kind {
-    RecordOverLineBreak,       // a record's four numbers span more than one line
-    LayerWithoutArrival,       // a layer 1..LayerCount that no arrival uses
-    FractionalLayer,           // a layer number that is not a whole number
-    LayerBelowOne,             // a layer number below 1 (0.5, -2, ...)
-    RefractedTimeNotPositive,  // a refracted arrival (layer >= 2) with time <= 0
-    DirectWaveAtSource,        // a direct-wave record whose receiver is the source
-    SourceWithoutArrival,      // a source line followed directly by another (or the end)
+    RecordOverLineBreak,        // a record's four numbers span more than one line
+    JoinedRecords,              // a line with 8 or more numbers: two records on one line
+    LayerWithoutArrival,        // a layer 1..LayerCount that no arrival uses
+    FractionalLayer,            // a layer number that is not a whole number
+    LayerBelowOne,              // a layer number below 1 (0.5, -2, ...)
+    RefractedTimeNotPositive,   // a refracted arrival (layer >= 2) with time <= 0
+    DirectWaveTimeNotPositive,  // a direct wave (layer 1) away from its source with time <= 0
+    DirectWaveAtSource,         // a direct-wave record whose receiver is the source
+    SourceWithoutArrival,       // a source line followed directly by another (or the end)
   };
   Kind Type;
   int Count = 0;            // records (or layers) concerned

@@ -176,6 +176,39 @@ TEST(BatchTool, ReversedRecordsGiveTheSameTopLayerWithAllEstimates) {
   EXPECT_NE(topLayer("f", "last"), topLayer("r", "last"));
 }
 
+// One direct wave with a negative time (a sign slip) among good picks: it
+// gives no velocity, so the top layer stays positive in every cell, whether
+// the picks come as a travel-time file (which also warns, naming the line)
+// or as a .sgt file.
+TEST(BatchTool, NegativeDirectWaveTimeLeavesTheTopLayerPositive) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 11;  // direct waves up to about 20 m
+  std::string text = testing::SyntheticSurveyText(spec);
+  text.insert(text.find('\n') + 1, "20 0 -25 1\n");
+  dir.Write("neg.csv", text);
+  ASSERT_EQ(RunBatch(dir, "neg.csv --write-picks neg.sgt").status, 0)
+      << ReadAll(dir.File("err.txt"));
+  for (const char* survey : {"neg.csv", "neg.sgt"}) {
+    const Outcome outcome =
+        RunBatch(dir, std::string(survey) + " --set GridSpacing=20 --set IterationCount=1");
+    ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+    if (std::string(survey) == "neg.csv") {
+      EXPECT_NE(ReadAll(dir.File("err.txt"))
+                    .find("1 direct-wave arrival has a time of zero or less and gives no "
+                          "velocity; skipped (first on line 2)."),
+                std::string::npos)
+          << ReadAll(dir.File("err.txt"));
+    }
+    const auto table = SplitLines(ReadAll(dir.File("neg_it1.csv")), '\t');
+    ASSERT_GT(table.size(), 1u);
+    ASSERT_EQ(table[0][2], "v0");
+    for (std::size_t row = 1; row < table.size(); ++row)
+      EXPECT_GT(std::stod(table[row][2]), 0.0) << survey << ", row " << row;
+  }
+}
+
 struct StatusCase {
   const char* arguments;
   int status;

@@ -301,6 +301,13 @@ const WarningFile kWarningFiles[] = {
      "as part of its record (first on line 3)."},
     {"record_over_four_lines", "0\n0\n0\n0\n1 1 1 1\n5\n5 1\n1\n", Kind::RecordOverLineBreak, 2, 1,
      nullptr},
+    // Two records whose line break was lost: the second is skipped as
+    // further columns; a fifth to seventh column or a comment is not.
+    {"two_records_on_one_line",
+     "0 0 0 0\n10 0 5 1 note 1 2 3 4\n20 0 10 1 30 0 15 1\n40 0 20 1 1 2 3\n50 0 25 1 60 0 30 1\n",
+     Kind::JoinedRecords, 2, 3,
+     "2 lines hold eight or more numbers: two records may be joined on one line, and only the "
+     "first four numbers of a line are read (first on line 3)."},
     {"layer_without_arrival", "0 0 0 0\n5 0 2 1\n9 0 3 3\n", Kind::LayerWithoutArrival, 1, 0,
      "Layer 2 has no arrival."},
     {"fractional_layer", "0 0 0 0\n5 0 2 1\n9 0 3 2\n9 1 3 2.5\n", Kind::FractionalLayer, 1, 4,
@@ -309,6 +316,12 @@ const WarningFile kWarningFiles[] = {
      "2 arrivals have a layer number below 1 (first on line 3)."},
     {"refracted_time_not_positive", "0 0 0 0\n5 0 2 1\n9 0 0 2\n", Kind::RefractedTimeNotPositive,
      1, 3, "1 refracted arrival has a time of zero or less (first on line 3)."},
+    // Counted and located; a direct wave on its source (time 0) is the
+    // other warning's.
+    {"direct_wave_time_not_positive", "3 4 0 0\n9 4 2 1\n20 0 -25 1\n21 0 0 1\n22 0 -0 1\n",
+     Kind::DirectWaveTimeNotPositive, 3, 3,
+     "3 direct-wave arrivals have a time of zero or less and give no velocity; skipped (first on "
+     "line 3)."},
     {"direct_wave_at_the_source", "3 4 0 0\n3 4 0 1\n5 0 2 1\n", Kind::DirectWaveAtSource, 1, 2,
      "1 direct-wave arrival has its receiver on the source and gives no velocity; skipped (first "
      "on line 2)."},

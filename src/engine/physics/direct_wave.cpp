@@ -171,9 +171,9 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
     if (distance == 0.0) continue;
     const double time = record.Time;
     if (std::fabs(time) < minArrivalTime) continue;
-    if (time == 0.0)
-      throw ArithmeticError("Division by zero: direct wave of record " + std::to_string(k + 1) +
-                            " has arrival time 0.");
+    // A time of zero or less gives no velocity (the reader warns of such
+    // records): a negative one would make the layer's velocity negative.
+    if (!(time > 0.0)) continue;
     const int ix = MidpointCell(source.X + (receiver.X - source.X) / 2 - geometry.GridXMin, nx);
     const int iy = MidpointCell(source.Y + (receiver.Y - source.Y) / 2 - geometry.GridYMin, ny);
     const std::size_t cell = Grid3::PlanIndex(ix, iy, ny);
@@ -187,6 +187,9 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
     if (!std::isfinite(v))
       throw ArithmeticError("Overflow: direct-wave velocity of record " + std::to_string(k + 1) +
                             ".");
+    if (!(v > 0.0))
+      throw ArithmeticError("Underflow: direct-wave velocity of record " + std::to_string(k + 1) +
+                            ".");
     velocity.At(0, ix, iy) = v;
   }
   if (!pool) return;
@@ -194,12 +197,12 @@ void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
     for (int iy = 0; iy < ny; ++iy) {
       const std::size_t cell = Grid3::PlanIndex(ix, iy, ny);
       if (distanceSum[cell] == 0.0) continue;  // no record of this call here
-      if (timeSum[cell] == 0.0)
-        throw ArithmeticError("Division by zero: the direct-wave times of cell (" +
-                              std::to_string(ix) + ", " + std::to_string(iy) + ") sum to 0.");
       const double v = distanceSum[cell] / timeSum[cell];
       if (!std::isfinite(v))
         throw ArithmeticError("Overflow: direct-wave velocity of cell (" + std::to_string(ix) +
+                              ", " + std::to_string(iy) + ").");
+      if (!(v > 0.0))
+        throw ArithmeticError("Underflow: direct-wave velocity of cell (" + std::to_string(ix) +
                               ", " + std::to_string(iy) + ").");
       velocity.At(0, ix, iy) = v;
     }

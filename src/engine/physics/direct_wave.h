@@ -26,10 +26,9 @@ constexpr double InterpolationTolerance = 1e-9;
 // Each such cell is marked 1 and its layer-0 value set by mode (see
 // DirectWaveVelocityMode): the last record's velocity, or the sum of the
 // distances over the sum of the times of all its records. A record whose
-// source and receiver coincide gives no velocity and is skipped.
-// Throws ArithmeticError for a zero time ("Division by zero ...", possible
-// only when minArrivalTime <= 0, or with AllEstimates when a cell's times
-// sum to 0) or a velocity that overflows.
+// source and receiver coincide, or whose Time is 0 or less, gives no
+// velocity and is skipped, so every value written is above 0.
+// Throws ArithmeticError for a velocity that overflows or underflows to 0.
 void AssignDirectWaveVelocities(Grid3& velocity, std::vector<int>& knownCell,
                                 const RunGeometry& geometry, double minArrivalTime,
                                 DirectWaveVelocityMode mode = DirectWaveVelocityMode::LastEstimate);

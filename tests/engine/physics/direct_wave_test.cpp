@@ -82,17 +82,54 @@ TEST(AssignDirectWaveTest, UsesOnlyDirectWavesAtOrAboveTheMinimumTime) {
       {0, {2, 0}, 0.5, 1.0},   // |t| == minimum: used, v = 4
       {0, {4, 0}, 0.49, 1.0},  // below the minimum: skipped
       {0, {6, 0}, 2.0, 2.0},   // refracted: skipped
-      {0, {8, 0}, -4.0, 1.0},  // |t| above the minimum: used, v = -2
+      {0, {8, 0}, 4.0, 1.0},   // |t| above the minimum: used, v = 2
       {0, {6, 0}, 2.0, 1.5},   // layer code 1.5 is no direct wave
   };
   const RunGeometry g = BuildRunGeometry(MakeSurvey({{0, 0}}, records), 1.0);
   Layer0 m(g);
   AssignDirectWaveVelocities(m.velocity, m.known, g, 0.5);
   EXPECT_DOUBLE_EQ(m.velocity.At(0, 1, 0), 4.0);
-  EXPECT_DOUBLE_EQ(m.velocity.At(0, 4, 0), -2.0);
+  EXPECT_DOUBLE_EQ(m.velocity.At(0, 4, 0), 2.0);
   EXPECT_EQ(m.velocity.At(0, 2, 0), -1.0);
   EXPECT_EQ(m.velocity.At(0, 3, 0), -1.0);
   EXPECT_EQ(m.KnownCount(), 2);
+}
+
+// A time of zero or less gives no velocity, whatever the minimum time and
+// the mode: a negative time would give a negative velocity, and through the
+// relaxation a negative layer 0 almost everywhere. Cells 1, 2, 3 and 4 are
+// the midpoints of receivers 2, 4, 6 and 8 from the source at 0.
+TEST(AssignDirectWaveTest, TimesOfZeroOrLessGiveNoVelocity) {
+  const std::vector<ArrivalInput> records = {
+      {0, {2, 0}, -25.0, 1.0},  // far above the minimum in size
+      {0, {4, 0}, 0.0, 1.0},    // zero with a minimum of 0
+      {0, {6, 0}, -0.0, 1.0},
+      {0, {8, 0}, 4.0, 1.0},  // v = 2
+  };
+  const RunGeometry g = BuildRunGeometry(MakeSurvey({{0, 0}}, records), 1.0);
+  for (const DirectWaveVelocityMode mode :
+       {DirectWaveVelocityMode::LastEstimate, DirectWaveVelocityMode::AllEstimates}) {
+    for (const double minimum : {0.0, 0.001}) {
+      Layer0 m(g);
+      AssignDirectWaveVelocities(m.velocity, m.known, g, minimum, mode);
+      EXPECT_EQ(m.KnownCount(), 1) << DirectWaveVelocityName(mode) << ", minimum " << minimum;
+      EXPECT_DOUBLE_EQ(m.velocity.At(0, 4, 0), 2.0) << DirectWaveVelocityName(mode);
+      for (int ix = 1; ix <= 3; ++ix) EXPECT_EQ(m.velocity.At(0, ix, 0), -1.0) << ix;
+    }
+  }
+}
+
+// A record whose negative time sits in the same cell as a positive one
+// neither replaces nor dilutes it.
+TEST(AssignDirectWaveTest, NegativeTimeLeavesItsCellToTheOtherRecords) {
+  const RunGeometry g = BuildRunGeometry(
+      MakeSurvey({{0, 0}}, {{0, {4, 0}, 2.0, 1.0}, {0, {4.4, 0}, -1.1, 1.0}}), 1.0);
+  for (const DirectWaveVelocityMode mode :
+       {DirectWaveVelocityMode::LastEstimate, DirectWaveVelocityMode::AllEstimates}) {
+    Layer0 m(g);
+    AssignDirectWaveVelocities(m.velocity, m.known, g, 0.001, mode);
+    EXPECT_DOUBLE_EQ(m.velocity.At(0, 2, 0), 2.0) << DirectWaveVelocityName(mode);
+  }
 }
 
 TEST(AssignDirectWaveTest, LaterRecordInTheSameCellWins) {
@@ -117,17 +154,6 @@ TEST(AssignDirectWaveTest, MidpointPastTheGridIsClampedToItsEdge) {
   AssignDirectWaveVelocities(m.velocity, m.known, g, 0.001);
   EXPECT_DOUBLE_EQ(m.velocity.At(0, 3, 1), 0.5);
   EXPECT_EQ(m.Known(3, 1), 1);
-}
-
-TEST(AssignDirectWaveTest, ZeroTimeWithoutMinimumIsADivisionByZero) {
-  const RunGeometry g = BuildRunGeometry(MakeSurvey({{0, 0}}, {{0, {4, 0}, 0.0, 1.0}}), 1.0);
-  Layer0 m(g);
-  try {
-    AssignDirectWaveVelocities(m.velocity, m.known, g, 0.0);
-    FAIL() << "no error";
-  } catch (const ArithmeticError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Division by zero", 0), 0u) << e.what();
-  }
 }
 
 // Sums of distance and time per cell: records 1 and 2 (midpoints 2.0 and
