@@ -179,10 +179,13 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
     if (velocity == 0.0)
       throw ArithmeticError("Division by zero: the known velocity in row " + std::to_string(k + 1) +
                             " is 0.");
-    known_[k].Data = 1.0 / velocity;
-    if (!std::isfinite(known_[k].Data))
+    const double slowness = 1.0 / velocity;
+    if (!std::isfinite(slowness))
       throw ArithmeticError("Overflow: 1 / the known velocity in row " + std::to_string(k + 1) +
                             ".");
+    // An ignored row's equation has no entry: with its slowness as data it
+    // would add a residual that no model can reduce to every misfit.
+    known_[k].Data = known_[k].Unknown >= 0 ? slowness : 0.0;
   }
   if (!ignoredRows_.empty()) {
     std::string message =

@@ -28,7 +28,7 @@
 // whose cell lies outside the grid or whose layer is outside 2..LayerCount
 // has no entry but keeps its equation.
 // d: an arrival's Time when its equation has an entry, else 0; pairs 0;
-// known rows 1/velocity.
+// known rows 1/velocity when the row has its entry, else 0.
 
 #include <cstdint>
 #include <vector>

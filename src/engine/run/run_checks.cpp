@@ -267,9 +267,7 @@ void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCo
 }
 
 void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Survey& survey,
-                            const Settings& settings) {
-  if (rows.empty()) return;
-  const RunGeometry grid = BuildRunGeometry(ExtentsOf(survey), settings.GridSpacing);
+                            const Settings& /*settings*/) {
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const KnownVelocityRow& row = rows[k];
     const std::string where = "Known velocity row " + std::to_string(k + 1) + ", column ";
@@ -279,8 +277,8 @@ void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Sur
         throw ConversionError(where + "\"" + column + "\": \"" + text + "\" is not a number");
       return *value;
     };
-    const double x = number(row.X, "x");
-    const double y = number(row.Y, "y");
+    number(row.X, "x");
+    number(row.Y, "y");
     const double velocity = number(row.Velocity, "velocity");
     const double layer = std::trunc(number(row.Layer, "layer"));
     if (!(velocity > 0))
@@ -290,14 +288,6 @@ void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Sur
       throw ConversionError(where + "\"layer\": \"" + row.Layer + "\" is not a layer of 2.." +
                             std::to_string(survey.LayerCount) +
                             " (layer 1, the direct wave, has no velocity unknowns)");
-    const double ix = std::floor(x / settings.GridSpacing - grid.GridXMin);
-    const double iy = std::floor(y / settings.GridSpacing - grid.GridYMin);
-    if (!(ix >= 0 && ix < grid.GridNX))
-      throw ConversionError(where + "\"x\": \"" + row.X + "\" lies outside the grid (x " +
-                            FormatReal(survey.XMin) + " .. " + FormatReal(survey.XMax) + ")");
-    if (!(iy >= 0 && iy < grid.GridNY))
-      throw ConversionError(where + "\"y\": \"" + row.Y + "\" lies outside the grid (y " +
-                            FormatReal(survey.YMin) + " .. " + FormatReal(survey.YMax) + ")");
   }
 }
 

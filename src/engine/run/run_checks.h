@@ -62,10 +62,12 @@ void CheckRunFits(const Survey& survey, const Settings& settings, int knownRowCo
 
 // Throws ConversionError naming the row (1-based) and column ("x", "y",
 // "velocity", "layer") and the text for a known-velocity row that the run
-// could not use: a text that is not a number, a velocity not above 0, a
-// layer whose whole part is outside 2..LayerCount, or a position outside the
-// grid of the run's GridSpacing. E.g.
+// could not use: a text that is not a number, a velocity not above 0 or a
+// layer whose whole part is outside 2..LayerCount. E.g.
 //   Known velocity row 3, column "velocity": "-2" is not a velocity above 0
+// A position outside the grid is no error: a file of known velocities may
+// cover a wider area than one survey. The run ignores such rows and names
+// them to its host (SystemBuilder).
 void CheckKnownVelocityRows(const std::vector<KnownVelocityRow>& rows, const Survey& survey,
                             const Settings& settings);
 

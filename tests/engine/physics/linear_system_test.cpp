@@ -108,7 +108,9 @@ TEST_F(TwoLayerSystemTest, CoefficientsAndDataMatchTheHandWorkedSystem) {
   ExpectRow(s, 6, {});
   ExpectRow(s, 7, {});
   ExpectRow(s, 8, {{13, 1.0}});
-  const std::vector<double> data = {3.0, 4.0, 0.0, 0.0, 0.4, 0.25, 0.2, -0.125, 2.0};
+  // The ignored rows 2 to 4 have no entry and no data, so that they add
+  // nothing to the misfit.
+  const std::vector<double> data = {3.0, 4.0, 0.0, 0.0, 0.4, 0.0, 0.0, 0.0, 2.0};
   ASSERT_EQ(s.Data.size(), data.size());
   for (std::size_t i = 0; i < data.size(); ++i) EXPECT_DOUBLE_EQ(s.Data[i], data[i]) << i;
 }
@@ -143,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRowCase{"BadLayer", {"1", "1", "2", "two"}, true, "two"},
         BadRowCase{"BadVelocity", {"1", "1", "", "2"}, true, "\"\""},
         BadRowCase{"ZeroVelocity", {"1", "1", "0", "2"}, false, "Division by zero"},
-        // Ignored rows keep their data value, so 0 still fails.
+        // The velocity of an ignored row is converted as well, so 0 still fails.
         BadRowCase{"ZeroVelocityIgnoredRow", {"99", "1", "0.0", "2"}, false, "Division by zero"}),
     [](const auto& info) { return info.param.name; });
 

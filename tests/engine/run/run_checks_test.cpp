@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -272,13 +273,13 @@ const KnownCase kKnownCases[] = {
      {"10", "20", "2.5", "3"},
      "Known velocity row 2, column \"layer\": \"3\" is not a layer of 2..2 (layer 1, the direct "
      "wave, has no velocity unknowns)"},
-    // The 100-cell grid of spacing 1 ends before x = 100.
-    {"outside_the_grid",
-     {"100", "20", "2.5", "2"},
-     "Known velocity row 2, column \"x\": \"100\" lies outside the grid (x 0 .. 99)"},
-    {"below_the_grid",
-     {"10", "-0.5", "2.5", "2"},
-     "Known velocity row 2, column \"y\": \"-0.5\" lies outside the grid (y 0 .. 99)"},
+    // The 100-cell grid of spacing 1 ends before x = 100. A stored file of
+    // known velocities may cover a wider area: the run ignores such a row.
+    {"outside_the_grid", {"100", "20", "2.5", "2"}, nullptr},
+    {"below_the_grid", {"10", "-0.5", "2.5", "2"}, nullptr},
+    {"position_not_a_number",
+     {"10", "far", "2.5", "2"},
+     "Known velocity row 2, column \"y\": \"far\" is not a number"},
 };
 
 class KnownRowTest : public ::testing::TestWithParam<KnownCase> {};
@@ -299,6 +300,32 @@ TEST_P(KnownRowTest, IsCheckedNamingRowAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KnownRowTest, ::testing::ValuesIn(kKnownCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Rows beyond the survey's grid pass the check; the run goes on without
+// them and names them once. They change neither the model nor the sum of
+// squared residuals: only the count of equations (3, then 5) in the misfit.
+TEST(KnownRowsOutsideTheGrid, AreIgnoredWithAWarningNamingThem) {
+  const KnownVelocityRow inside = {"40", "40", "3", "2"};
+  const std::vector<KnownVelocityRow> rows = {
+      inside, {"500", "20", "2.5", "2"}, {"10", "-7", "2.5", "2"}};
+  Settings settings;
+  settings.IterationCount = 1;
+  settings.GridSpacing = 10;
+  ASSERT_NO_THROW(CheckKnownVelocityRows(rows, Square(), settings));
+  testing::FakeHost host, plainHost;
+  Model model, plain;
+  RunInversion(Square(), settings, rows, host, model, [](const Model&) { return true; });
+  RunInversion(Square(), settings, {inside}, plainHost, plain, [](const Model&) { return true; });
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_NE(host.errors[0].find("rows: 2, 3"), std::string::npos) << host.errors[0];
+  EXPECT_TRUE(plainHost.errors.empty());
+  ASSERT_EQ(model.RmsHistory.size(), 1u);
+  ASSERT_EQ(plain.RmsHistory.size(), 1u);
+  EXPECT_GT(plain.RmsHistory[0], 0.0);
+  EXPECT_NEAR(model.RmsHistory[0], plain.RmsHistory[0] * std::sqrt(3.0 / 5.0),
+              1e-9 * plain.RmsHistory[0]);
+  EXPECT_EQ(model.Velocity.At(1, 4, 4), plain.Velocity.At(1, 4, 4));
+}
 
 }  // namespace
 }  // namespace stratovel
