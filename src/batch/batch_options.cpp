@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/number_reader.h"
+#include "common/text_lines.h"
 #include "common/text_to_number.h"
 #include "output/coordinate_system.h"
 #include "survey/known_velocity_row.h"
@@ -262,14 +263,22 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     if (i + 1 >= arguments.size()) throw UsageError(arguments[i] + " needs a value");
     return arguments[++i];
   };
+  // An empty name would mean the working directory or the survey's own: a
+  // quoting slip, not a choice.
+  auto nameOf = [&](std::size_t& i, const char* what) -> const std::string& {
+    const std::string& value = valueOf(i);
+    if (value.empty())
+      throw UsageError(arguments[i - 1] + " needs " + what + ", not an empty text", false);
+    return value;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       options.Help = true;
     } else if (argument == "--known") {
-      options.KnownPath = valueOf(i);
+      options.KnownPath = nameOf(i, "a file name");
     } else if (argument == "--elevation") {
-      options.ElevationPath = valueOf(i);
+      options.ElevationPath = nameOf(i, "a file name");
     } else if (argument == "--set") {
       ApplySetting(options.RunSettings, valueOf(i));
     } else if (argument == "--solver") {
@@ -283,7 +292,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--timeout") {
       options.RunSettings.ScriptTimeoutSeconds = ParseReal("--timeout", valueOf(i));
     } else if (argument == "--out-dir") {
-      options.OutputDirectory = valueOf(i);
+      options.OutputDirectory = nameOf(i, "a directory name");
     } else if (argument == "--export") {
       const std::string& name = valueOf(i);
       const std::optional<ExportFormat> format = ExportFormatFromName(name);
@@ -311,7 +320,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--assign-layers takes 2 or 3, not \"" + count + "\"");
       options.AssignLayerCount = count[0] - '0';
     } else if (argument == "--write-picks") {
-      options.WritePicksPath = valueOf(i);
+      options.WritePicksPath = nameOf(i, "a file name");
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
@@ -333,12 +342,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
 
 std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path) {
   const std::string text = ReadTextFile(path);
-  std::istringstream lines(text);
+  TextLines lines(text);
   std::vector<KnownVelocityRow> rows;
-  std::string line;
   int lineNumber = 0;
-  while (std::getline(lines, line)) {
+  while (const std::optional<std::string_view> next = lines.Next()) {
     ++lineNumber;
+    const std::string line(*next);
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);

@@ -46,10 +46,11 @@ struct BatchOptions {
   std::string WritePicksPath;                // write the picks here and stop
 };
 
-// Throws UsageError for an unknown option or setting, a missing value, a
-// value that is not valid for its setting, a --crs that GDAL does not know,
-// or settings that ValidateSettings refuses (its message, without the usage
-// text). --crs goes into RunSettings.CoordinateSystem.
+// Throws UsageError for an unknown option or setting, a missing value, an
+// empty file or directory name, a value that is not valid for its setting, a
+// --crs that GDAL does not know, or settings that ValidateSettings refuses
+// (its message, without the usage text). --crs goes into
+// RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 
 // Applies NAME=VALUE to settings: any name of the setting table
@@ -60,6 +61,7 @@ void ApplySetting(Settings& settings, const std::string& assignment);
 
 // The known-velocity table: one row per non-blank line, four
 // whitespace-separated texts (x, y, velocity, layer), at most 999 rows.
+// Lines end at LF, CR or CR LF; a leading UTF-8 byte-order mark is skipped.
 // Throws InputOutputError for an unreadable file or a malformed line: not
 // four fields, a field that is not a number, a velocity not above 0 or a
 // layer below 2 (naming line and column).

@@ -10,12 +10,14 @@ namespace stratovel {
 std::string FileErrorReason(int error) {
   switch (error) {
     case ENOENT:
-    case ENOTDIR:
       return "File not found";
+    case ENOTDIR:
+      return "Not a directory";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "Access denied";
+    case EROFS:
+      return "Read-only file system";
     case ENOSPC:
     case EDQUOT:
       return "Disk full";

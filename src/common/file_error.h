@@ -1,7 +1,8 @@
 #pragma once
 // The text of a failed file operation: the system's reason in the words the
-// program uses ("File not found", "Access denied", "Disk full", else the
-// system's own text) followed by the quoted file name.
+// program uses ("File not found", "Not a directory" (the path or a part of
+// it is a file), "Access denied", "Read-only file system", "Disk full", else
+// the system's own text) followed by the quoted file name.
 
 #include <string>
 

@@ -36,8 +36,16 @@ void ReadLine(const std::string& text, const std::string& path, std::size_t begi
   int count = 0;
   std::size_t i = begin;
   while (true) {
-    while (i < end && IsSeparator(text[i])) ++i;
+    // One comma may stand between two values; one more, or one before the
+    // first value, leaves a field empty, and the values after it would be
+    // taken for the wrong coordinates.
+    std::size_t extraComma = end;
+    int commas = 0;
+    for (; i < end && IsSeparator(text[i]); ++i)
+      if (text[i] == ',' && ++commas > (count == 0 ? 0 : 1) && extraComma == end) extraComma = i;
     if (i >= end) break;
+    if (extraComma != end)
+      Fail(text, path, extraComma, ",", "leaves a field empty: a line holds x y z");
     const std::size_t start = i;
     while (i < end && !IsSeparator(text[i])) ++i;
     const std::string_view token(text.data() + start, i - start);

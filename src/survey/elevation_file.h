@@ -3,8 +3,11 @@
 // file distance units (the survey's), for surveys whose own file has no
 // elevations. The numbers of a line are separated by blanks, tabs or commas
 // (so a CSV file of three columns is read too) and written as the
-// travel-time file's numbers are (common/number_reader.h). Everything from
-// "#" to the end of a line is a comment; blank lines are ignored.
+// travel-time file's numbers are (common/number_reader.h). At most one comma
+// stands between two numbers and none before the first: an empty field, as
+// in "10,,20,30", is refused; commas after the last number are ignored.
+// Everything from "#" to the end of a line is a comment; blank lines are
+// ignored.
 //
 //   # site levelling, m
 //   0, 0, 101.25

@@ -103,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.empty() ? std::string("NoArguments") : testing::NameFromText(line);
     });
 
+// An empty name would write beside the survey, or read no picks file and
+// run a whole inversion instead of writing one.
+TEST(BatchOptions, EmptyFileAndDirectoryNamesAreRefused) {
+  for (const char* option : {"--out-dir", "--write-picks", "--known", "--elevation"}) {
+    try {
+      ParseBatchOptions({"s.csv", option, ""});
+      ADD_FAILURE() << option << " \"\" accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(std::string(option) + " needs a ", 0), 0u)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find("not an empty text"), std::string::npos)
+          << error.what();
+      EXPECT_FALSE(error.ShowUsage()) << "the message alone says what to change";
+    }
+  }
+}
+
 TEST(BatchOptions, DirectWaveVelocityAndCoordinateSystem) {
   EXPECT_EQ(ParseBatchOptions({"s.csv"}).RunSettings.DirectWaveVelocity,
             DirectWaveVelocityMode::LastEstimate);
@@ -253,6 +270,18 @@ TEST(KnownVelocityFile, FieldThatTheRunCannotUseIsRefusedWithLineAndColumn) {
       EXPECT_EQ(error.what(), expected);
     }
   }
+}
+
+// A file saved by an editor that writes a byte-order mark, or with old Mac
+// line ends, is read as the survey reader reads such files.
+TEST(KnownVelocityFile, ByteOrderMarkAndCarriageReturnLineEndsAreRead) {
+  TempDir dir;
+  const auto rows = ReadKnownVelocityFile(dir.Write("k.txt",
+                                                    "\xEF\xBB\xBF"
+                                                    "10 20 2.5 2\r30 40 3 3\r"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].X, "10");
+  EXPECT_EQ(rows[1].Layer, "3");
 }
 
 TEST(KnownVelocityFile, LineWithoutFourFieldsIsRefused) {

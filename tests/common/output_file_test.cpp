@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/file_error.h"
 #include "output/iteration_tables.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +183,29 @@ TEST(PrepareOutputDirectory, RefusesAFileAndAnUnwritableDirectory) {
   if (::access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights to write anywhere";
   EXPECT_THROW(PrepareOutputDirectory(locked), InputOutputError);
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// A regular file where a directory belongs is no missing file: the message
+// says what is wrong with the path.
+TEST(PrepareOutputDirectory, RegularFileIsNotADirectory) {
+  testing::TempDir dir;
+  const std::string file = dir.Write("plain", "x");
+  for (const std::string& out : {file, file + "/results"}) {
+    try {
+      PrepareOutputDirectory(out);
+      ADD_FAILURE() << "accepted " << out;
+    } catch (const InputOutputError& error) {
+      EXPECT_EQ(std::string(error.what()), "Not a directory: \"" + out + "\"");
+    }
+  }
+}
+
+TEST(FileErrorReason, GivesEachCommonFailureItsOwnWords) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "File not found"}, {ENOTDIR, "Not a directory"},     {EACCES, "Access denied"},
+      {EPERM, "Access denied"},   {EROFS, "Read-only file system"}, {ENOSPC, "Disk full"},
+  };
+  for (const auto& [error, words] : cases) EXPECT_EQ(FileErrorReason(error), words) << error;
 }
 
 TEST(RemoveIterationTables, RemovesOnlyThatBaseNamesTablesFromTheGivenIteration) {

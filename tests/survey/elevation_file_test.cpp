@@ -30,9 +30,10 @@ TEST(ElevationFile, ReadsPointsInEveryLayout) {
       "10\t0\t1.015E2   # on the fence\n"
       "  -5 , 2.5,-0.5\r"
       "#\n"
+      "1,2,3,,\n"
       "7 8 9";
   EXPECT_EQ(Flat(ParseElevationText(text, "dem.csv")),
-            (std::vector<double>{0, 0, 101.25, 10, 0, 101.5, -5, 2.5, -0.5, 7, 8, 9}));
+            (std::vector<double>{0, 0, 101.25, 10, 0, 101.5, -5, 2.5, -0.5, 1, 2, 3, 7, 8, 9}));
 }
 
 struct BadElevations {
@@ -69,6 +70,10 @@ const BadElevations kBadFiles[] = {
     {"FourNumbers", "1 2 3 4\n", 1, 7, "\"4\" is one value too many"},
     {"Overflow", "1 2 1e999\n", 1, 5, "\"1e999\" is not a number"},
     {"AfterCrLf", "1 2 3\r\n1 2 nan\r\n", 2, 5, "\"nan\" is not a number"},
+    // An empty field would shift the numbers after it to other coordinates.
+    {"EmptyField", "0,0,1\n10,,20,30\n", 2, 4, "\",\" leaves a field empty"},
+    {"EmptyFieldBetweenBlanks", "10 , , 20, 30\n", 1, 6, "\",\" leaves a field empty"},
+    {"EmptyFirstField", ",10,20,30\n", 1, 1, "\",\" leaves a field empty"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, BadElevationFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
