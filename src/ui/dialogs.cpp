@@ -153,12 +153,21 @@ bool QtDialogs::ConfirmDiscardPickEdits(int edits) {
   return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, TimeUnit current) {
+QString SgtTimeUnitQuestion(const QString& path, Dialogs::SgtAccess access) {
+  const QString name = QFileInfo(path).fileName();
+  return access == Dialogs::SgtAccess::Read
+             ? QStringLiteral("The times in \"%1\" are in:").arg(name)
+             : QStringLiteral("Write the times in \"%1\" in:").arg(name);
+}
+
+std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, SgtAccess access,
+                                               TimeUnit current) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Time unit"),
-                  QStringLiteral("The times in \"%1\" are in:").arg(QFileInfo(path).fileName()),
-                  QMessageBox::Cancel, parent_);
+                  SgtTimeUnitQuestion(path, access), QMessageBox::Cancel, parent_);
   QPushButton* seconds =
-      box.addButton(QStringLiteral("Seconds (as pyGIMLi writes them)"), QMessageBox::AcceptRole);
+      box.addButton(access == SgtAccess::Read ? QStringLiteral("Seconds (as pyGIMLi writes them)")
+                                              : QStringLiteral("Seconds (as pyGIMLi reads them)"),
+                    QMessageBox::AcceptRole);
   QPushButton* milliseconds =
       box.addButton(QStringLiteral("Milliseconds"), QMessageBox::AcceptRole);
   box.setDefaultButton(current == TimeUnit::Seconds ? seconds : milliseconds);

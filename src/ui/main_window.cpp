@@ -101,6 +101,14 @@ QMenu* AddMenu(QMenuBar* bar, const QString& name, const QString& text) {
   return menu;
 }
 
+// The status after a file could not be read; the message box gives the
+// reason.
+std::string OpenFailedText(const QString& path, bool surveyStaysLoaded) {
+  std::string text = "File not read: \"" + LocalPath(QFileInfo(path).fileName()) + "\".";
+  if (surveyStaysLoaded) text += " The survey read before stays loaded.";
+  return text;
+}
+
 std::string CellText(const QTableWidget* table, int row, int column) {
   const QTableWidgetItem* item = table->item(row, column);
   return item ? item->text().toStdString() : std::string();
@@ -361,7 +369,8 @@ bool TfrmMain::OpenFile(const QString& path) {
   const std::string local = LocalPath(path);
   SurveyFileOptions fileOptions;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
-    const std::optional<TimeUnit> unit = dialogs_->SgtTimeUnit(path, sgtTimeUnit_);
+    const std::optional<TimeUnit> unit =
+        dialogs_->SgtTimeUnit(path, Dialogs::SgtAccess::Read, sgtTimeUnit_);
     if (!unit) return false;
     RememberSgtTimeUnit(*unit);
     fileOptions.SgtTimeUnit = *unit;
@@ -370,9 +379,14 @@ bool TfrmMain::OpenFile(const QString& path) {
   RunCommand([&] {
     Survey loaded;
     LoadReport report;
-    {
+    try {
       BusyCursor busy;
       loaded = ReadSurveyFile(local, fileOptions, &report);
+    } catch (...) {
+      // Said before the error is shown, so that no earlier success stands
+      // beside it.
+      SetStatusText(OpenFailedText(path, surveyLoaded_));
+      throw;
     }
     surveyProtection_ = OverwriteProtection(loaded.InputPath);
     survey_ = std::move(loaded);

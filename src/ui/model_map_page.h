@@ -18,11 +18,14 @@
 // colour and hatched. The colour scale never counts them: by default it
 // spans the 2nd to the 98th percentile of the constrained values shown
 // (output/percentile_range.h), or the limits the user sets when "auto" is
-// unticked.
+// unticked. Each quantity keeps its own choice: limits set for v1 do not
+// apply to std_v1.
 
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "survey/model.h"
@@ -88,9 +91,9 @@ class ModelMapPage : public QWidget {
   // The readout's text for a position in the plot's pixels.
   QString ReadoutAt(const QPointF& pixel) const;
 
-  // The display choices as the controls show them, and setting them (the
-  // limits are clamped to what the boxes accept; with the automatic scale
-  // on they are only the limits the user starts from when turning it off).
+  // The display choices: whether unconstrained values are shown, and the
+  // colour limits the user set for each quantity (a quantity without them
+  // has the automatic scale). Setting them shows the chosen quantity's.
   MapDisplayChoices DisplayChoices() const;
   void SetDisplayChoices(const MapDisplayChoices& choices);
 
@@ -109,6 +112,8 @@ class ModelMapPage : public QWidget {
   void SetColourRange(bool found, const QCPRange& range);
   void ApplyColourRange(const ModelQuantity& quantity);
   void RedrawWhenShown();
+  void ShowColourRangeOfQuantity();
+  void TakeColourRange();
   // The value drawn at node (ix, iy): NaN where there is none or where it
   // is unconstrained and hidden; hatched tells whether to hatch it.
   double ShownValue(const ModelQuantity& quantity, int ix, int iy, bool& hatched) const;
@@ -120,6 +125,7 @@ class ModelMapPage : public QWidget {
   bool haveModel_ = false;
   bool dirty_ = false;
   std::vector<ModelQuantity> quantities_;
+  std::map<std::string, ColourLimits> colourRanges_;
 
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;
