@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -429,7 +430,12 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   colourMap_->setDataRange(colourScale_->dataRange());
 }
 
+// One marker per source and receiver, drawn at the node whose table row
+// holds its value, where the exports put it: a station off the nodes is
+// drawn at the south-west corner of its cell, and stations sharing a cell
+// share that node and its one value.
 void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
+  const NodeLattice nodes = ModelNodes(model_);
   auto values = [&](const std::vector<TCoord>& points) {
     std::vector<ValuePoint> list;
     list.reserve(points.size());
@@ -437,7 +443,7 @@ void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
       const NodeIndex cell = CellOfPoint(model_, point);
       bool hatched = false;
       const double value = ShownValue(quantity, cell.IX, cell.IY, hatched);
-      list.push_back({point.X, point.Y, value, hatched});
+      list.push_back({nodes.X(cell.IX), nodes.Y(cell.IY), value, hatched});
     }
     return list;
   };
@@ -499,14 +505,24 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
     const ColouredScatter* markers = source >= 0 ? sourceValues_ : receiverValues_;
     const int picked = source >= 0 ? source : receiver;
     if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
-    const ValuePoint& point = markers->Points()[static_cast<std::size_t>(picked)];
-    const NodeIndex cell = CellOfPoint(model_, TCoord{point.X, point.Y});
-    return QStringLiteral("%1 %2 at (%3, %4) | %5")
-        .arg(source >= 0 ? QStringLiteral("source") : QStringLiteral("receiver"))
-        .arg(picked + 1)
-        .arg(ShortNumber(point.X), ShortNumber(point.Y),
+    const std::vector<TCoord>& stations = source >= 0 ? model_.Sources : model_.Receivers;
+    const NodeIndex cell = CellOfPoint(model_, stations[static_cast<std::size_t>(picked)]);
+    // Every station whose value is this node's.
+    QStringList here;
+    for (const auto& [kind, points] : {std::pair{QStringLiteral("source"), &model_.Sources},
+                                       std::pair{QStringLiteral("receiver"), &model_.Receivers}}) {
+      for (std::size_t i = 0; i < points->size(); ++i) {
+        const NodeIndex other = CellOfPoint(model_, (*points)[i]);
+        if (other.IX == cell.IX && other.IY == cell.IY)
+          here << QStringLiteral("%1 %2 at %3").arg(kind).arg(i + 1).arg(PointText((*points)[i]));
+      }
+    }
+    const NodeLattice nodes = ModelNodes(model_);
+    return QStringLiteral("%1 | node %2 | %3%4")
+        .arg(here.join(QStringLiteral(", ")), PointText(TCoord{nodes.X(cell.IX), nodes.Y(cell.IY)}),
              ValueText(MapValue(model_, quantity, cell.IX, cell.IY), quantity,
-                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)));
+                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)),
+             here.size() > 1 ? QStringLiteral(" (one value for the node)") : QString());
   }
 
   const NodeLattice nodes = ModelNodes(model_);

@@ -8,7 +8,10 @@
 // register it: velocities as cells, the value of row (ix, iy) filling the
 // cell from its node (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the
 // next node. Thicknesses exist only under sources and receivers and are
-// drawn as coloured markers there. Cells and markers
+// drawn as coloured markers at the node whose row holds them, where the
+// exports put them: a station off the nodes at the south-west corner of its
+// cell; stations sharing a cell share that node and its one value, and the
+// readout names them all. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
 //
 // Values the data did not constrain (QuantityConstrained: no ray in the

@@ -28,6 +28,7 @@
 
 #include "common/errors.h"
 #include "fake_dialogs.h"
+#include "output/model_export.h"
 #include "support/filled_model.h"
 #include "survey/settings.h"
 #include "survey_fixture.h"
@@ -443,6 +444,65 @@ class ResultPagesTest : public QObject {
               map->gradient().color(model.Velocity.At(1, nx - 1, 0), map->dataRange()));
     QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
     QVERIFY(!page.grab().isNull());
+  }
+
+  // A grid that starts at the first shot, with geophones on whole metres
+  // between its nodes: each thickness marker stands where the node export
+  // puts that value, and the readout names every station whose value the
+  // node holds (a shot and a geophone sharing a cell share its node).
+  void thicknessMarkersOverlayTheExports() {
+    Model model = FilledModel(2, 20, 1, {1.0, 0.1, -1.0, 0.5});
+    model.XMin = -4.5;
+    model.GridXMin = -4.5;
+    model.GridSpacing = 1;
+    model.IterationNo = 1;
+    model.Sources = {{-4.5, 0.0}, {11.5, 0.0}};    // nodes -4.5 and 11.5
+    model.Receivers = {{10.0, 0.0}, {12.0, 0.0}};  // nodes 9.5 and 11.5, with the shot
+    model.Depth.At(0, 0, 0) = 4.0;
+    model.Depth.At(0, 14, 0) = 5.25851;
+    model.Depth.At(0, 16, 0) = 6.5;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string base = dir.filePath(QStringLiteral("line")).toStdString();
+    const std::vector<std::string> written =
+        stratovel::ExportModel(model, stratovel::ExportFormat::XyzTable, base, {"d0"});
+    QCOMPARE(written.size(), std::size_t{1});
+    // The export's points with a value: (x, y) -> d0.
+    std::map<std::pair<double, double>, double> exported;
+    QFile file(QString::fromStdString(written[0]));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines[0], QStringLiteral("x y d0"));
+    for (int i = 1; i < lines.size(); ++i) {
+      const QStringList f = lines[i].split(' ');
+      if (f[2].toDouble() < 1e30) exported[{f[0].toDouble(), f[1].toDouble()}] = f[2].toDouble();
+    }
+    QCOMPARE(exported.size(), std::size_t{3});
+
+    ModelMapPage page;
+    page.resize(900, 400);
+    page.show();
+    page.ShowModel(model);
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    for (const char* name : {"sourceValues", "receiverValues"}) {
+      for (const stratovel::ValuePoint& point :
+           page.findChild<ColouredScatter*>(QString::fromLatin1(name))->Points()) {
+        const auto at = exported.find({point.X, point.Y});
+        QVERIFY2(at != exported.end(),
+                 qPrintable(QStringLiteral("%1 at %2, %3").arg(name).arg(point.X).arg(point.Y)));
+        QCOMPARE(point.Value, at->second);
+      }
+    }
+
+    auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    auto pixel = [&](double x) {
+      return QPointF(plot->xAxis->coordToPixel(x), plot->yAxis->coordToPixel(0.0));
+    };
+    QCOMPARE(page.ReadoutAt(pixel(9.5)),
+             QStringLiteral("receiver 1 at (10, 0) | node (9.5, 0) | d0 = 5.25851 m"));
+    QCOMPARE(page.ReadoutAt(pixel(11.5)),
+             QStringLiteral("source 2 at (11.5, 0), receiver 2 at (12, 0) | node (11.5, 0) | "
+                            "d0 = 6.5 m (one value for the node)"));
   }
 
   // An empty model (no run yet) draws too.
