@@ -502,7 +502,6 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   if (AtSurveyPointsOnly(quantity)) {
     const int source = sourceValues_->NearestPoint(pixel, kPickPixels);
     const int receiver = receiverValues_->NearestPoint(pixel, kPickPixels);
-    const ColouredScatter* markers = source >= 0 ? sourceValues_ : receiverValues_;
     const int picked = source >= 0 ? source : receiver;
     if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
     const std::vector<TCoord>& stations = source >= 0 ? model_.Sources : model_.Receivers;
