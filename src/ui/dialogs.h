@@ -12,6 +12,9 @@ class QWidget;
 
 namespace stratovel {
 
+// The export choice of the station table (output/station_table.h).
+inline constexpr char kStationTableFormat[] = "stations";
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -52,8 +55,8 @@ class Dialogs {
   virtual std::optional<QString> SaveFileName() = 0;
 
   // The files for File > Export: the chosen path and the export format
-  // ("tif", "asc", "xyz" or "vtk") of the chosen filter; nothing when
-  // cancelled.
+  // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
+  // filter; nothing when cancelled.
   struct ExportChoice {
     QString path;
     QString format;

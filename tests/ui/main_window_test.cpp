@@ -695,6 +695,45 @@ class MainWindowTest : public QObject {
     QVERIFY(second.InvertButton()->isEnabled());
   }
 
+  // The station table holds one line per source and receiver with the
+  // thickness the run solved under it; where a station is alone in its
+  // cell, that is the value of its node in the result table.
+  void exportStationTable() {
+    Session session;
+    session.Open(surveyPath_);
+    session.Action("miRun")->trigger();
+    session.window->WaitForRun();
+    const stratovel::Model& model = session.window->CurrentModel();
+    const QString path = dir_->filePath(QStringLiteral("stations"));
+    session.dialogs->exportChoice =
+        stratovel::Dialogs::ExportChoice{path, QString::fromLatin1(stratovel::kStationTableFormat)};
+    session.Action("miExport")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(path + QStringLiteral(".csv"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + static_cast<int>(model.Sources.size() + model.Receivers.size()));
+    QCOMPARE(lines[0], QStringLiteral("kind\tnumber\tx\ty\tz\td0\tstd_d0"));
+    int compared = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      const QStringList f = lines[i].split('\t');
+      QCOMPARE(f.size(), 7);
+      const stratovel::TCoord at{f[2].toDouble(), f[3].toDouble()};
+      int sharing = 0;
+      for (const auto* points : {&model.Sources, &model.Receivers})
+        for (const stratovel::TCoord& p : *points)
+          if (std::floor(p.X) == std::floor(at.X) && std::floor(p.Y) == std::floor(at.Y)) ++sharing;
+      QVERIFY(sharing >= 1);
+      if (sharing > 1) continue;
+      const double node = model.Depth.At(0, static_cast<int>(at.X - model.XMin),
+                                         static_cast<int>(at.Y - model.YMin)) *
+                          model.GridSpacing;
+      QVERIFY2(std::abs(f[5].toDouble() - node) <= 1e-12 * std::max(1.0, std::abs(node)),
+               qPrintable(lines[i]));
+      ++compared;
+    }
+    QVERIFY(compared > 20);
+  }
+
   // The map's display choices on the "Model" page come back in the next
   // session as the user left them, the colour limits with the quantity they
   // were set for.
