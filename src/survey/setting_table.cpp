@@ -169,7 +169,7 @@ constexpr SettingDescription kTable[] = {
     {STRATOVEL_SETTING(ScriptTimeoutSeconds), .Range = AtLeast(0), .Choices = {}, .Unit = "s",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seScriptTimeout",
                 "Script time limit [s]:",
-                "The longest time one call of the Octave script may take;\n"
+                "The longest time, in seconds, one call of the Octave script may take;\n"
                 "a script still running then is stopped and the run ends.\n"
                 "0: no limit.",
                 0, 1e6, 10, 0},
@@ -237,7 +237,9 @@ constexpr SettingDescription kTable[] = {
                 "The smallest arrival time:",
                 "The smallest arrival time which will be considered to be valid.\n"
                 "The arrival times smaller than this one will be ignored.\n"
-                "The unit are the same as units in your input file."},
+                "In the time unit the program holds the times in: that of a\n"
+                "travel-time file (ms for a file in meters and miliseconds), and\n"
+                "milliseconds for a .sgt file, whichever unit its times are written in."},
      .Help = "direct waves with a smaller time are left out of the top layer's estimate"},
 
     // No control: --set only.

@@ -35,6 +35,7 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
       {"ESRI ASCII grids, one file per quantity (*.asc)", "asc"},
       {"XYZ table for Surfer and spreadsheets (*.xyz)", "xyz"},
       {"VTK structured points for ParaView (*.vtk)", "vtk"},
+      {"Thickness under each source and receiver, tab-separated (*.csv)", kStationTableFormat},
   };
   QStringList filters;
   for (const Filter& filter : kFilters) filters << QString::fromLatin1(filter.text);
@@ -153,12 +154,21 @@ bool QtDialogs::ConfirmDiscardPickEdits(int edits) {
   return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, TimeUnit current) {
+QString SgtTimeUnitQuestion(const QString& path, Dialogs::SgtAccess access) {
+  const QString name = QFileInfo(path).fileName();
+  return access == Dialogs::SgtAccess::Read
+             ? QStringLiteral("The times in \"%1\" are in:").arg(name)
+             : QStringLiteral("Write the times in \"%1\" in:").arg(name);
+}
+
+std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, SgtAccess access,
+                                               TimeUnit current) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Time unit"),
-                  QStringLiteral("The times in \"%1\" are in:").arg(QFileInfo(path).fileName()),
-                  QMessageBox::Cancel, parent_);
+                  SgtTimeUnitQuestion(path, access), QMessageBox::Cancel, parent_);
   QPushButton* seconds =
-      box.addButton(QStringLiteral("Seconds (as pyGIMLi writes them)"), QMessageBox::AcceptRole);
+      box.addButton(access == SgtAccess::Read ? QStringLiteral("Seconds (as pyGIMLi writes them)")
+                                              : QStringLiteral("Seconds (as pyGIMLi reads them)"),
+                    QMessageBox::AcceptRole);
   QPushButton* milliseconds =
       box.addButton(QStringLiteral("Milliseconds"), QMessageBox::AcceptRole);
   box.setDefaultButton(current == TimeUnit::Seconds ? seconds : milliseconds);

@@ -12,6 +12,9 @@ class QWidget;
 
 namespace stratovel {
 
+// The export choice of the station table (output/station_table.h).
+inline constexpr char kStationTableFormat[] = "stations";
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -52,8 +55,8 @@ class Dialogs {
   virtual std::optional<QString> SaveFileName() = 0;
 
   // The files for File > Export: the chosen path and the export format
-  // ("tif", "asc", "xyz" or "vtk") of the chosen filter; nothing when
-  // cancelled.
+  // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
+  // filter; nothing when cancelled.
   struct ExportChoice {
     QString path;
     QString format;
@@ -78,15 +81,20 @@ class Dialogs {
   virtual bool ConfirmDiscardPickEdits(int /*edits*/) { return true; }
 
   // The unit of the times in the .sgt file at path, asked before it is read
-  // or written, with `current` (the last choice) offered first; nothing
-  // when cancelled.
-  virtual std::optional<TimeUnit> SgtTimeUnit(const QString& /*path*/, TimeUnit current) {
+  // (the unit they are in) or written (the unit to write them in), with
+  // `current` (the last choice) offered first; nothing when cancelled.
+  enum class SgtAccess { Read, Write };
+  virtual std::optional<TimeUnit> SgtTimeUnit(const QString& /*path*/, SgtAccess /*access*/,
+                                              TimeUnit current) {
     return current;
   }
 
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
+
+// The question SgtTimeUnit asks about the file at path.
+QString SgtTimeUnitQuestion(const QString& path, Dialogs::SgtAccess access);
 
 // QMessageBox and QFileDialog, parented to the given window.
 class QtDialogs : public Dialogs {
@@ -107,7 +115,8 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SavePicksFileName() override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;
   bool ConfirmDiscardPickEdits(int edits) override;
-  std::optional<TimeUnit> SgtTimeUnit(const QString& path, TimeUnit current) override;
+  std::optional<TimeUnit> SgtTimeUnit(const QString& path, SgtAccess access,
+                                      TimeUnit current) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

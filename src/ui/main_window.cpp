@@ -32,6 +32,7 @@
 #include "output/coordinate_system.h"
 #include "output/model_export.h"
 #include "output/result_table.h"
+#include "output/station_table.h"
 #include "session/run_session.h"
 #include "session/survey_file.h"
 #include "survey/elevation_file.h"
@@ -48,6 +49,7 @@
 #include "ui/picks_page.h"
 #include "ui/run_worker.h"
 #include "ui/session_store.h"
+#include "ui/station_thicknesses.h"
 
 namespace stratovel {
 
@@ -99,6 +101,14 @@ QMenu* AddMenu(QMenuBar* bar, const QString& name, const QString& text) {
   QMenu* menu = bar->addMenu(text);
   menu->setObjectName(name);
   return menu;
+}
+
+// The status after a file could not be read; the message box gives the
+// reason.
+std::string OpenFailedText(const QString& path, bool surveyStaysLoaded) {
+  std::string text = "File not read: \"" + LocalPath(QFileInfo(path).fileName()) + "\".";
+  if (surveyStaysLoaded) text += " The survey read before stays loaded.";
+  return text;
 }
 
 std::string CellText(const QTableWidget* table, int row, int column) {
@@ -361,7 +371,8 @@ bool TfrmMain::OpenFile(const QString& path) {
   const std::string local = LocalPath(path);
   SurveyFileOptions fileOptions;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
-    const std::optional<TimeUnit> unit = dialogs_->SgtTimeUnit(path, sgtTimeUnit_);
+    const std::optional<TimeUnit> unit =
+        dialogs_->SgtTimeUnit(path, Dialogs::SgtAccess::Read, sgtTimeUnit_);
     if (!unit) return false;
     RememberSgtTimeUnit(*unit);
     fileOptions.SgtTimeUnit = *unit;
@@ -370,9 +381,14 @@ bool TfrmMain::OpenFile(const QString& path) {
   RunCommand([&] {
     Survey loaded;
     LoadReport report;
-    {
+    try {
       BusyCursor busy;
       loaded = ReadSurveyFile(local, fileOptions, &report);
+    } catch (...) {
+      // Said before the error is shown, so that no earlier success stands
+      // beside it.
+      SetStatusText(OpenFailedText(path, surveyLoaded_));
+      throw;
     }
     surveyProtection_ = OverwriteProtection(loaded.InputPath);
     survey_ = std::move(loaded);
@@ -502,6 +518,10 @@ void TfrmMain::miExportClick() {
   if (running_ || !resultAvailable_) return;
   const std::optional<Dialogs::ExportChoice> choice = dialogs_->ExportFileName();
   if (!choice) return;
+  if (choice->format == QLatin1String(kStationTableFormat)) {
+    ExportStationTable(choice->path);
+    return;
+  }
   RunCommand([&] {
     const std::optional<ExportFormat> format = ExportFormatFromName(choice->format.toStdString());
     if (!format) throw InputOutputError("Unknown export format " + choice->format.toStdString());
@@ -524,6 +544,22 @@ void TfrmMain::miExportClick() {
   });
 }
 
+// The thickness under every source and receiver as solved, beside the node
+// exports, which hold one value per node; a name without an extension gets
+// ".csv".
+void TfrmMain::ExportStationTable(QString path) {
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  RunCommand([&] {
+    const std::vector<StationThickness> stations = StationThicknesses(model_, runElevations_);
+    if (stations.empty())
+      throw InputOutputError("The model holds no thicknesses to export: \"" + LocalPath(path) +
+                             "\"");
+    BusyCursor busy;
+    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1);
+    SetStatusText("Exported " + std::to_string(stations.size()) + " stations: " + LocalPath(path));
+  });
+}
+
 void TfrmMain::btRunInversionClick() {
   if (running_ || !surveyLoaded_) return;
   // A run takes the picks as edited on the "Picks" page.
@@ -535,6 +571,7 @@ void TfrmMain::btRunInversionClick() {
     // Refused here with the figures at fault rather than after the
     // direct-wave stage, or by running out of memory.
     checked->Check();
+    runElevations_ = ElevationsOfStations(survey_);
     session = std::move(checked);
   });
   if (!session) return;

@@ -28,6 +28,7 @@
 #include "survey/survey.h"
 #include "survey/travel_time_reader.h"
 #include "ui/dialogs.h"
+#include "ui/station_thicknesses.h"
 
 class QAction;
 class QProgressBar;
@@ -101,6 +102,7 @@ class TfrmMain : public QMainWindow {
   void miSaveBestClick();
   void SaveModelAs(const Model& model);
   void miExportClick();
+  void ExportStationTable(QString path);
   void btRunInversionClick();
   void miConfigureClick();
   void miAboutClick();
@@ -130,6 +132,8 @@ class TfrmMain : public QMainWindow {
   // its sources and receivers their elevations from them.
   Settings settings_;
   Model model_;
+  // The elevations of the stations of the run that gives model_.
+  StationElevations runElevations_;
   BestIterationKeeper bestIteration_;  // of the last run
 
   bool surveyLoaded_ = false;

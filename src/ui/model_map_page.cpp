@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -186,21 +187,23 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
 
   connect(plot_, &QCustomPlot::mouseMove, this,
           [this](QMouseEvent* event) { lbReadout->setText(ReadoutAt(event->position())); });
-  connect(cbQuantity, &QComboBox::currentIndexChanged, this, &ModelMapPage::RedrawWhenShown);
-  connect(cbShowUnconstrained, &QCheckBox::toggled, this, &ModelMapPage::RedrawWhenShown);
+  connect(cbQuantity, &QComboBox::currentIndexChanged, this, [this] {
+    ShowColourRangeOfQuantity();
+    RedrawWhenShown();
+  });
+  connect(cbShowUnconstrained, &QCheckBox::toggled, this, [this] {
+    RedrawWhenShown();
+    emit displayChoicesChanged();
+  });
   connect(cbAutoRange, &QCheckBox::toggled, this, [this](bool automatic) {
     seColourMin->setEnabled(!automatic);
     seColourMax->setEnabled(!automatic);
-    RedrawWhenShown();
+    TakeColourRange();
   });
   for (QDoubleSpinBox* box : {seColourMin, seColourMax})
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
-      if (!cbAutoRange->isChecked()) RedrawWhenShown();
+      if (!cbAutoRange->isChecked()) TakeColourRange();
     });
-  for (QCheckBox* box : {cbShowUnconstrained, cbAutoRange})
-    connect(box, &QCheckBox::toggled, this, &ModelMapPage::displayChoicesChanged);
-  for (QDoubleSpinBox* box : {seColourMin, seColourMax})
-    connect(box, &QDoubleSpinBox::valueChanged, this, &ModelMapPage::displayChoicesChanged);
   connect(btSaveMap, &QPushButton::clicked, this, &ModelMapPage::btSaveMapClick);
   chooseSaveFileName = [this] { return DefaultSaveFileName(); };
 
@@ -263,6 +266,7 @@ void ModelMapPage::FillQuantityList() {
   // The deepest layer's velocity is what a refraction survey is mostly for.
   const auto preferred = static_cast<int>(names.indexOf(QStringLiteral("v1")));
   cbQuantity->setCurrentIndex(keep >= 0 ? keep : std::max(preferred, 0));
+  ShowColourRangeOfQuantity();
 }
 
 bool ModelMapPage::SelectQuantity(const QString& name) {
@@ -381,18 +385,29 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   const int nx = nodes.NX, ny = nodes.NY;
   // QCustomPlot places a value at the centre of its square: for a cell
   // quantity that is the centre of the cell from node (ix, iy) to the next
-  // node (model_quantities.h).
+  // node (model_quantities.h). It sizes the squares from the distance
+  // between the first and the last centre, so a grid one cell wide or high
+  // would be drawn with no width or height: there the one cell is drawn as
+  // two half cells of the same value.
+  const int columns = std::max(nx, 2), rows = std::max(ny, 2);
+  const double quarter = nodes.Spacing / 4;
+  auto centres = [quarter](double first, double last, int count) {
+    return count > 1 ? QCPRange(first, last) : QCPRange(first - quarter, first + quarter);
+  };
+  const QCPRange xRange =
+      centres(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1), nx);
+  const QCPRange yRange =
+      centres(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1), ny);
   QCPColorMapData* cells = colourMap_->data();
-  cells->setSize(nx, ny);
-  cells->setRange(
-      QCPRange(nodes.ValueX(quantity.Placement, 0), nodes.ValueX(quantity.Placement, nx - 1)),
-      QCPRange(nodes.ValueY(quantity.Placement, 0), nodes.ValueY(quantity.Placement, ny - 1)));
+  cells->setSize(columns, rows);
+  cells->setRange(xRange, yRange);
   std::vector<HatchedSquare> hatched;
-  for (int ix = 0; ix < nx; ++ix) {
-    for (int iy = 0; iy < ny; ++iy) {
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      const int ix = std::min(column, nx - 1), iy = std::min(row, ny - 1);
       bool hatch = false;
-      cells->setCell(ix, iy, ShownValue(quantity, ix, iy, hatch));
-      if (hatch)
+      cells->setCell(column, row, ShownValue(quantity, ix, iy, hatch));
+      if (hatch && column == ix && row == iy)
         hatched.push_back({nodes.ValueX(quantity.Placement, ix),
                            nodes.ValueY(quantity.Placement, iy), nodes.Spacing});
     }
@@ -415,7 +430,12 @@ void ModelMapPage::DrawGrid(const ModelQuantity& quantity) {
   colourMap_->setDataRange(colourScale_->dataRange());
 }
 
+// One marker per source and receiver, drawn at the node whose table row
+// holds its value, where the exports put it: a station off the nodes is
+// drawn at the south-west corner of its cell, and stations sharing a cell
+// share that node and its one value.
 void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
+  const NodeLattice nodes = ModelNodes(model_);
   auto values = [&](const std::vector<TCoord>& points) {
     std::vector<ValuePoint> list;
     list.reserve(points.size());
@@ -423,7 +443,7 @@ void ModelMapPage::DrawPoints(const ModelQuantity& quantity) {
       const NodeIndex cell = CellOfPoint(model_, point);
       bool hatched = false;
       const double value = ShownValue(quantity, cell.IX, cell.IY, hatched);
-      list.push_back({point.X, point.Y, value, hatched});
+      list.push_back({nodes.X(cell.IX), nodes.Y(cell.IY), value, hatched});
     }
     return list;
   };
@@ -453,8 +473,9 @@ void ModelMapPage::SetColourRange(bool found, const QCPRange& range) {
 }
 
 void ModelMapPage::ApplyColourRange(const ModelQuantity& quantity) {
-  if (!cbAutoRange->isChecked()) {
-    const double a = seColourMin->value(), b = seColourMax->value();
+  const auto own = colourRanges_.find(quantity.Name);
+  if (own != colourRanges_.end()) {
+    const double a = own->second.Min, b = own->second.Max;
     SetColourRange(true, QCPRange(std::min(a, b), std::max(a, b)));
     return;
   }
@@ -481,17 +502,26 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   if (AtSurveyPointsOnly(quantity)) {
     const int source = sourceValues_->NearestPoint(pixel, kPickPixels);
     const int receiver = receiverValues_->NearestPoint(pixel, kPickPixels);
-    const ColouredScatter* markers = source >= 0 ? sourceValues_ : receiverValues_;
     const int picked = source >= 0 ? source : receiver;
     if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
-    const ValuePoint& point = markers->Points()[static_cast<std::size_t>(picked)];
-    const NodeIndex cell = CellOfPoint(model_, TCoord{point.X, point.Y});
-    return QStringLiteral("%1 %2 at (%3, %4) | %5")
-        .arg(source >= 0 ? QStringLiteral("source") : QStringLiteral("receiver"))
-        .arg(picked + 1)
-        .arg(ShortNumber(point.X), ShortNumber(point.Y),
+    const std::vector<TCoord>& stations = source >= 0 ? model_.Sources : model_.Receivers;
+    const NodeIndex cell = CellOfPoint(model_, stations[static_cast<std::size_t>(picked)]);
+    // Every station whose value is this node's.
+    QStringList here;
+    for (const auto& [kind, points] : {std::pair{QStringLiteral("source"), &model_.Sources},
+                                       std::pair{QStringLiteral("receiver"), &model_.Receivers}}) {
+      for (std::size_t i = 0; i < points->size(); ++i) {
+        const NodeIndex other = CellOfPoint(model_, (*points)[i]);
+        if (other.IX == cell.IX && other.IY == cell.IY)
+          here << QStringLiteral("%1 %2 at %3").arg(kind).arg(i + 1).arg(PointText((*points)[i]));
+      }
+    }
+    const NodeLattice nodes = ModelNodes(model_);
+    return QStringLiteral("%1 | node %2 | %3%4")
+        .arg(here.join(QStringLiteral(", ")), PointText(TCoord{nodes.X(cell.IX), nodes.Y(cell.IY)}),
              ValueText(MapValue(model_, quantity, cell.IX, cell.IY), quantity,
-                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)));
+                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)),
+             here.size() > 1 ? QStringLiteral(" (one value for the node)") : QString());
   }
 
   const NodeLattice nodes = ModelNodes(model_);
@@ -509,18 +539,48 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
 }
 
 MapDisplayChoices ModelMapPage::DisplayChoices() const {
-  return {cbShowUnconstrained->isChecked(), cbAutoRange->isChecked(), seColourMin->value(),
-          seColourMax->value()};
+  return {cbShowUnconstrained->isChecked(), colourRanges_};
 }
 
-// The limits go in first, so that unticking "auto" does not redraw with the
-// old ones.
 void ModelMapPage::SetDisplayChoices(const MapDisplayChoices& choices) {
-  seColourMin->setValue(choices.ColourMin);
-  seColourMax->setValue(choices.ColourMax);
-  cbAutoRange->setChecked(choices.AutoColourRange);
-  cbShowUnconstrained->setChecked(choices.ShowUnconstrained);
+  colourRanges_ = choices.ColourRanges;
+  {
+    const QSignalBlocker block(cbShowUnconstrained);
+    cbShowUnconstrained->setChecked(choices.ShowUnconstrained);
+  }
+  ShowColourRangeOfQuantity();
   RedrawWhenShown();
+}
+
+// The range controls show the chosen quantity's own limits, or "auto" with
+// the automatic limits (filled in when it is drawn) for one without.
+void ModelMapPage::ShowColourRangeOfQuantity() {
+  const auto own = colourRanges_.find(CurrentQuantityName().toStdString());
+  const bool automatic = own == colourRanges_.end();
+  const QSignalBlocker blockAuto(cbAutoRange);
+  const QSignalBlocker blockMin(seColourMin);
+  const QSignalBlocker blockMax(seColourMax);
+  cbAutoRange->setChecked(automatic);
+  seColourMin->setEnabled(!automatic);
+  seColourMax->setEnabled(!automatic);
+  if (!automatic) {
+    seColourMin->setValue(own->second.Min);
+    seColourMax->setValue(own->second.Max);
+  }
+}
+
+// The user changed the range controls: they now hold the chosen quantity's
+// limits, or its automatic scale. Without a quantity there is nothing to
+// keep them for.
+void ModelMapPage::TakeColourRange() {
+  const std::string name = CurrentQuantityName().toStdString();
+  if (name.empty()) return;
+  if (cbAutoRange->isChecked())
+    colourRanges_.erase(name);
+  else
+    colourRanges_[name] = ColourLimits{seColourMin->value(), seColourMax->value()};
+  RedrawWhenShown();
+  emit displayChoicesChanged();
 }
 
 QSize ModelMapPage::MapSize() const {

@@ -8,7 +8,10 @@
 // register it: velocities as cells, the value of row (ix, iy) filling the
 // cell from its node (XMin + ix·GridSpacing, YMin + iy·GridSpacing) to the
 // next node. Thicknesses exist only under sources and receivers and are
-// drawn as coloured markers there. Cells and markers
+// drawn as coloured markers at the node whose row holds them, where the
+// exports put them: a station off the nodes at the south-west corner of its
+// cell; stations sharing a cell share that node and its one value, and the
+// readout names them all. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
 //
 // Values the data did not constrain (QuantityConstrained: no ray in the
@@ -18,11 +21,14 @@
 // colour and hatched. The colour scale never counts them: by default it
 // spans the 2nd to the 98th percentile of the constrained values shown
 // (output/percentile_range.h), or the limits the user sets when "auto" is
-// unticked.
+// unticked. Each quantity keeps its own choice: limits set for v1 do not
+// apply to std_v1.
 
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "survey/model.h"
@@ -88,9 +94,9 @@ class ModelMapPage : public QWidget {
   // The readout's text for a position in the plot's pixels.
   QString ReadoutAt(const QPointF& pixel) const;
 
-  // The display choices as the controls show them, and setting them (the
-  // limits are clamped to what the boxes accept; with the automatic scale
-  // on they are only the limits the user starts from when turning it off).
+  // The display choices: whether unconstrained values are shown, and the
+  // colour limits the user set for each quantity (a quantity without them
+  // has the automatic scale). Setting them shows the chosen quantity's.
   MapDisplayChoices DisplayChoices() const;
   void SetDisplayChoices(const MapDisplayChoices& choices);
 
@@ -109,6 +115,8 @@ class ModelMapPage : public QWidget {
   void SetColourRange(bool found, const QCPRange& range);
   void ApplyColourRange(const ModelQuantity& quantity);
   void RedrawWhenShown();
+  void ShowColourRangeOfQuantity();
+  void TakeColourRange();
   // The value drawn at node (ix, iy): NaN where there is none or where it
   // is unconstrained and hidden; hatched tells whether to hatch it.
   double ShownValue(const ModelQuantity& quantity, int ix, int iy, bool& hatched) const;
@@ -120,6 +128,7 @@ class ModelMapPage : public QWidget {
   bool haveModel_ = false;
   bool dirty_ = false;
   std::vector<ModelQuantity> quantities_;
+  std::map<std::string, ColourLimits> colourRanges_;
 
   QComboBox* cbQuantity;
   QPushButton* btSaveMap;

@@ -768,8 +768,8 @@ void PicksPage::SetLayerOfSelection(int layer) {
   if (records.empty()) return;
   std::vector<double> layers(records.size(), static_cast<double>(layer));
   std::vector<std::uint8_t> deleted(records.size(), 0);
-  Push(QStringLiteral("set layer %1 of %2 picks").arg(layer).arg(records.size()),
-       std::move(records), std::move(layers), std::move(deleted));
+  const QString text = QStringLiteral("set layer %1 of %2 picks").arg(layer).arg(records.size());
+  Push(text, std::move(records), std::move(layers), std::move(deleted));
 }
 
 void PicksPage::DeleteSelection() {
@@ -784,8 +784,8 @@ void PicksPage::DeleteSelection() {
   std::vector<double> layers;
   for (std::size_t i : records) layers.push_back(edits_.Layer(i));
   std::vector<std::uint8_t> deleted(records.size(), 1);
-  Push(QStringLiteral("delete %1 picks").arg(records.size()), std::move(records), std::move(layers),
-       std::move(deleted));
+  const QString text = QStringLiteral("delete %1 picks").arg(records.size());
+  Push(text, std::move(records), std::move(layers), std::move(deleted));
 }
 
 void PicksPage::RestoreDeleted() {
@@ -800,8 +800,8 @@ void PicksPage::RestoreDeleted() {
   std::vector<double> layers;
   for (std::size_t i : records) layers.push_back(edits_.Layer(i));
   std::vector<std::uint8_t> deleted(records.size(), 0);
-  Push(QStringLiteral("restore %1 picks").arg(records.size()), std::move(records),
-       std::move(layers), std::move(deleted));
+  const QString text = QStringLiteral("restore %1 picks").arg(records.size());
+  Push(text, std::move(records), std::move(layers), std::move(deleted));
 }
 
 bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
@@ -872,7 +872,8 @@ bool PicksPage::SavePicksCommand() {
   if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
   TimeUnit unit = sgtTimeUnit_;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
-    const std::optional<TimeUnit> chosenUnit = dialogs_.SgtTimeUnit(*path, sgtTimeUnit_);
+    const std::optional<TimeUnit> chosenUnit =
+        dialogs_.SgtTimeUnit(*path, Dialogs::SgtAccess::Write, sgtTimeUnit_);
     if (!chosenUnit) return false;
     unit = sgtTimeUnit_ = *chosenUnit;
     emit sgtTimeUnitChosen(unit);

@@ -168,6 +168,8 @@ class PicksPage : public QWidget {
   void UpdateInfo();
   void Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
              const std::vector<std::uint8_t>& deleted);
+  // text is the undo caption; callers form it before moving the records in,
+  // since the order in which a call's arguments are evaluated is unspecified.
   void Push(const QString& text, std::vector<std::size_t> records, std::vector<double> layers,
             std::vector<std::uint8_t> deleted);
   void OnUndoIndexChanged();

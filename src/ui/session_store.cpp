@@ -16,6 +16,7 @@ const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
 const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kMapGroup = QStringLiteral("modelMap");
+const QString kColourRanges = QStringLiteral("colourRanges");
 const QString kSgtTimeUnit = QStringLiteral("sgtTimeUnit");
 
 QString Key(const char* name) {
@@ -150,31 +151,40 @@ void SessionStore::AddRecentFile(const QString& path) {
   store_->setValue(kRecentFiles, files);
 }
 
+// The colour limits are kept per quantity in modelMap/colourRanges/<name>.
+// Entries of earlier versions held one range for every quantity
+// (AutoColourRange, ColourMin, ColourMax); they are not taken over, as they
+// would give each quantity the limits of whichever one they were set for.
 MapDisplayChoices SessionStore::LoadMapDisplay() const {
   MapDisplayChoices choices;
   store_->beginGroup(kMapGroup);
-  for (const auto& [name, member] :
-       {std::pair{"ShowUnconstrained", &MapDisplayChoices::ShowUnconstrained},
-        std::pair{"AutoColourRange", &MapDisplayChoices::AutoColourRange}}) {
-    const QVariant value = store_->value(Key(name));
-    if (value.isValid()) choices.*member = value.toBool();
+  const QVariant show = store_->value(QStringLiteral("ShowUnconstrained"));
+  if (show.isValid()) choices.ShowUnconstrained = show.toBool();
+  store_->beginGroup(kColourRanges);
+  for (const QString& name : store_->childGroups()) {
+    bool minOk = false, maxOk = false;
+    const double min = store_->value(name + QStringLiteral("/Min")).toDouble(&minOk);
+    const double max = store_->value(name + QStringLiteral("/Max")).toDouble(&maxOk);
+    if (minOk && maxOk && std::isfinite(min) && std::isfinite(max))
+      choices.ColourRanges[name.toStdString()] = ColourLimits{min, max};
   }
-  for (const auto& [name, member] : {std::pair{"ColourMin", &MapDisplayChoices::ColourMin},
-                                     std::pair{"ColourMax", &MapDisplayChoices::ColourMax}}) {
-    bool ok = false;
-    const double value = store_->value(Key(name)).toDouble(&ok);
-    if (ok && std::isfinite(value)) choices.*member = value;
-  }
+  store_->endGroup();
   store_->endGroup();
   return choices;
 }
 
 void SessionStore::SaveMapDisplay(const MapDisplayChoices& choices) {
   store_->beginGroup(kMapGroup);
+  for (const char* old : {"AutoColourRange", "ColourMin", "ColourMax"}) store_->remove(Key(old));
   store_->setValue(QStringLiteral("ShowUnconstrained"), choices.ShowUnconstrained);
-  store_->setValue(QStringLiteral("AutoColourRange"), choices.AutoColourRange);
-  store_->setValue(QStringLiteral("ColourMin"), choices.ColourMin);
-  store_->setValue(QStringLiteral("ColourMax"), choices.ColourMax);
+  store_->remove(kColourRanges);
+  store_->beginGroup(kColourRanges);
+  for (const auto& [name, limits] : choices.ColourRanges) {
+    const QString quantity = QString::fromStdString(name);
+    store_->setValue(quantity + QStringLiteral("/Min"), limits.Min);
+    store_->setValue(quantity + QStringLiteral("/Max"), limits.Max);
+  }
+  store_->endGroup();
   store_->endGroup();
 }
 

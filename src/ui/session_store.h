@@ -14,7 +14,8 @@
 // direct-wave mode; a pair that validation refuses together
 // (MinVelocity above MaxVelocity) goes back to the defaults. The window
 // keeps the settings that have a control in the dialog, and the coordinate
-// system. A colour limit that is not a finite number keeps its default too.
+// system. A quantity's colour limits that are not both finite numbers give
+// it the automatic scale.
 
 #include <QStringList>
 #include <memory>

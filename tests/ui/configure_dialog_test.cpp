@@ -435,6 +435,29 @@ class ConfigureDialogTest : public QObject {
     });
   }
 
+  // Every time setting names the unit the program holds times in: a .sgt
+  // file's times are held in milliseconds even when written in seconds, so
+  // "the unit of the input file" would be wrong for it.
+  void timeSettingTooltipsStateTheHeldUnit_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::newRow("eMinTime") << "eMinTime" << QStringList{"milliseconds for a .sgt file"};
+    QTest::newRow("seScriptTimeout") << "seScriptTimeout" << QStringList{"in seconds"};
+  }
+
+  void timeSettingTooltipsStateTheHeldUnit() {
+    QFETCH(QString, control);
+    QFETCH(QStringList, mentions);
+    Session session;
+    session.Inspect([&](QDialog& dialog) {
+      QWidget* field = dialog.findChild<QWidget*>(control);
+      QVERIFY(field);
+      const QString tip = field->toolTip();
+      for (const QString& mention : mentions) QVERIFY2(tip.contains(mention), qPrintable(tip));
+      QVERIFY2(!tip.contains(QStringLiteral("units in your input file")), qPrintable(tip));
+    });
+  }
+
   // Every label as the user knows it, beside its control.
   void labels_data() {
     QTest::addColumn<QString>("control");
@@ -492,7 +515,10 @@ class ConfigureDialogTest : public QObject {
       QCOMPARE(Child<QLineEdit>(dialog, "eMinTime")->toolTip(),
                QStringLiteral("The smallest arrival time which will be considered to be valid.\n"
                               "The arrival times smaller than this one will be ignored.\n"
-                              "The unit are the same as units in your input file."));
+                              "In the time unit the program holds the times in: that of a\n"
+                              "travel-time file (ms for a file in meters and miliseconds), and\n"
+                              "milliseconds for a .sgt file, whichever unit its times are "
+                              "written in."));
     });
   }
 

@@ -33,8 +33,9 @@ class FakeDialogs : public Dialogs {
     return unsavedPicksAnswer;
   }
   // Answers with sgtTimeUnit when set (nothing: cancelled).
-  std::optional<TimeUnit> SgtTimeUnit(const QString& path, TimeUnit current) override {
-    sgtTimeUnitQuestions.push_back({path, current});
+  std::optional<TimeUnit> SgtTimeUnit(const QString& path, SgtAccess access,
+                                      TimeUnit current) override {
+    sgtTimeUnitQuestions.push_back({path, current, access});
     return sgtTimeUnit;
   }
   std::optional<QString> OpenFileName() override { return openName; }
@@ -80,6 +81,7 @@ class FakeDialogs : public Dialogs {
   struct SgtTimeUnitQuestion {
     QString path;
     TimeUnit offered;
+    SgtAccess access;
   };
   std::optional<TimeUnit> sgtTimeUnit = TimeUnit::Seconds;
   std::vector<SgtTimeUnitQuestion> sgtTimeUnitQuestions;

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "fake_dialogs.h"
+#include "support/filled_model.h"
 #include "survey/sgt_file.h"
 #include "survey_fixture.h"
 #include "ui/about_box.h"
@@ -33,6 +34,7 @@
 #include "ui/session_store.h"
 #include "ui/startup.h"
 
+using stratovel::Model;
 using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
 
@@ -273,7 +275,8 @@ class MainWindowTest : public QObject {
     QVERIFY(session.dialogs->messages.empty());
   }
 
-  // A failed load shows its message and keeps the survey loaded before it.
+  // A failed load shows its message, says so in the status bar and keeps the
+  // survey loaded before it.
   void openFailure_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("content");
@@ -312,9 +315,17 @@ class MainWindowTest : public QObject {
     else
       QCOMPARE(shown.text, message.arg(path));
     QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
+    QCOMPARE(session.window->StatusText(),
+             QStringLiteral("File not read: \"%1\". The survey read before stays loaded.")
+                 .arg(QFileInfo(path).fileName()));
     QCOMPARE(session.window->CurrentSurvey().ArrivalCount, 56);
     QVERIFY(session.InvertButton()->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    Session fresh;
+    fresh.Open(path);
+    QCOMPARE(fresh.window->StatusText(),
+             QStringLiteral("File not read: \"%1\".").arg(QFileInfo(path).fileName()));
   }
 
   // A whole run from the Invert button with the default six iterations; the
@@ -684,32 +695,88 @@ class MainWindowTest : public QObject {
     QVERIFY(second.InvertButton()->isEnabled());
   }
 
+  // The station table holds one line per source and receiver with the
+  // thickness the run solved under it; where a station is alone in its
+  // cell, that is the value of its node in the result table.
+  void exportStationTable() {
+    Session session;
+    session.Open(surveyPath_);
+    session.Action("miRun")->trigger();
+    session.window->WaitForRun();
+    const stratovel::Model& model = session.window->CurrentModel();
+    const QString path = dir_->filePath(QStringLiteral("stations"));
+    session.dialogs->exportChoice =
+        stratovel::Dialogs::ExportChoice{path, QString::fromLatin1(stratovel::kStationTableFormat)};
+    session.Action("miExport")->trigger();
+    QVERIFY(session.dialogs->messages.empty());
+    const QStringList lines =
+        QString::fromUtf8(ReadFile(path + QStringLiteral(".csv"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + static_cast<int>(model.Sources.size() + model.Receivers.size()));
+    QCOMPARE(lines[0], QStringLiteral("kind\tnumber\tx\ty\tz\td0\tstd_d0"));
+    int compared = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      const QStringList f = lines[i].split('\t');
+      QCOMPARE(f.size(), 7);
+      const stratovel::TCoord at{f[2].toDouble(), f[3].toDouble()};
+      int sharing = 0;
+      for (const auto* points : {&model.Sources, &model.Receivers})
+        for (const stratovel::TCoord& p : *points)
+          if (std::floor(p.X) == std::floor(at.X) && std::floor(p.Y) == std::floor(at.Y)) ++sharing;
+      QVERIFY(sharing >= 1);
+      if (sharing > 1) continue;
+      const double node = model.Depth.At(0, static_cast<int>(at.X - model.XMin),
+                                         static_cast<int>(at.Y - model.YMin)) *
+                          model.GridSpacing;
+      QVERIFY2(std::abs(f[5].toDouble() - node) <= 1e-12 * std::max(1.0, std::abs(node)),
+               qPrintable(lines[i]));
+      ++compared;
+    }
+    QVERIFY(compared > 20);
+  }
+
   // The map's display choices on the "Model" page come back in the next
-  // session as the user left them.
+  // session as the user left them, the colour limits with the quantity they
+  // were set for.
   void mapDisplayPersists() {
     const QString ini = dir_->filePath(QStringLiteral("map.ini"));
     auto store = [&] {
       return std::make_unique<stratovel::SessionStore>(
           std::make_unique<QSettings>(ini, QSettings::IniFormat));
     };
+    Model model = stratovel::testing::FilledModel(2, 3, 2, {1.0, 0.1, 2.0, 0.5});
+    model.IterationNo = 1;
+    for (int ix = 0; ix < 3; ++ix)
+      for (int iy = 0; iy < 2; ++iy) {
+        model.Velocity.At(1, ix, iy) = 2.0 + ix + iy;
+        model.VelocityStd.At(1, ix, iy) = 0.1 * (1 + ix + iy);
+      }
     {
       Session first;
       first.window->AttachSession(store());
+      auto* page = first.window->findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"));
+      page->ShowModel(model);
+      QVERIFY(page->SelectQuantity(QStringLiteral("v1")));
       first.window->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"))->setChecked(true);
       first.window->findChild<QCheckBox*>(QStringLiteral("cbAutoRange"))->setChecked(false);
       first.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"))->setValue(0.75);
       first.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"))->setValue(2.5);
+      QVERIFY(page->SelectQuantity(QStringLiteral("std_v1")));
       first.dialogs->quitAnswer = true;
       QVERIFY(first.window->close());
     }
     Session second;
+    auto* page = second.window->findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"));
     auto* show = second.window->findChild<QCheckBox*>(QStringLiteral("cbShowUnconstrained"));
     auto* automatic = second.window->findChild<QCheckBox*>(QStringLiteral("cbAutoRange"));
     auto* lower = second.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"));
     auto* upper = second.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"));
     QVERIFY(!show->isChecked() && automatic->isChecked());  // before the store is attached
     second.window->AttachSession(store());
+    page->ShowModel(model);
     QVERIFY(show->isChecked());
+    QVERIFY(page->SelectQuantity(QStringLiteral("std_v1")));
+    QVERIFY(automatic->isChecked());
+    QVERIFY(page->SelectQuantity(QStringLiteral("v1")));
     QVERIFY(!automatic->isChecked());
     QVERIFY(lower->isEnabled() && upper->isEnabled());
     QCOMPARE(lower->value(), 0.75);
@@ -758,8 +825,10 @@ class MainWindowTest : public QObject {
       odd.setValue(QStringLiteral("settings/DirectWaveVelocity"), QStringLiteral("median"));
       odd.setValue(QStringLiteral("settings/MaxVelocity"), 7.5);
       odd.setValue(QStringLiteral("settings/IterationCount"), 1000);
-      odd.setValue(QStringLiteral("modelMap/ColourMin"), QStringLiteral("low"));
-      odd.setValue(QStringLiteral("modelMap/ColourMax"), 4.5);
+      odd.setValue(QStringLiteral("modelMap/colourRanges/v1/Min"), QStringLiteral("low"));
+      odd.setValue(QStringLiteral("modelMap/colourRanges/v1/Max"), 4.5);
+      odd.setValue(QStringLiteral("modelMap/colourRanges/v0/Min"), 1.5);
+      odd.setValue(QStringLiteral("modelMap/colourRanges/v0/Max"), 4.5);
     }
     Session session;
     stratovel::StartSession(*session.window,
@@ -772,10 +841,12 @@ class MainWindowTest : public QObject {
     QVERIFY(settings.DirectWaveVelocity == stratovel::DirectWaveVelocityMode::LastEstimate);
     QCOMPARE(settings.MaxVelocity, 7.5);
     QCOMPARE(settings.IterationCount, 6);
-    QCOMPARE(session.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMin"))->value(),
-             stratovel::MapDisplayChoices{}.ColourMin);
-    QCOMPARE(session.window->findChild<QDoubleSpinBox*>(QStringLiteral("seColourMax"))->value(),
-             4.5);
+    const stratovel::MapDisplayChoices map =
+        session.window->findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"))
+            ->DisplayChoices();
+    QCOMPARE(map.ColourRanges.count("v1"), std::size_t{0});
+    QCOMPARE(map.ColourRanges.at("v0").Min, 1.5);
+    QCOMPARE(map.ColourRanges.at("v0").Max, 4.5);
     QVERIFY(!session.InvertButton()->isEnabled());
     QTRY_VERIFY(session.InvertButton()->isEnabled());
     QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "survey/sgt_file.h"
 #include "survey/travel_time_reader.h"
 #include "survey_fixture.h"
+#include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 using stratovel::PicksPage;
@@ -199,6 +201,26 @@ class PicksPageTest : public QObject {
     QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), edited)), QString());
   }
 
+  // The undo button names each edit with the number of picks it changed.
+  void undoCaptionsCountThePicks() {
+    QToolButton* undo = nullptr;
+    for (QToolButton* button : page_->findChildren<QToolButton*>())
+      if (button->defaultAction() && button->defaultAction()->text().startsWith("Undo"))
+        undo = button;
+    QVERIFY(undo);
+    const std::size_t selected =
+        page_->SelectRectangle(QRectF(QPointF(20, 0), QPointF(30, 100)), false);
+    QVERIFY(selected > 1);
+    const QString n = QString::number(selected);
+
+    page_->SetLayerOfSelection(3);
+    QCOMPARE(undo->text(), QStringLiteral("Undo set layer 3 of %1 picks").arg(n));
+    page_->DeleteSelection();
+    QCOMPARE(undo->text(), QStringLiteral("Undo delete %1 picks").arg(n));
+    page_->RestoreDeleted();
+    QCOMPARE(undo->text(), QStringLiteral("Undo restore %1 picks").arg(n));
+  }
+
   // File > Save picks writes the edited survey; opening the file gives the
   // same survey (travel-time file and .sgt). The opened file is written over
   // only when the user agrees.
@@ -279,6 +301,7 @@ class PicksPageTest : public QObject {
   void sgtTimeUnitWhenSavingAndOpening() {
     QFETCH(bool, milliseconds);
     using stratovel::TimeUnit;
+    using Access = stratovel::Dialogs::SgtAccess;
     const TimeUnit unit = milliseconds ? TimeUnit::Milliseconds : TimeUnit::Seconds;
     const TimeUnit other = milliseconds ? TimeUnit::Seconds : TimeUnit::Milliseconds;
     page_->SelectRectangle(QRectF(QPointF(0, 0), QPointF(5, 100)), false);
@@ -297,6 +320,7 @@ class PicksPageTest : public QObject {
     QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{2});
     QCOMPARE(dialogs_->sgtTimeUnitQuestions[1].path, path);
     QVERIFY(dialogs_->sgtTimeUnitQuestions[1].offered == TimeUnit::Seconds);
+    QVERIFY(dialogs_->sgtTimeUnitQuestions[1].access == Access::Write);
     QCOMPARE(page_->EditCount(), 0);
     Survey read = stratovel::ReadSgtFile(path.toStdString(), {unit});
     read.SourceZ.clear();
@@ -314,6 +338,7 @@ class PicksPageTest : public QObject {
     Action("miOpen")->trigger();
     QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path_);
     QVERIFY(dialogs_->sgtTimeUnitQuestions.back().offered == unit);
+    QVERIFY(dialogs_->sgtTimeUnitQuestions.back().access == Access::Read);
     dialogs_->sgtTimeUnit = unit;
     Action("miOpen")->trigger();
     QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{4});
@@ -323,6 +348,15 @@ class PicksPageTest : public QObject {
     opened.ReceiverZ.clear();
     QCOMPARE(QString::fromStdString(SurveyDifference(opened, read)), QString());
     QVERIFY(dialogs_->messages.empty());
+  }
+
+  // Reading asks the unit the times are in, saving the unit to write them in.
+  void sgtTimeUnitQuestionText() {
+    using Access = stratovel::Dialogs::SgtAccess;
+    QCOMPARE(stratovel::SgtTimeUnitQuestion(QStringLiteral("/data/line 1.sgt"), Access::Read),
+             QStringLiteral("The times in \"line 1.sgt\" are in:"));
+    QCOMPARE(stratovel::SgtTimeUnitQuestion(QStringLiteral("/data/line 1.sgt"), Access::Write),
+             QStringLiteral("Write the times in \"line 1.sgt\" in:"));
   }
 
   // Closing the window with unsaved pick edits asks about them instead of

@@ -28,6 +28,7 @@
 
 #include "common/errors.h"
 #include "fake_dialogs.h"
+#include "output/model_export.h"
 #include "support/filled_model.h"
 #include "survey/settings.h"
 #include "survey_fixture.h"
@@ -343,7 +344,8 @@ class ResultPagesTest : public QObject {
     QVERIFY(std::isnan(receivers->Points()[1].Value));
     QVERIFY(qFuzzyCompare(scale->dataRange().lower, 1.98));  // the one value 2, widened by 1 %
 
-    // The user's limits replace the percentiles.
+    // The user's limits replace the percentiles, for the quantity they are
+    // set for.
     QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
     QVERIFY(qFuzzyCompare(lowest->value(), 2.06));  // the automatic limits to start from
     automatic->setChecked(false);
@@ -352,8 +354,27 @@ class ResultPagesTest : public QObject {
     highest->setValue(10.0);
     QCOMPARE(scale->dataRange(), QCPRange(1.0, 10.0));
     QCOMPARE(map->dataRange(), QCPRange(1.0, 10.0));
+    // They are v1's own: std_v1 keeps its automatic scale, and v1 gets its
+    // limits back when chosen again.
+    QVERIFY(page.SelectQuantity(QStringLiteral("std_v1")));
+    QVERIFY(automatic->isChecked());
+    QVERIFY(!lowest->isEnabled());
+    QVERIFY(qFuzzyCompare(scale->dataRange().lower, 0.106));
+    QVERIFY(qFuzzyCompare(scale->dataRange().upper, 0.394));
+    QVERIFY(qFuzzyCompare(lowest->value(), 0.106));
+    QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
+    QVERIFY(!automatic->isChecked());
+    QVERIFY(lowest->isEnabled());
+    QCOMPARE(lowest->value(), 1.0);
+    QCOMPARE(highest->value(), 10.0);
+    QCOMPARE(scale->dataRange(), QCPRange(1.0, 10.0));
+    const stratovel::MapDisplayChoices choices = page.DisplayChoices();
+    QCOMPARE(choices.ColourRanges.size(), std::size_t{1});
+    QCOMPARE(choices.ColourRanges.at("v1").Min, 1.0);
+    QCOMPARE(choices.ColourRanges.at("v1").Max, 10.0);
     automatic->setChecked(true);
     QVERIFY(qFuzzyCompare(scale->dataRange().upper, 4.94));
+    QVERIFY(page.DisplayChoices().ColourRanges.empty());
 
     // The readout says when a value is the prior's.
     auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
@@ -362,27 +383,133 @@ class ResultPagesTest : public QObject {
              qPrintable(page.ReadoutAt(pixel)));
   }
 
-  // Shots and geophones on one line x = 0 give a single grid column, which
-  // must draw; so must an empty model (no run yet).
-  void degenerateGrids() {
-    Model model = FilledModel(2, 1, 3, {1.5, 0.0, -1.0, 0.0});
-    model.GridSpacing = 5;
-    model.GridYMax = 2;
+  // A line survey gives a grid one cell high (all positions at y = 0) or
+  // one cell wide (x = 0); each cell must be drawn in its value's colour
+  // over the whole square it stands for.
+  void gridOfOneRowOrColumnDraws_data() {
+    QTest::addColumn<int>("nx");
+    QTest::addColumn<int>("ny");
+    QTest::newRow("one row") << 4 << 1;
+    QTest::newRow("one column") << 1 << 3;
+    QTest::newRow("one cell") << 1 << 1;
+  }
+
+  void gridOfOneRowOrColumnDraws() {
+    QFETCH(int, nx);
+    QFETCH(int, ny);
+    Model model = FilledModel(2, nx, ny, {1.0, 0.1, 2.0, 0.5});
+    model.XMin = -4.5;
+    model.YMin = 0;
+    model.GridSpacing = 2;
     model.IterationNo = 1;
-    model.Sources = {{0.0, 0.0}};
-    model.Receivers = {{0.0, 10.0}};
+    for (int ix = 0; ix < nx; ++ix)
+      for (int iy = 0; iy < ny; ++iy) model.Velocity.At(1, ix, iy) = 2.0 + 0.5 * (ix + iy);
+    // On the southern edge, clear of the pixels looked at below.
+    model.Sources = {{-3.5, 0.0}};
+    model.Receivers = {{-3.5, 0.0}};
     ModelMapPage page;
-    page.resize(500, 400);
+    page.resize(600, 500);
     page.show();
     page.ShowModel(model);
     QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
-    QVERIFY(!page.grab().isNull());
+    auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
     auto* map = page.findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
-    QCOMPARE(map->data()->keySize(), 1);
-    QCOMPARE(map->data()->cell(0, 2), 1.5);
+    plot->replot();
+    const QImage image = plot->toPixmap(plot->width(), plot->height()).toImage();
+    const double h = model.GridSpacing;
+    for (int ix = 0; ix < nx; ++ix) {
+      for (int iy = 0; iy < ny; ++iy) {
+        const QRgb expected = map->gradient().color(model.Velocity.At(1, ix, iy), map->dataRange());
+        // The centre and points near the corners of the cell's square.
+        for (const auto& [fx, fy] :
+             {std::pair{0.5, 0.5}, std::pair{0.1, 0.1}, std::pair{0.9, 0.9}, std::pair{0.1, 0.9}}) {
+          const int px = qRound(plot->xAxis->coordToPixel(model.XMin + (ix + fx) * h));
+          const int py = qRound(plot->yAxis->coordToPixel(model.YMin + (iy + fy) * h));
+          QVERIFY2(image.pixel(px, py) == expected,
+                   qPrintable(QStringLiteral("cell (%1, %2) at %3, %4: %5 instead of %6")
+                                  .arg(ix)
+                                  .arg(iy)
+                                  .arg(fx)
+                                  .arg(fy)
+                                  .arg(image.pixel(px, py), 0, 16)
+                                  .arg(expected, 0, 16)));
+        }
+      }
+    }
+    // Outside the grid nothing is drawn in a value's colour.
+    const int px = qRound(plot->xAxis->coordToPixel(model.XMin + (nx + 0.3) * h));
+    const int py = qRound(plot->yAxis->coordToPixel(model.YMin + 0.5 * h));
+    if (px < image.width())
+      QVERIFY(image.pixel(px, py) !=
+              map->gradient().color(model.Velocity.At(1, nx - 1, 0), map->dataRange()));
     QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
     QVERIFY(!page.grab().isNull());
+  }
 
+  // A grid that starts at the first shot, with geophones on whole metres
+  // between its nodes: each thickness marker stands where the node export
+  // puts that value, and the readout names every station whose value the
+  // node holds (a shot and a geophone sharing a cell share its node).
+  void thicknessMarkersOverlayTheExports() {
+    Model model = FilledModel(2, 20, 1, {1.0, 0.1, -1.0, 0.5});
+    model.XMin = -4.5;
+    model.GridXMin = -4.5;
+    model.GridSpacing = 1;
+    model.IterationNo = 1;
+    model.Sources = {{-4.5, 0.0}, {11.5, 0.0}};    // nodes -4.5 and 11.5
+    model.Receivers = {{10.0, 0.0}, {12.0, 0.0}};  // nodes 9.5 and 11.5, with the shot
+    model.Depth.At(0, 0, 0) = 4.0;
+    model.Depth.At(0, 14, 0) = 5.25851;
+    model.Depth.At(0, 16, 0) = 6.5;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string base = dir.filePath(QStringLiteral("line")).toStdString();
+    const std::vector<std::string> written =
+        stratovel::ExportModel(model, stratovel::ExportFormat::XyzTable, base, {"d0"});
+    QCOMPARE(written.size(), std::size_t{1});
+    // The export's points with a value: (x, y) -> d0.
+    std::map<std::pair<double, double>, double> exported;
+    QFile file(QString::fromStdString(written[0]));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines[0], QStringLiteral("x y d0"));
+    for (int i = 1; i < lines.size(); ++i) {
+      const QStringList f = lines[i].split(' ');
+      if (f[2].toDouble() < 1e30) exported[{f[0].toDouble(), f[1].toDouble()}] = f[2].toDouble();
+    }
+    QCOMPARE(exported.size(), std::size_t{3});
+
+    ModelMapPage page;
+    page.resize(900, 400);
+    page.show();
+    page.ShowModel(model);
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    for (const char* name : {"sourceValues", "receiverValues"}) {
+      for (const stratovel::ValuePoint& point :
+           page.findChild<ColouredScatter*>(QString::fromLatin1(name))->Points()) {
+        const auto at = exported.find({point.X, point.Y});
+        QVERIFY2(at != exported.end(),
+                 qPrintable(QStringLiteral("%1 at %2, %3").arg(name).arg(point.X).arg(point.Y)));
+        QCOMPARE(point.Value, at->second);
+      }
+    }
+
+    auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    auto pixel = [&](double x) {
+      return QPointF(plot->xAxis->coordToPixel(x), plot->yAxis->coordToPixel(0.0));
+    };
+    QCOMPARE(page.ReadoutAt(pixel(9.5)),
+             QStringLiteral("receiver 1 at (10, 0) | node (9.5, 0) | d0 = 5.25851 m"));
+    QCOMPARE(page.ReadoutAt(pixel(11.5)),
+             QStringLiteral("source 2 at (11.5, 0), receiver 2 at (12, 0) | node (11.5, 0) | "
+                            "d0 = 6.5 m (one value for the node)"));
+  }
+
+  // An empty model (no run yet) draws too.
+  void degenerateGrids() {
+    ModelMapPage page;
+    page.resize(500, 400);
+    page.show();
     page.ShowModel(Model{});
     QCOMPARE(page.CurrentQuantityName(), QString());
     QVERIFY(!page.grab().isNull());

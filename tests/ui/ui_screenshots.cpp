@@ -135,6 +135,40 @@ bool SavePicksPage(const QString& out, const QString& dataDir) {
   return ok;
 }
 
+// The "Model" page after a run on a single line (every position at y = 0),
+// whose grid is one cell high: v0 and v1.
+bool SaveLineMaps(const QString& out, const QString& dataDir) {
+  QString line;
+  for (const QString& record :
+       stratovel::testing::TwoLayerSurveyText().split('\n', Qt::SkipEmptyParts))
+    if (record.section(' ', 1, 1) == QStringLiteral("0")) line += record + '\n';
+  const QString survey = dataDir + QStringLiteral("/line.csv");
+  QFile file(survey);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(line.toUtf8());
+  file.close();
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 500);
+  window.show();
+  dialogs->openName = survey;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* model = window.findChild<stratovel::ModelMapPage*>(QStringLiteral("tsModel"));
+  pages->setCurrentWidget(model);
+  bool ok = true;
+  for (const char* quantity : {"v0", "v1"}) {
+    model->SelectQuantity(QString::fromLatin1(quantity));
+    ok =
+        Save(window, out + QStringLiteral("/line-map-%1.png").arg(QString::fromLatin1(quantity))) &&
+        ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -188,6 +222,7 @@ int main(int argc, char* argv[]) {
     return false;
   };
   window.findChild<QAction*>(QStringLiteral("miAbout"))->trigger();
+  ok = SaveLineMaps(out, data.path()) && ok;
   ok = SaveResultPages(out, data.path()) && ok;
   ok = SavePicksPage(out, data.path()) && ok;
   return ok ? 0 : 1;
