@@ -77,10 +77,6 @@ SurveyFigures FiguresOf(const Survey& survey, int knownRowCount) {
   return f;
 }
 
-double TruncatedReciprocal(double value, double tol) {
-  return std::fabs(value) >= tol && value != 0.0 ? 1.0 / value : 0.0;
-}
-
 // The shape of G as far as the figures tell: the entries' count, and their
 // spread over rows and columns taken as even (the least the sums of squares
 // can be).
@@ -100,15 +96,15 @@ ProblemShape EstimateShape(double unknowns, double equations, double entries) {
 RouteAssessment ChooseRoute(const Settings& settings, const ProblemShape& shape, double otherBytes,
                             double available) {
   const double tol = settings.SvdTolerance;
-  if (TruncatedReciprocal(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0) {
+  if (TruncatedWeight(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0) {
     RouteAssessment priorOnly;
     priorOnly.Route = SolverRouteKind::PriorOnly;
     return priorOnly;
   }
   const double depthWeight =
-      TruncatedReciprocal(settings.DepthUncertainty * settings.DepthUncertainty, tol);
+      TruncatedWeight(settings.DepthUncertainty * settings.DepthUncertainty, tol);
   const double slownessWeight =
-      TruncatedReciprocal(settings.VelocityUncertainty * settings.VelocityUncertainty, tol);
+      TruncatedWeight(settings.VelocityUncertainty * settings.VelocityUncertainty, tol);
   RouteOptions options;
   options.Shape = shape;
   options.Exactness = ExactnessOf(

@@ -22,16 +22,15 @@ namespace stratovel {
 
 namespace {
 
-// Truncated reciprocal of a diagonal covariance entry: what the SVD
-// pseudoinverse of a diagonal matrix gives for it.
+// TruncatedWeight of a diagonal covariance entry, refusing a variance that
+// is not finite, or 0 where the tolerance keeps it.
 double TruncatedReciprocal(double value, double tol, const char* what) {
   if (!std::isfinite(value))
     throw ArithmeticError(std::string("Overflow: the variance of the ") + what + " is not finite");
-  if (!(std::fabs(value) >= tol)) return 0.0;
-  if (value == 0.0)
+  if (value == 0.0 && 0.0 >= tol)
     throw ArithmeticError(std::string("Division by zero: the variance of the ") + what +
                           " is 0 and the SVD tolerance does not exclude it");
-  return 1.0 / value;
+  return TruncatedWeight(value, tol);
 }
 
 StepPrior BuildPrior(const SparseSystem& system, const Settings& settings, int iterationNo,

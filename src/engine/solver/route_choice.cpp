@@ -27,6 +27,10 @@ SolverRouteKind ForcedRoute(SolverRouteChoice choice) {
   return SolverRouteKind::None;
 }
 
+double TruncatedWeight(double variance, double svdTolerance) {
+  return std::fabs(variance) >= svdTolerance && variance != 0.0 ? 1.0 / variance : 0.0;
+}
+
 bool UsablePriorWeight(double weight, double svdTolerance) {
   return weight >= svdTolerance && weight > 0;
 }

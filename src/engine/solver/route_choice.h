@@ -20,6 +20,12 @@ inline constexpr double kFastRouteNumericZeroLimit = 1e-6;
 // The route the SolverRoute setting forces; None for the automatic choice.
 SolverRouteKind ForcedRoute(SolverRouteChoice choice);
 
+// The weight of a variance (a diagonal entry of Cm⁺ or Cd⁺): its reciprocal
+// where its magnitude reaches SvdTolerance, 0 where the truncated
+// pseudoinverse of the diagonal entry drops it (and for a variance of 0,
+// which the solver step refuses where the tolerance keeps it).
+double TruncatedWeight(double variance, double svdTolerance);
+
 // An a-priori weight (diagonal entry of Cm⁺) that keeps every eigenvalue of
 // Q at or above SvdTolerance: at least the tolerance and above 0.
 bool UsablePriorWeight(double weight, double svdTolerance);
