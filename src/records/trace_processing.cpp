@@ -65,15 +65,16 @@ void ApplyGainAndClip(std::span<float> trace, double gain, double clip) {
   }
 }
 
-ZeroPhaseBandPass::ZeroPhaseBandPass(double sampleIntervalSeconds, double lowCutHz,
-                                     double highCutHz, int poles) {
-  if (!(sampleIntervalSeconds > 0.0) || !std::isfinite(sampleIntervalSeconds))
-    throw std::invalid_argument("The sample interval " + std::to_string(sampleIntervalSeconds) +
-                                " s is not above 0");
+ZeroPhaseBandPass::ZeroPhaseBandPass(double sampleIntervalMs, double lowCutHz, double highCutHz,
+                                     int poles) {
+  if (!(sampleIntervalMs > 0.0) || !std::isfinite(sampleIntervalMs))
+    throw std::invalid_argument("The sample interval " + std::to_string(sampleIntervalMs) +
+                                " ms is not above 0");
+  const double dt = sampleIntervalMs / 1000.0;  // s
   if (poles < 1 || poles > 10)
     throw std::invalid_argument("The filter's number of poles " + std::to_string(poles) +
                                 " is not 1 to 10");
-  const double nyquist = 0.5 / sampleIntervalSeconds;
+  const double nyquist = 0.5 / dt;
   for (double corner : {lowCutHz, highCutHz}) {
     if (!(corner >= 0.0) || !(corner < nyquist))
       throw std::invalid_argument("The filter corner " + Hz(corner) +
@@ -83,10 +84,8 @@ ZeroPhaseBandPass::ZeroPhaseBandPass(double sampleIntervalSeconds, double lowCut
   if (lowCutHz > 0.0 && highCutHz > 0.0 && !(lowCutHz < highCutHz))
     throw std::invalid_argument("The low cut " + Hz(lowCutHz) + " is not below the high cut " +
                                 Hz(highCutHz));
-  if (lowCutHz > 0.0)
-    AddButterworth(std::tan(std::numbers::pi * lowCutHz * sampleIntervalSeconds), poles, true);
-  if (highCutHz > 0.0)
-    AddButterworth(std::tan(std::numbers::pi * highCutHz * sampleIntervalSeconds), poles, false);
+  if (lowCutHz > 0.0) AddButterworth(std::tan(std::numbers::pi * lowCutHz * dt), poles, true);
+  if (highCutHz > 0.0) AddButterworth(std::tan(std::numbers::pi * highCutHz * dt), poles, false);
 }
 
 // The analog Butterworth prototype of `poles` poles has the conjugate pairs
@@ -153,17 +152,15 @@ void ZeroPhaseBandPass::Apply(std::span<float> trace) const {
   for (std::size_t i = 0; i < n; ++i) trace[i] = static_cast<float>(x[pad + i]);
 }
 
-DisplayProcessor::DisplayProcessor(const DisplayProcessing& processing,
-                                   double sampleIntervalSeconds)
+DisplayProcessor::DisplayProcessor(const DisplayProcessing& processing, double sampleIntervalMs)
     : processing_(processing),
-      filter_(sampleIntervalSeconds, processing.LowCutHz, processing.HighCutHz,
-              processing.FilterPoles) {
+      filter_(sampleIntervalMs, processing.LowCutHz, processing.HighCutHz, processing.FilterPoles) {
   if (processing.Scaling == TraceScaling::Agc) {
-    if (!(processing.AgcWindowSeconds > 0.0) || !std::isfinite(processing.AgcWindowSeconds))
-      throw std::invalid_argument("The AGC window " + std::to_string(processing.AgcWindowSeconds) +
-                                  " s is not above 0");
+    if (!(processing.AgcWindowMs > 0.0) || !std::isfinite(processing.AgcWindowMs))
+      throw std::invalid_argument("The AGC window " + std::to_string(processing.AgcWindowMs) +
+                                  " ms is not above 0");
     agcSamples_ = static_cast<std::size_t>(
-        std::clamp(std::round(processing.AgcWindowSeconds / sampleIntervalSeconds), 1.0, 1e9));
+        std::clamp(std::round(processing.AgcWindowMs / sampleIntervalMs), 1.0, 1e9));
   }
 }
 

@@ -16,7 +16,7 @@
 // symmetric about the same sample, and the amplitude response is the square
 // of one pass,
 //   |H(f)|² = 1 / (1 + (w_lo / w)^2n) · 1 / (1 + (w / w_hi)^2n),
-//   w = tan(π f Δt), w_lo = tan(π LowCutHz Δt), w_hi = tan(π HighCutHz Δt),
+//   w = tan(π f Δt) (Δt in seconds), w_lo = tan(π LowCutHz Δt), w_hi = tan(π HighCutHz Δt),
 // so a corner frequency passes 1/4 of its amplitude (−12 dB) and a
 // frequency far inside the band passes unchanged. A corner of 0 leaves that
 // side open. The trace is extended at both ends by its odd reflection and
@@ -48,7 +48,7 @@ void ApplyGainAndClip(std::span<float> trace, double gain, double clip);
 // is not below the high one, or poles is not 1 to 10.
 class ZeroPhaseBandPass {
  public:
-  ZeroPhaseBandPass(double sampleIntervalSeconds, double lowCutHz, double highCutHz, int poles);
+  ZeroPhaseBandPass(double sampleIntervalMs, double lowCutHz, double highCutHz, int poles);
 
   // True when both corners are 0: Apply leaves the trace as it is.
   bool PassesAll() const { return sections_.empty(); }
@@ -68,7 +68,7 @@ class ZeroPhaseBandPass {
 enum class TraceScaling {
   None,   // the recorded amplitudes
   Trace,  // each trace normalised to its own largest amplitude
-  Agc,    // automatic gain control over AgcWindowSeconds
+  Agc,    // automatic gain control over AgcWindowMs
 };
 
 struct DisplayProcessing {
@@ -76,7 +76,7 @@ struct DisplayProcessing {
   double HighCutHz = 0.0;  // 0: no high cut
   int FilterPoles = 4;
   TraceScaling Scaling = TraceScaling::Trace;
-  double AgcWindowSeconds = 0.1;
+  double AgcWindowMs = 100.0;
   double Gain = 1.0;
   double Clip = 0.0;  // in trace spacings after the gain; 0 or less: no clip
 };
@@ -86,7 +86,7 @@ struct DisplayProcessing {
 // ZeroPhaseBandPass does, and when the AGC window is not above 0.
 class DisplayProcessor {
  public:
-  DisplayProcessor(const DisplayProcessing& processing, double sampleIntervalSeconds);
+  DisplayProcessor(const DisplayProcessing& processing, double sampleIntervalMs);
   void Apply(std::span<float> trace) const;
 
  private:

@@ -49,7 +49,7 @@ TEST(ZeroPhaseBandPass, PassesEachFrequencyByTheButterworthFormulaWithoutPhaseSh
   for (const SineCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.low << "-" << c.high << " Hz, " << c.poles
                                     << " poles, sine at " << c.frequency << " Hz");
-    const ZeroPhaseBandPass filter(dt, c.low, c.high, c.poles);
+    const ZeroPhaseBandPass filter(dt * 1000.0, c.low, c.high, c.poles);
     const std::size_t n = 8000, from = 3000, count = 2000;  // count: whole periods of each f
     std::vector<float> trace(n);
     const double omega = 2.0 * kPi * c.frequency * dt, phase = 0.3;
@@ -82,7 +82,7 @@ TEST(ZeroPhaseBandPass, KeepsASymmetricPulseSymmetricAboutTheSameSample) {
     trace[i] = static_cast<float>((1.0 - 2.0 * a * a) * std::exp(-a * a));
   }
   const std::vector<float> before = trace;
-  ZeroPhaseBandPass(dt, 80.0, 150.0, 4).Apply(trace);
+  ZeroPhaseBandPass(dt * 1000.0, 80.0, 150.0, 4).Apply(trace);
   EXPECT_NE(trace, before);
   const auto peak = std::max_element(trace.begin(), trace.end(),
                                      [](float a, float b) { return std::abs(a) < std::abs(b); });
@@ -96,8 +96,8 @@ TEST(ZeroPhaseBandPass, KeepsASymmetricPulseSymmetricAboutTheSameSample) {
 // right up to its ends (no ringing where the trace starts or stops).
 TEST(ZeroPhaseBandPass, DoesNotRingAtTheEndsOfAConstantTrace) {
   std::vector<float> low(500, 3.0f), high(500, 3.0f);
-  ZeroPhaseBandPass(0.001, 0.0, 50.0, 6).Apply(low);
-  ZeroPhaseBandPass(0.001, 5.0, 0.0, 6).Apply(high);
+  ZeroPhaseBandPass(1.0, 0.0, 50.0, 6).Apply(low);
+  ZeroPhaseBandPass(1.0, 5.0, 0.0, 6).Apply(high);
   for (std::size_t i = 0; i < low.size(); ++i) {
     ASSERT_NEAR(low[i], 3.0, 1e-5) << i;
     ASSERT_NEAR(high[i], 0.0, 1e-5) << i;
@@ -105,37 +105,37 @@ TEST(ZeroPhaseBandPass, DoesNotRingAtTheEndsOfAConstantTrace) {
 }
 
 TEST(ZeroPhaseBandPass, WithoutCornersLeavesTheTraceAndShortTracesAlone) {
-  const ZeroPhaseBandPass open(0.001, 0.0, 0.0, 4);
+  const ZeroPhaseBandPass open(1.0, 0.0, 0.0, 4);
   EXPECT_TRUE(open.PassesAll());
   std::vector<float> trace = {1.0f, -2.0f, 5.0f};
   open.Apply(trace);
   EXPECT_EQ(trace, (std::vector<float>{1.0f, -2.0f, 5.0f}));
   std::vector<float> one = {2.0f}, none;
-  ZeroPhaseBandPass(0.001, 0.0, 100.0, 4).Apply(one);
-  ZeroPhaseBandPass(0.001, 0.0, 100.0, 4).Apply(none);
+  ZeroPhaseBandPass(1.0, 0.0, 100.0, 4).Apply(one);
+  ZeroPhaseBandPass(1.0, 0.0, 100.0, 4).Apply(none);
   EXPECT_NEAR(one[0], 2.0, 1e-6);
 }
 
 TEST(ZeroPhaseBandPass, RefusesCornersOutsideTheRecordsBand) {
   struct Bad {
-    double dt, low, high;
+    double dtMs, low, high;
     int poles;
     const char* says;
   };
   const Bad cases[] = {
-      {0.001, 0.0, 500.0, 4, "Nyquist frequency 500 Hz"},
-      {0.001, 600.0, 0.0, 4, "600 Hz"},
-      {0.001, -1.0, 100.0, 4, "-1 Hz"},
-      {0.001, 100.0, 50.0, 4, "low cut 100 Hz is not below the high cut 50 Hz"},
-      {0.001, 100.0, 100.0, 4, "not below"},
+      {1.0, 0.0, 500.0, 4, "Nyquist frequency 500 Hz"},
+      {1.0, 600.0, 0.0, 4, "600 Hz"},
+      {1.0, -1.0, 100.0, 4, "-1 Hz"},
+      {1.0, 100.0, 50.0, 4, "low cut 100 Hz is not below the high cut 50 Hz"},
+      {1.0, 100.0, 100.0, 4, "not below"},
       {0.0, 0.0, 100.0, 4, "sample interval"},
-      {0.001, 10.0, 100.0, 0, "poles 0"},
-      {0.001, 10.0, 100.0, 11, "poles 11"},
-      {0.001, std::nan(""), 100.0, 4, "corner"},
+      {1.0, 10.0, 100.0, 0, "poles 0"},
+      {1.0, 10.0, 100.0, 11, "poles 11"},
+      {1.0, std::nan(""), 100.0, 4, "corner"},
   };
   for (const Bad& c : cases) {
     try {
-      ZeroPhaseBandPass(c.dt, c.low, c.high, c.poles);
+      ZeroPhaseBandPass(c.dtMs, c.low, c.high, c.poles);
       ADD_FAILURE() << "accepted " << c.low << "-" << c.high;
     } catch (const std::invalid_argument& error) {
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
@@ -168,7 +168,7 @@ TEST(TraceScaling, NormaliseGainAndClip) {
   }
 }
 
-// A square wave of amplitude 2 for 40 samples, then 0.001 for 400: with a
+// A square wave of amplitude 2000 for 40 samples, then 0.001 for 400: with a
 // window of 8 samples every sample away from the step becomes ±1. The tiny
 // part would come out wrong if the window's sum carried the rounding left
 // from subtracting the large squares.
@@ -206,7 +206,7 @@ TEST(DisplayProcessor, FiltersThenScalesThenGainsAndClips) {
   for (std::size_t i = 0; i < trace.size(); ++i)
     trace[i] =
         static_cast<float>(5.0 * std::sin(2.0 * kPi * 10.0 * 0.001 * static_cast<double>(i)));
-  DisplayProcessor(processing, 0.001).Apply(trace);
+  DisplayProcessor(processing, 1.0).Apply(trace);
   // A 10 Hz sine passes a 100 Hz high cut, is normalised to 1, tripled and
   // clipped at 1.5: its crests are flat at ±1.5 and its zero crossings stay.
   EXPECT_NEAR(*std::max_element(trace.begin(), trace.end()), 1.5, 1e-6);
@@ -215,11 +215,11 @@ TEST(DisplayProcessor, FiltersThenScalesThenGainsAndClips) {
   EXPECT_NEAR(trace[1], 3.0 * std::sin(2.0 * kPi * 0.01), 0.02);
 
   processing.Scaling = TraceScaling::Agc;
-  processing.AgcWindowSeconds = 0.0;
-  EXPECT_THROW(DisplayProcessor(processing, 0.001), std::invalid_argument);
-  processing.AgcWindowSeconds = 0.1;
+  processing.AgcWindowMs = 0.0;
+  EXPECT_THROW(DisplayProcessor(processing, 1.0), std::invalid_argument);
+  processing.AgcWindowMs = 100.0;
   processing.HighCutHz = 600.0;
-  EXPECT_THROW(DisplayProcessor(processing, 0.001), std::invalid_argument);
+  EXPECT_THROW(DisplayProcessor(processing, 1.0), std::invalid_argument);
 }
 
 }  // namespace
