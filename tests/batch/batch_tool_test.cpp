@@ -105,7 +105,9 @@ TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
               << name << " row " << row << ": " << xyz[row][col];
           continue;
         }
-        if (name == "ray_length1" || name == "constrained_v1" || name == "constrained_d0") continue;
+        if (name == "ray_length1" || name == "constrained_v1" || name == "constrained_d0" ||
+            name == "flag_v1" || name == "flag_d0")
+          continue;
         const auto at = std::find(table[0].begin(), table[0].end(), name);
         ASSERT_NE(at, table[0].end()) << name;
         const std::size_t t = static_cast<std::size_t>(at - table[0].begin());

@@ -147,9 +147,11 @@ TEST(Coverage, RejectedAndUncrossedVelocitiesAreUnconstrained) {
 }
 
 // A model without coverage (built by hand, or before any iteration) has no
-// counts and marks nothing unconstrained but a rejected velocity.
+// counts and marks nothing unconstrained but a rejected velocity (v1 2 lies
+// above v0 1: no velocity inversion).
 TEST(Coverage, ModelWithoutCoverageHasNoCounts) {
   Model model = testing::FilledModel(2, 1, 1, {2.0, 0.01, 1.0, 0.1});
+  model.Velocity.At(0, 0, 0) = 1.0;
   EXPECT_EQ(QuantityValue(model, Named(model, "rays1"), 0, 0), std::nullopt);
   EXPECT_EQ(QuantityValue(model, Named(model, "delay_eq0"), 0, 0), std::nullopt);
   EXPECT_TRUE(QuantityConstrained(model, Named(model, "v1"), 0, 0));
