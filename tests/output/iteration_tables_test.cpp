@@ -57,10 +57,12 @@ TEST(RemoveIterationTables, KeepsWhatIsNotAResultTableOrIsAnInput) {
   dir.Write("s_it5.csv", "");                                      // empty
   dir.Write("s_it6.csv", std::string("x\ty\tv0\t\n1\t2\t3\t\n"));  // one layer: a table
   dir.Write("s_it7.csv", kTable);
+  dir.Write("s_it8.csv",
+            "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\tflag_v1\tflag_d0\t\n");  // flags: a table
   const OverwriteProtection input(dir.File("s_it7.csv"), kKnownVelocityFileKind);
   const std::string folder = dir.Path().string() + "/";
   EXPECT_EQ(RemoveIterationTables(folder, "s", 1),
-            (std::vector<std::string>{folder + "s_it6.csv"}));
+            (std::vector<std::string>{folder + "s_it6.csv", folder + "s_it8.csv"}));
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"s_it2.csv", "s_it3.csv", "s_it4.csv",
                                                          "s_it5.csv", "s_it7.csv"}));
 }
