@@ -45,6 +45,7 @@
 #include "ui/configure_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
+#include "ui/line_view_page.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
 #include "ui/run_worker.h"
@@ -251,6 +252,9 @@ void TfrmMain::BuildPanels() {
   connect(tsModel, &ModelMapPage::displayChoicesChanged, this, [this] {
     if (session_) session_->SaveMapDisplay(tsModel->DisplayChoices());
   });
+  tsSection = new LineViewPage;
+  tsSection->setObjectName(QStringLiteral("tsSection"));
+  pcKnown->addTab(tsSection, QStringLiteral("Section"));
   tsFit = new FitPage;
   tsFit->setObjectName(QStringLiteral("tsFit"));
   pcKnown->addTab(tsFit, QStringLiteral("Fit"));
@@ -430,6 +434,8 @@ void TfrmMain::miLoadElevationsClick() {
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);
+        runElevations_ = ElevationsOfStations(survey_);
+        ShowSection(model_);
       }
     }
     const std::size_t count = points.size();
@@ -724,6 +730,7 @@ std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
 
 void TfrmMain::IterationCompleted(const Model& model) {
   tsModel->ShowModel(model);
+  ShowSection(model);
   tsFit->ShowModel(model);
   tsPicks->ShowModel(model);
   OnResultsStale(tsPicks->ResultsStale());
@@ -755,6 +762,14 @@ void TfrmMain::BuildPicksPage() {
   connect(tsPicks, &PicksPage::sgtTimeUnitChosen, this, &TfrmMain::RememberSgtTimeUnit);
 }
 
+// The section of the model along its stations, titled and saved by the
+// survey's name and folder.
+void TfrmMain::ShowSection(const Model& model) {
+  const QFileInfo file(openedPath_);
+  tsSection->SetSaveFolder(file.absolutePath());
+  tsSection->ShowModel(model, StationThicknesses(model, runElevations_), file.fileName());
+}
+
 void TfrmMain::UpdateCaption() {
   if (!surveyLoaded_) return;
   const int edits = tsPicks->EditCount();
@@ -770,6 +785,7 @@ void TfrmMain::OnResultsStale(bool stale) {
   const QString mark = stale && resultAvailable_ ? QStringLiteral(" (stale)") : QString();
   pcKnown->setTabText(pcKnown->indexOf(tsModel), QStringLiteral("Model") + mark);
   pcKnown->setTabText(pcKnown->indexOf(tsFit), QStringLiteral("Fit") + mark);
+  pcKnown->setTabText(pcKnown->indexOf(tsSection), QStringLiteral("Section") + mark);
 }
 
 }  // namespace stratovel

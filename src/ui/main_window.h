@@ -48,6 +48,7 @@ class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class LineViewPage;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -118,6 +119,7 @@ class TfrmMain : public QMainWindow {
   void BuildPicksPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
+  void ShowSection(const Model& model);
 
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
@@ -166,6 +168,7 @@ class TfrmMain : public QMainWindow {
   QTableWidget* SgKnownVel;
   QTableWidget* sgKnownDepths;
   ModelMapPage* tsModel;
+  LineViewPage* tsSection;
   FitPage* tsFit;
   PicksPage* tsPicks;
   QAction* miSavePicks;

@@ -4,7 +4,8 @@
 // dipping example at grid spacing 10, the "Model" page (velocity, thickness and ray coverage maps,
 // the velocity map with unconstrained values shown, and with the site's ground elevations loaded
 // the refractor's elevation) and the "Fit" page; then the "Picks" page of that example. Run under
-// xvfb-run to use the X11 platform.
+// xvfb-run to use the X11 platform. With a second argument, a line in a
+// .sgt file, also the "Section" page and the travel-time curves of that line.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,6 +170,35 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
   return ok;
 }
 
+// A real line (a .sgt file with times in seconds, given as the second
+// argument): layers assigned as Inversion > Assign layers does (2 layers),
+// a run at 1 m cells, then the "Section" page and the travel-time curves of
+// the "Picks" page.
+bool SaveRealLine(const QString& out, const QString& sgt) {
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->openName = sgt;
+  dialogs->sgtTimeUnit = stratovel::TimeUnit::Seconds;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  if (!picks->AssignLayers(stratovel::LayerAssignmentOptions{})) return false;
+  window.CurrentSettings().GridSpacing = 1.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsSection")));
+  bool ok = Save(window, out + QStringLiteral("/line-section.png"));
+  pages->setCurrentWidget(picks);
+  picks->ShowAllShots();
+  ok = Save(window, out + QStringLiteral("/line-picks-all.png")) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -225,5 +255,6 @@ int main(int argc, char* argv[]) {
   ok = SaveLineMaps(out, data.path()) && ok;
   ok = SaveResultPages(out, data.path()) && ok;
   ok = SavePicksPage(out, data.path()) && ok;
+  if (argc > 2) ok = SaveRealLine(out, QString::fromLocal8Bit(argv[2])) && ok;
   return ok ? 0 : 1;
 }
