@@ -45,6 +45,7 @@
 #include "ui/configure_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
+#include "ui/gather_page.h"
 #include "ui/line_view_page.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
@@ -134,6 +135,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildMenus();
   BuildPanels();
   BuildPicksPage();
+  BuildGatherPage();
   frmMainCreate();
   UpdateCommands();
 
@@ -347,6 +349,7 @@ void TfrmMain::UpdateCommands() {
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miAssignLayers->setEnabled(surveyLoaded_ && !running_);
+  miOpenRecords->setEnabled(!running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -733,6 +736,7 @@ void TfrmMain::IterationCompleted(const Model& model) {
   ShowSection(model);
   tsFit->ShowModel(model);
   tsPicks->ShowModel(model);
+  tsGathers->ShowModel(model);
   OnResultsStale(tsPicks->ResultsStale());
   resultAvailable_ = true;
   UpdateCommands();
@@ -768,6 +772,24 @@ void TfrmMain::ShowSection(const Model& model) {
   const QFileInfo file(openedPath_);
   tsSection->SetSaveFolder(file.absolutePath());
   tsSection->ShowModel(model, StationThicknesses(model, runElevations_), file.fileName());
+}
+
+// The "Gathers" page, where shot records are seen and picked, and File >
+// Open shot records.
+void TfrmMain::BuildGatherPage() {
+  tsGathers = new GatherPage(*dialogs_);
+  tsGathers->setObjectName(QStringLiteral("tsGathers"));
+  pcKnown->insertTab(pcKnown->indexOf(tsPicks), tsGathers, QStringLiteral("Gathers"));
+  pcKnown->setCurrentWidget(tsKnownVel);
+  miOpenRecords = new QAction(QStringLiteral("Open shot &records..."), this);
+  miOpenRecords->setObjectName(QStringLiteral("miOpenRecords"));
+  miFile->insertAction(miRecent->menuAction(), miOpenRecords);
+  connect(miOpenRecords, &QAction::triggered, this, [this] {
+    if (running_) return;
+    if (tsGathers->OpenRecordsCommand()) pcKnown->setCurrentWidget(tsGathers);
+  });
+  connect(tsGathers, &GatherPage::statusText, this,
+          [this](const QString& text) { SetStatusText(text.toStdString()); });
 }
 
 void TfrmMain::UpdateCaption() {

@@ -44,6 +44,7 @@ namespace stratovel {
 
 class BusyCursor;
 class FitPage;
+class GatherPage;
 class SessionStore;
 class PicksPage;
 class RunWorker;
@@ -117,6 +118,7 @@ class TfrmMain : public QMainWindow {
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
+  void BuildGatherPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
   void ShowSection(const Model& model);
@@ -171,6 +173,8 @@ class TfrmMain : public QMainWindow {
   LineViewPage* tsSection;
   FitPage* tsFit;
   PicksPage* tsPicks;
+  GatherPage* tsGathers;
+  QAction* miOpenRecords;
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;
