@@ -303,6 +303,86 @@ TEST_P(NoisyLines, MostPicksGetTheirTrueLayer) {
 INSTANTIATE_TEST_SUITE_P(Table, NoisyLines, ::testing::ValuesIn(NoisyCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AssignLayers, ASideUnlikeItsNeighboursIsFlaggedAndTakesTheirCrossover) {
+  // 1 over 3 km/s; 5 m thick (crossover 14.14 m) except under the shot at
+  // 60 m, where it is 15 m (crossover 42.4 m): three times its neighbours'.
+  const LineModel model = [](const Shot& shot, double x, double y) {
+    return Layered({1, 3}, {shot.x == 60 ? 15.0 : 5.0})(x - shot.x, y - shot.y);
+  };
+  const Synthetic s = MakeSurvey(ShotsAlong({0, 20, 40, 60, 80, 100, 120}, Line(0, 120, 2)), model);
+  const double crossover = 10 * std::sqrt(2.0);
+  for (const double ratio : {2.0, 0.0}) {
+    LayerAssignmentOptions options;
+    options.NeighbourRatio = ratio;
+    LayerAssignmentReport report;
+    AssignLayers(s.survey, options, &report);
+    for (const SideReport& side : report.Sides) {
+      const bool odd = side.Source == 3;
+      EXPECT_EQ(side.Flagged, odd && ratio > 0) << side.Source << " ratio " << ratio;
+      const double own = odd ? 3 * crossover : crossover;
+      EXPECT_NEAR(side.OwnCrossover, own, 1e-9) << side.Source;
+      EXPECT_NEAR(side.Crossovers[0], odd && ratio > 0 ? crossover : own, 1e-9) << side.Source;
+    }
+    EXPECT_EQ(report.FlaggedSectors, ratio > 0 ? 2 : 0);
+  }
+}
+
+TEST(AssignLayers, ReciprocalPicksGetOneLayer) {
+  // Shots at 0 and 20 m over geophones every 2 m, each shot on a geophone.
+  // 1 over 3 km/s; the layer is 6.72 m thick under the first shot
+  // (crossover 19 m, so its pick at 20 m is a head wave) and 7.42 m under
+  // the second (crossover 21 m: its pick at 0 m, 20 m away, is direct).
+  const LineModel model = [](const Shot& shot, double x, double y) {
+    const double crossover = shot.x == 0 ? 19 : 21;
+    return Layered({1, 3}, {crossover / (2 * std::sqrt(2.0))})(x - shot.x, y - shot.y);
+  };
+  const Synthetic s = MakeSurvey(ShotsAlong({0, 20}, Line(-40, 60, 2)), model);
+  std::size_t fromFirst = 0, fromSecond = 0;
+  for (std::size_t i = 0; i < s.offsets.size(); ++i) {
+    const bool first = s.survey.TimeData[i].Source == 0;
+    if (first && s.survey.ReceiverXY[i].X == 20) fromFirst = i;
+    if (!first && s.survey.ReceiverXY[i].X == 0) fromSecond = i;
+  }
+  struct Case {
+    const char* name;
+    bool pairs;
+    bool fixSecond;
+    int first, second;  // layers of the two picks
+  };
+  // The pick farther from its side's crossover, relative to it, is the
+  // surer one: 1 / 19 against 1 / 21. A fixed side wins outright.
+  const Case cases[] = {{"pairs off", false, false, 2, 1},
+                        {"pairs on", true, false, 2, 2},
+                        {"second side fixed", true, true, 1, 1}};
+  for (const Case& c : cases) {
+    LayerAssignmentOptions options;
+    options.ReciprocalPairs = c.pairs;
+    // The second shot's side towards -x is sector 0.
+    if (c.fixSecond) options.Fixed.push_back({1, 0, {21}});
+    LayerAssignmentReport report;
+    const std::vector<int> layers = AssignLayers(s.survey, options, &report);
+    EXPECT_EQ(layers[fromFirst], c.first) << c.name;
+    EXPECT_EQ(layers[fromSecond], c.second) << c.name;
+    EXPECT_EQ(report.ReciprocalPairs, c.pairs ? 1 : 0) << c.name;
+    EXPECT_EQ(report.FixedSectors, c.fixSecond ? 1 : 0) << c.name;
+  }
+}
+
+TEST(AssignLayers, AFixedSideKeepsTheCrossoverGiven) {
+  const Synthetic s = MakeSurvey({{0, 0, Line(-60, 60, 2)}}, Layered({1, 3}, {5}));
+  LayerAssignmentOptions options;
+  options.Fixed.push_back({0, 4, {30}});  // sector 4 of 8: towards +x
+  LayerAssignmentReport report;
+  const std::vector<int> layers = AssignLayers(s.survey, options, &report);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const double x = s.survey.ReceiverXY[i].X;
+    const int expected = x > 0 ? (x < 30 ? 1 : 2) : s.trueLayers[i];
+    EXPECT_EQ(layers[i], expected) << x;
+  }
+  EXPECT_EQ(report.FixedSectors, 1);
+  EXPECT_EQ(report.FittedSectors, 1);
+}
+
 TEST(AssignLayers, DippingRefractorSidesDiffer) {
   const Synthetic s = MakeSurvey({{0, 0, Line(-70, 70, 1)}}, Dipping(1, 3, 5, 10));
   int directLeft = 0, directRight = 0;
