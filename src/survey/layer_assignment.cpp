@@ -127,8 +127,7 @@ double MedianSpacing(const PickSeries& s) {
 }
 
 int LayerAt(const std::vector<double>& crossovers, double offset) {
-  return 1 + static_cast<int>(std::upper_bound(crossovers.begin(), crossovers.end(), offset) -
-                              crossovers.begin());
+  return LayerAtOffset(crossovers, offset);
 }
 
 // The least-squares lines of a side's segments (outliers left out), from
@@ -179,6 +178,51 @@ void DescribeSegments(const std::vector<SidePick>& picks, const Side& side,
 }
 
 }  // namespace
+
+int LayerAtOffset(const std::vector<double>& crossovers, double offset) {
+  return 1 + static_cast<int>(std::upper_bound(crossovers.begin(), crossovers.end(), offset) -
+                              crossovers.begin());
+}
+
+std::vector<std::size_t> RecordsOfSide(const Survey& survey, int source, int sector, int sectors) {
+  std::vector<std::size_t> records;
+  if (source < 0 || static_cast<std::size_t>(source) >= survey.SourceXY.size()) return records;
+  const TCoord shot = survey.SourceXY[static_cast<std::size_t>(source)];
+  for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
+    if (survey.TimeData[i].Source != source) continue;
+    const double dx = survey.ReceiverXY[i].X - shot.X, dy = survey.ReceiverXY[i].Y - shot.Y;
+    if (Distance(dx, dy) == 0.0 || SectorOf(dx, dy, sectors) != sector) continue;
+    records.push_back(i);
+  }
+  return records;
+}
+
+SideReport DescribeSide(const Survey& survey, int source, int sector, int sectors,
+                        const std::vector<std::size_t>& records,
+                        const std::vector<double>& crossovers) {
+  const TCoord shot = survey.SourceXY[static_cast<std::size_t>(source)];
+  std::vector<SidePick> picks;
+  for (std::size_t i : records)
+    picks.push_back(
+        {Distance(survey.ReceiverXY[i].X - shot.X, survey.ReceiverXY[i].Y - shot.Y), i, false});
+  std::sort(picks.begin(), picks.end(),
+            [](const SidePick& a, const SidePick& b) { return a.offset < b.offset; });
+  Side side;
+  side.first = 0;
+  side.last = picks.size();
+  side.used = crossovers;
+  SideReport report;
+  report.Source = source;
+  report.Sector = sector;
+  double azimuth = sector * 360.0 / std::max(2, sectors) - 180.0;
+  if (azimuth <= -180.0) azimuth += 360.0;
+  report.Azimuth = azimuth;
+  report.Picks = static_cast<int>(picks.size());
+  report.Outcome = SideOutcome::Fixed;
+  report.Crossovers = crossovers;
+  DescribeSegments(picks, side, survey.RawTime, crossovers.size() + 1, report);
+  return report;
+}
 
 int LayerAssignmentOptions::MinPicks() const {
   if (MinPicksPerSegment > 0) return std::max(2, MinPicksPerSegment);

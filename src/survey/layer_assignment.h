@@ -128,6 +128,20 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
 // The sector (shot side) of a receiver at (dx, dy) from its shot.
 int SectorOf(double dx, double dy, int sectors);
 
+// The layer of a pick at `offset` on a side with these crossovers (rising):
+// 1 nearer than the first, 2 from the first on, and so on.
+int LayerAtOffset(const std::vector<double>& crossovers, double offset);
+
+// The records of one shot side (sector of `sectors`), at non-zero offset,
+// in record order.
+std::vector<std::size_t> RecordsOfSide(const Survey& survey, int source, int sector, int sectors);
+
+// The report of one side numbered by the given crossovers (Outcome Fixed,
+// no outliers): its segments' least-squares lines over the given records.
+SideReport DescribeSide(const Survey& survey, int source, int sector, int sectors,
+                        const std::vector<std::size_t>& records,
+                        const std::vector<double>& crossovers);
+
 // The survey with the given layer of every record, derived again (layer
 // count, pair list) as a load would.
 Survey WithLayers(const Survey& survey, const std::vector<int>& layers);
