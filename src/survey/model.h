@@ -149,7 +149,10 @@ struct Model {
   // The survey geometry of the run and the fit of every arrival, for plots.
   std::vector<TCoord> Sources;    // file units, file order
   std::vector<TCoord> Receivers;  // distinct receiver positions, by receiver number
-  std::vector<ArrivalFit> Fit;    // one per arrival record
+  // Per source the receiver whose thicknesses it shares (station ties), or
+  // -1; empty when the run tied no source. Part of the unknown layout.
+  std::vector<int> SourceTies;
+  std::vector<ArrivalFit> Fit;  // one per arrival record
 
   bool HasResult() const { return IterationNo > 0; }
 };

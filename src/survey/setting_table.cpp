@@ -224,6 +224,17 @@ constexpr SettingDescription kTable[] = {
                 "Uncertainity of the depth estimate:",
                 "Use the same units as in the Depth estimate field.", 0, 1000000, 1, 2},
      .Help = "standard deviation of the a-priori thickness"},
+    {STRATOVEL_SETTING(StationTieDistance), .Range = AtLeast(0), .Choices = {},
+     .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seStationTie",
+                "Station tie distance:",
+                "A source whose nearest receiver lies within this distance\n"
+                "has the same layer thicknesses as that receiver (one value\n"
+                "for both). Set it a little above the distance at which shots\n"
+                "stand from their geophones. 0: every source has its own.",
+                0, 100000, 0.1, 2},
+     .Help = "a source whose nearest receiver lies within this distance shares that "
+             "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},
     {STRATOVEL_SETTING(SvdTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eTol",
                 "The smallest singular value allowed in SVD:", nullptr},

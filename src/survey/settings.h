@@ -63,6 +63,9 @@ struct Settings {
   std::string CoordinateSystem;
   SolverRouteChoice SolverRoute = SolverRouteChoice::Auto;
   double ScriptTimeoutSeconds = 0.0;  // limit of each solver script call; 0 = none
+  // A source whose nearest receiver lies within this distance (file units)
+  // shares that receiver's thickness unknowns; 0: every source has its own.
+  double StationTieDistance = 0.0;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

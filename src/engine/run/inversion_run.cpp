@@ -137,6 +137,15 @@ void Run(const Survey& survey, const Settings& settings,
     slownessPrior = StartDeeperLayers(survey, settings, work);
   host.Progress(1, iterations + 1);
 
+  if (problem.Layout().HasTies()) {
+    int tied = 0;
+    for (int s = 0; s < problem.Layout().Sources(); ++s)
+      if (problem.Layout().TiedReceiver(s) >= 0) ++tied;
+    host.SetStatusText("Station ties: " + std::to_string(tied) + " of " +
+                       std::to_string(problem.Layout().Sources()) +
+                       " sources share the thicknesses of a receiver within " +
+                       FormatReal(settings.StationTieDistance));
+  }
   problem.TraceRays(settings, knownRows, host);
   // With nothing to solve (direct waves only) the built-in step just gives
   // the misfit of d; the script is not called.
