@@ -465,7 +465,7 @@ void TfrmMain::SaveModelAs(const Model& model) {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   RunCommand([&] {
     BusyCursor busy;
-    SaveResults(LocalPath(path), model);
+    SaveResults(LocalPath(path), model, settings_.TableFlagColumns);
   });
 }
 
