@@ -1,11 +1,14 @@
 #include "common/machine_resources.h"
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -23,7 +26,9 @@ std::string FormatBytes(double bytes) {
   return text;
 }
 
-std::uint64_t AvailableMemoryBytes() {
+namespace {
+
+std::uint64_t MachineAvailableBytes() {
   std::ifstream meminfo("/proc/meminfo");
   std::string line;
   while (std::getline(meminfo, line)) {
@@ -37,6 +42,78 @@ std::uint64_t AvailableMemoryBytes() {
   if (pages > 0 && pageSize > 0)
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
   return UINT64_MAX;
+}
+
+// The address space this process may still map under RLIMIT_AS.
+std::uint64_t AddressSpaceLeftBytes() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  std::uint64_t used = 0;
+  while (std::getline(status, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t kilobytes = 0;
+    if (fields >> name >> kilobytes && name == "VmSize:") used = kilobytes * 1024;
+  }
+  const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+  return cap > used ? cap - used : 0;
+}
+
+// A number file of a control group; nothing for "max" or what cannot be read.
+std::optional<std::uint64_t> ReadCount(const std::string& path) {
+  std::ifstream file(path);
+  std::uint64_t value = 0;
+  if (!(file >> value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::uint64_t CgroupMemoryLeftBytes(const std::string& root, const std::string& cgroupText) {
+  std::istringstream lines(cgroupText);
+  std::string line;
+  std::uint64_t left = UINT64_MAX;
+  while (std::getline(lines, line)) {
+    // "<id>:<controllers>:<path>"
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string group = line.substr(second + 1);
+    std::string base, limitName, usageName;
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      base = root;
+      limitName = "memory.max";
+      usageName = "memory.current";
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      base = root + "/memory";
+      limitName = "memory.limit_in_bytes";
+      usageName = "memory.usage_in_bytes";
+    } else {
+      continue;
+    }
+    // The group and every group above it up to the root limit the process.
+    while (true) {
+      const std::string directory = base + (group == "/" ? "" : group);
+      const std::optional<std::uint64_t> limit = ReadCount(directory + "/" + limitName);
+      const std::optional<std::uint64_t> usage = ReadCount(directory + "/" + usageName);
+      if (limit && usage) left = std::min(left, *limit > *usage ? *limit - *usage : 0);
+      if (group.empty() || group == "/") break;
+      const std::size_t slash = group.rfind('/');
+      group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+    }
+  }
+  return left;
+}
+
+std::uint64_t AvailableMemoryBytes() {
+  std::ifstream cgroupFile("/proc/self/cgroup");
+  std::ostringstream cgroupText;
+  cgroupText << cgroupFile.rdbuf();
+  return std::min({MachineAvailableBytes(), AddressSpaceLeftBytes(),
+                   CgroupMemoryLeftBytes("/sys/fs/cgroup", cgroupText.str())});
 }
 
 std::uint64_t AvailableDiskBytes(const std::string& directory) {

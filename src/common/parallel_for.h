@@ -2,7 +2,9 @@
 // Runs body(begin, end) over [0, count) in chunks of `chunk` on every core,
 // handing out chunks in order as threads become free (uneven chunks balance
 // themselves). Chunks must write disjoint data. The first exception thrown
-// by a body is rethrown after all threads have stopped.
+// by a body is rethrown after all threads have stopped. Where no further
+// thread can be started (a memory or process limit), the threads that did
+// start share the work, the calling one at least.
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +37,13 @@ void ParallelFor(std::int64_t count, std::int64_t chunk, const Body& body) {
     }
   };
   std::vector<std::thread> pool;
-  for (std::int64_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  try {
+    pool.reserve(static_cast<std::size_t>(threads - 1));
+    for (std::int64_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::exception&) {
+    // std::system_error (no stack for a thread) or std::bad_alloc: go on
+    // with the threads already running.
+  }
   work();
   for (std::thread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
