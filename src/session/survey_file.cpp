@@ -19,10 +19,8 @@ SurveyFormat SurveyFormatOf(const std::string& path) {
 
 Survey ReadSurveyFile(const std::string& path, const SurveyFileOptions& options,
                       LoadReport* report) {
-  if (SurveyFormatOf(path) == SurveyFormat::Sgt) {
-    if (report) *report = LoadReport{};
-    return ReadSgtFile(path, SgtOptionsOf(options));
-  }
+  if (SurveyFormatOf(path) == SurveyFormat::Sgt)
+    return ReadSgtFile(path, SgtOptionsOf(options), report);
   LoadReport ignored;
   return ReadTravelTimeFile(path, report ? *report : ignored);
 }

@@ -25,9 +25,8 @@ struct SurveyFileOptions {
 };
 
 // Reads the survey at path with the reader its extension names. report,
-// when given, receives the travel-time reader's warnings (a .sgt file gives
-// none). Throws what the reader throws: FirstLineError, FileFormatError,
-// InputOutputError.
+// when given, receives the load report, which both readers make alike. Throws what the reader
+// throws: FirstLineError, FileFormatError, InputOutputError.
 Survey ReadSurveyFile(const std::string& path, const SurveyFileOptions& options = {},
                       LoadReport* report = nullptr);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "common/number_reader.h"
 #include "common/output_file.h"
 #include "common/text_lines.h"
+#include "survey/load_checks.h"
 #include "survey/travel_time_reader.h"
 #include "survey/travel_time_writer.h"
 
@@ -226,14 +228,22 @@ struct Sensor {
   double x = 0, y = 0, z = 0;
 };
 
-std::vector<Sensor> ReadSensors(LineReader& reader) {
+// What to reserve for `count` items of at least minimumBytes each: no more
+// than the rest of the file can hold, so that a count that claims 10^8
+// sensors in a few bytes fails with "the file ends after ..." instead of
+// allocating for them.
+std::size_t ReserveFor(int count, std::size_t textBytes, std::size_t minimumBytes) {
+  return std::min(static_cast<std::size_t>(count), textBytes / minimumBytes + 1);
+}
+
+std::vector<Sensor> ReadSensors(LineReader& reader, std::size_t textBytes) {
   std::optional<Line> countLine = reader.NextWithValues([](const Line&, const auto&) {});
   if (!countLine) reader.Fail(reader.LastLine() + 1, 1, "", "the sensor count is missing");
   const int count = Count(reader, *countLine, "sensor", 1);
 
   std::optional<PositionColumns> header;
   std::vector<Sensor> sensors;
-  sensors.reserve(static_cast<std::size_t>(count));
+  sensors.reserve(ReserveFor(count, textBytes, 2));  // "0\n"
   bool profile = false;
   for (int i = 0; i < count; ++i) {
     std::optional<Line> line = reader.NextWithValues([&](const Line&, const auto& words) {
@@ -281,6 +291,7 @@ struct Pick {
   int geophone = 0;
   double time = 0;
   double layer = 1;
+  long line = 0;  // of the data row
 };
 
 int SensorIndex(const LineReader& reader, const Line& line, const Token& token, int sensors) {
@@ -290,14 +301,15 @@ int SensorIndex(const LineReader& reader, const Line& line, const Token& token, 
   return static_cast<int>(value) - 1;
 }
 
-std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& options) {
+std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& options,
+                            std::size_t textBytes) {
   std::optional<Line> countLine = reader.NextWithValues([](const Line&, const auto&) {});
   if (!countLine) reader.Fail(reader.LastLine() + 1, 1, "", "the data count is missing");
   const int count = Count(reader, *countLine, "data", 0);
 
   std::optional<DataColumns> header;
   std::vector<Pick> picks;
-  picks.reserve(static_cast<std::size_t>(count));
+  picks.reserve(ReserveFor(count, textBytes, 6));  // "1 1 0\n"
   const int baseShift = options.FileTimeUnit == TimeUnit::Seconds ? 3 : 0;
   for (int i = 0; i < count; ++i) {
     std::optional<Line> line = reader.NextWithValues([&](const Line&, const auto& words) {
@@ -322,7 +334,12 @@ std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& o
     if (header->layer >= 0) {
       pick.layer = Number(reader, *line, v[header->layer]);
       if (pick.layer == 0) reader.Fail(*line, v[header->layer], "is not a layer number");
+      if (!LayerNumberSupported(pick.layer))
+        reader.Fail(
+            *line, v[header->layer],
+            "is out of range (layers 1 to " + std::to_string(kMaxLayerNumber) + " are supported)");
     }
+    pick.line = line->number;
     picks.push_back(pick);
   }
   return picks;
@@ -342,7 +359,7 @@ void SkipTrailingPoints(LineReader& reader) {
 }
 
 Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& picks,
-                   const std::string& path) {
+                   const std::string& path, RecordChecks& checks) {
   // Shots become sources in order of their first pick; the picks of a shot
   // follow it in data order, as in a travel-time file.
   std::vector<int> sourceOf(sensors.size(), -1);
@@ -375,6 +392,9 @@ Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& 
   survey.RawTime.reserve(picks.size());
   for (const Pick* pick : ordered) {
     const Sensor& at = sensors[static_cast<std::size_t>(pick->geophone)];
+    const Sensor& shot = sensors[static_cast<std::size_t>(pick->shot)];
+    checks.Arrival(static_cast<std::size_t>(pick->line), {shot.x, shot.y}, {at.x, at.y}, pick->time,
+                   pick->layer);
     survey.ReceiverXY.push_back({at.x, at.y});
     survey.ReceiverZ.push_back(at.z);
     TTimeRecord record;
@@ -434,16 +454,25 @@ double Canonical(double v) {
 
 }  // namespace
 
-Survey ParseSgtText(const std::string& text, const std::string& path, const SgtOptions& options) {
+Survey ParseSgtText(const std::string& text, const std::string& path, const SgtOptions& options,
+                    LoadReport* report) {
   LineReader reader(text, path);
-  const std::vector<Sensor> sensors = ReadSensors(reader);
-  const std::vector<Pick> picks = ReadPicks(reader, static_cast<int>(sensors.size()), options);
+  const std::vector<Sensor> sensors = ReadSensors(reader, text.size());
+  const std::vector<Pick> picks =
+      ReadPicks(reader, static_cast<int>(sensors.size()), options, text.size());
   SkipTrailingPoints(reader);
-  return BuildSurvey(sensors, picks, path);
+  RecordChecks checks([](std::size_t line) { return static_cast<long long>(line); });
+  Survey survey = BuildSurvey(sensors, picks, path, checks);
+  if (report) *report = checks.Report(survey);
+  return survey;
 }
 
-Survey ReadSgtFile(const std::string& path, const SgtOptions& options) {
-  return ParseSgtText(ReadTextFile(path), path, options);
+Survey ReadSgtFile(const std::string& path, const SgtOptions& options, LoadReport* report) {
+  try {
+    return ParseSgtText(ReadTextFile(path), path, options, report);
+  } catch (const std::bad_alloc&) {
+    throw InputOutputError("Not enough memory to load \"" + path + "\"");
+  }
 }
 
 std::string SgtText(const Survey& survey, const SgtOptions& options) {

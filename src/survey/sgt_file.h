@@ -30,12 +30,21 @@
 // its picks in data order, passed through DeriveSurveyGeometry. Elevations
 // fill SourceZ and ReceiverZ.
 //
+// The records pass the checks of every survey reader (load_checks.h): a
+// layer number beyond kMaxLayerNumber is refused like a bad value, and
+// report, when given, receives the load report (fractional or negative
+// layers, times of zero or less, direct waves at their own shot, layers
+// without picks), located by the data row's line.
+//
 // Throws FileFormatError (file, line, column, offending text) for a bad
-// file, InputOutputError when it cannot be read or holds no pick.
+// file, also one whose counts claim more lines than it holds ("the file
+// ends after 0 of 100000000 sensor positions"), InputOutputError when it
+// cannot be read or holds no pick.
 
 #include <string>
 
 #include "common/output_file.h"
+#include "survey/load_checks.h"
 #include "survey/survey.h"
 
 namespace stratovel {
@@ -46,9 +55,10 @@ struct SgtOptions {
   TimeUnit FileTimeUnit = TimeUnit::Seconds;
 };
 
-Survey ReadSgtFile(const std::string& path, const SgtOptions& options = {});
+Survey ReadSgtFile(const std::string& path, const SgtOptions& options = {},
+                   LoadReport* report = nullptr);
 Survey ParseSgtText(const std::string& text, const std::string& path,
-                    const SgtOptions& options = {});
+                    const SgtOptions& options = {}, LoadReport* report = nullptr);
 
 // The picks of a survey as .sgt: the distinct positions of its sources and
 // receivers as sensors (sorted by x, y, elevation), written "#x y" with the

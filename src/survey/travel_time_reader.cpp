@@ -46,21 +46,6 @@ std::string FirstLineMessage(const std::string& path) {
          "\". Source coordinate line must be the first one in the file.";
 }
 
-// How often a warning applies and where it first did.
-struct Tally {
-  int Count = 0;
-  std::size_t FirstOffset = 0;
-  void Add(std::size_t offset) {
-    if (Count++ == 0) FirstOffset = offset;
-  }
-};
-
-struct Tallies {
-  Tally OverLineBreak, Joined, Fractional, BelowOne, TimeNotPositive, DirectTimeNotPositive,
-      DirectAtSource, SourceAlone;
-  std::size_t LastRecordStart = 0;
-};
-
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -82,18 +67,16 @@ int NumbersUpToLineEnd(std::string_view text, std::size_t offset) {
   }
 }
 
-std::string Plural(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // Reads every record into the survey's arrays; blank content after the last
 // record's line ends the file.
-void ReadRecords(const std::string& text, const std::string& path, Survey& survey,
-                 Tallies& tallies) {
+// Returns the offset of the last record's start.
+std::size_t ReadRecords(const std::string& text, const std::string& path, Survey& survey,
+                        RecordChecks& checks) {
   NumberReader reader(text, path);
   if (reader.OnlyBlanksRemain())
     throw InputOutputError(InvalidInputPrefix(path) + ", line 1: the file holds no record");
   std::size_t records = 0;
+  std::size_t lastRecordStart = 0;
   bool sourceHasArrival = true;
   std::size_t sourceStart = 0;
   do {
@@ -112,41 +95,31 @@ void ReadRecords(const std::string& text, const std::string& path, Survey& surve
         reader.Text().substr(layerStart, reader.Position() - layerStart);
     // Four more numbers after the record are almost always a second record
     // whose line break was lost; they are skipped as further columns.
-    if (NumbersUpToLineEnd(reader.Text(), reader.Position()) >= 4) tallies.Joined.Add(layerStart);
+    if (NumbersUpToLineEnd(reader.Text(), reader.Position()) >= 4) checks.JoinedRecords(layerStart);
     reader.SkipLine();
     const double a = value[0], b = value[1], c = value[2], d = value[3];
     if (records == 0 && d != 0.0) throw FirstLineError(FirstLineMessage(path));
     if (++records > static_cast<std::size_t>(INT_MAX))
       throw InputOutputError("Too many records in file \"" + path + "\"");
-    tallies.LastRecordStart = start;
+    lastRecordStart = start;
     if (HasLineBreak(reader.Text().substr(start, layerStart - start)))
-      tallies.OverLineBreak.Add(start);
+      checks.RecordOverLineBreak(start);
     if (d == 0.0) {
-      if (!sourceHasArrival) tallies.SourceAlone.Add(sourceStart);
+      if (!sourceHasArrival) checks.SourceWithoutArrival(sourceStart);
       sourceHasArrival = false;
       sourceStart = start;
       survey.SourceXY.push_back({a, b});
       continue;
     }
     sourceHasArrival = true;
-    const double whole = std::trunc(d);
-    if (whole > kMaxLayerNumber || whole < static_cast<double>(INT_MIN)) {
+    if (!LayerNumberSupported(d)) {
       const TextLocation at = reader.Locate(layerStart);
       throw InputOutputError("Layer number out of range in \"" + path + "\", line " +
                              std::to_string(at.Line) + ", column " + std::to_string(at.Column) +
                              ": " + QuoteToken(layerToken) + " (layers 1 to " +
                              std::to_string(kMaxLayerNumber) + " are supported)");
     }
-    if (d != whole) tallies.Fractional.Add(start);
-    if (d < 1.0) tallies.BelowOne.Add(start);
-    if (whole >= 2.0 && c <= 0.0) tallies.TimeNotPositive.Add(start);
-    const TCoord& source = survey.SourceXY.back();
-    if (d == 1.0) {
-      if (a == source.X && b == source.Y)
-        tallies.DirectAtSource.Add(start);
-      else if (c <= 0.0)
-        tallies.DirectTimeNotPositive.Add(start);
-    }
+    checks.Arrival(start, survey.SourceXY.back(), {a, b}, c, d);
 
     survey.ReceiverXY.push_back({a, b});
     TTimeRecord arrival;
@@ -156,68 +129,8 @@ void ReadRecords(const std::string& text, const std::string& path, Survey& surve
     survey.TimeData.push_back(arrival);
     survey.RawTime.push_back(c);
   } while (!reader.OnlyBlanksRemain());
-  if (!sourceHasArrival) tallies.SourceAlone.Add(sourceStart);
-}
-
-void AddRecordWarning(LoadReport& report, LoadWarning::Kind kind, const Tally& tally,
-                      const std::string& text, const std::string& what) {
-  if (tally.Count == 0) return;
-  const long long line = LocateInText(text, tally.FirstOffset).Line;
-  report.Warnings.push_back(
-      {kind, tally.Count, line, what + " (first on line " + std::to_string(line) + ")."});
-}
-
-void FillReport(const Survey& survey, const Tallies& tallies, const std::string& text,
-                LoadReport& report) {
-  using Kind = LoadWarning::Kind;
-  report.Warnings.clear();
-  AddRecordWarning(report, Kind::RecordOverLineBreak, tallies.OverLineBreak, text,
-                   Plural(tallies.OverLineBreak.Count, "record runs", "records run") +
-                       " over a line break: a line may lack a number, so that the next "
-                       "line was read as part of its record");
-  AddRecordWarning(report, Kind::JoinedRecords, tallies.Joined, text,
-                   Plural(tallies.Joined.Count, "line holds", "lines hold") +
-                       " eight or more numbers: two records may be joined on one line, and only "
-                       "the first four numbers of a line are read");
-
-  std::vector<bool> used(static_cast<std::size_t>(std::max(survey.LayerCount, 0)) + 1, false);
-  for (const TTimeRecord& record : survey.TimeData)
-    if (record.Layer >= 1 && record.Layer <= survey.LayerCount)
-      used[static_cast<std::size_t>(record.Layer)] = true;
-  std::string missing;
-  int missingCount = 0;
-  for (int layer = 1; layer <= survey.LayerCount; ++layer) {
-    if (used[static_cast<std::size_t>(layer)]) continue;
-    missing += (missingCount++ == 0 ? "" : ", ") + std::to_string(layer);
-  }
-  if (missingCount > 0)
-    report.Warnings.push_back({Kind::LayerWithoutArrival, missingCount, 0,
-                               (missingCount == 1 ? "Layer " : "Layers ") + missing +
-                                   (missingCount == 1 ? " has" : " have") + " no arrival."});
-
-  AddRecordWarning(report, Kind::FractionalLayer, tallies.Fractional, text,
-                   Plural(tallies.Fractional.Count, "arrival has", "arrivals have") +
-                       " a layer number that is not a whole number");
-  AddRecordWarning(
-      report, Kind::LayerBelowOne, tallies.BelowOne, text,
-      Plural(tallies.BelowOne.Count, "arrival has", "arrivals have") + " a layer number below 1");
-  AddRecordWarning(
-      report, Kind::RefractedTimeNotPositive, tallies.TimeNotPositive, text,
-      Plural(tallies.TimeNotPositive.Count, "refracted arrival has", "refracted arrivals have") +
-          " a time of zero or less");
-  AddRecordWarning(report, Kind::DirectWaveTimeNotPositive, tallies.DirectTimeNotPositive, text,
-                   Plural(tallies.DirectTimeNotPositive.Count,
-                          "direct-wave arrival has a time of zero or less and gives",
-                          "direct-wave arrivals have a time of zero or less and give") +
-                       " no velocity; skipped");
-  AddRecordWarning(report, Kind::DirectWaveAtSource, tallies.DirectAtSource, text,
-                   Plural(tallies.DirectAtSource.Count,
-                          "direct-wave arrival has its receiver on the source and gives",
-                          "direct-wave arrivals have their receiver on the source and give") +
-                       " no velocity; skipped");
-  AddRecordWarning(report, Kind::SourceWithoutArrival, tallies.SourceAlone, text,
-                   Plural(tallies.SourceAlone.Count, "source has no arrival line after it",
-                          "sources have no arrival line after them"));
+  if (!sourceHasArrival) checks.SourceWithoutArrival(sourceStart);
+  return lastRecordStart;
 }
 
 // The whole part of a layer number must fit a 32-bit integer, since the
@@ -347,14 +260,14 @@ Survey ParseTravelTimeText(const std::string& text, const std::string& path) {
 
 Survey ParseTravelTimeText(const std::string& text, const std::string& path, LoadReport& report) {
   Survey survey;
-  Tallies tallies;
-  ReadRecords(text, path, survey, tallies);
+  RecordChecks checks([&text](std::size_t offset) { return LocateInText(text, offset).Line; });
+  const std::size_t lastRecordStart = ReadRecords(text, path, survey, checks);
   if (survey.TimeData.empty())
     throw InputOutputError("No arrival line in file \"" + path + "\", line " +
-                           std::to_string(LocateInText(text, tallies.LastRecordStart).Line) +
+                           std::to_string(LocateInText(text, lastRecordStart).Line) +
                            ": the file ends after source lines only");
   DeriveSurveyGeometry(survey, path);
-  FillReport(survey, tallies, text, report);
+  report = checks.Report(survey);
   return survey;
 }
 

@@ -19,12 +19,13 @@
 //    (naming its line) is above kMaxLayerNumber or below the 32-bit range.
 // A failed read never yields a partial survey.
 //
-// Legal but suspicious content is reported in a LoadReport (see LoadWarning).
+// Legal but suspicious content is reported in a LoadReport (load_checks.h).
 
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
+#include "survey/load_checks.h"
 #include "survey/survey.h"
 
 namespace stratovel {
@@ -33,34 +34,6 @@ namespace stratovel {
 class FirstLineError : public InputOutputError {
  public:
   using InputOutputError::InputOutputError;
-};
-
-// The largest layer number a file may use: each layer adds a plane of
-// unknowns for every cell, source and receiver, so larger numbers are typing
-// errors, not surveys.
-inline constexpr int kMaxLayerNumber = 100;
-
-// Something a loaded file holds that is legal but probably not meant.
-struct LoadWarning {
-  enum class Kind {
-    RecordOverLineBreak,        // a record's four numbers span more than one line
-    JoinedRecords,              // a line with 8 or more numbers: two records on one line
-    LayerWithoutArrival,        // a layer 1..LayerCount that no arrival uses
-    FractionalLayer,            // a layer number that is not a whole number
-    LayerBelowOne,              // a layer number below 1 (0.5, -2, ...)
-    RefractedTimeNotPositive,   // a refracted arrival (layer >= 2) with time <= 0
-    DirectWaveTimeNotPositive,  // a direct wave (layer 1) away from its source with time <= 0
-    DirectWaveAtSource,         // a direct-wave record whose receiver is the source
-    SourceWithoutArrival,       // a source line followed directly by another (or the end)
-  };
-  Kind Type;
-  int Count = 0;            // records (or layers) concerned
-  long long FirstLine = 0;  // line of the first such record; 0 for layers
-  std::string Text;         // the sentence shown to the user
-};
-
-struct LoadReport {
-  std::vector<LoadWarning> Warnings;  // in the order of Kind, only those that occur
 };
 
 Survey ReadTravelTimeFile(const std::string& path);

@@ -180,8 +180,8 @@ TEST(BatchTool, ReversedRecordsGiveTheSameTopLayerWithAllEstimates) {
 
 // One direct wave with a negative time (a sign slip) among good picks: it
 // gives no velocity, so the top layer stays positive in every cell, whether
-// the picks come as a travel-time file (which also warns, naming the line)
-// or as a .sgt file.
+// the picks come as a travel-time file or as a .sgt file, and both warn,
+// naming the line, on standard error and in the summary.
 TEST(BatchTool, NegativeDirectWaveTimeLeavesTheTopLayerPositive) {
   TempDir dir;
   testing::SyntheticSurveySpec spec;
@@ -196,13 +196,18 @@ TEST(BatchTool, NegativeDirectWaveTimeLeavesTheTopLayerPositive) {
     const Outcome outcome =
         RunBatch(dir, std::string(survey) + " --set GridSpacing=20 --set IterationCount=1");
     ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+    // Both readers give the same report; the line is the file's own.
+    const std::string warning =
+        "1 direct-wave arrival has a time of zero or less and gives no velocity; skipped (first "
+        "on line ";
+    EXPECT_NE(ReadAll(dir.File("err.txt")).find(warning), std::string::npos)
+        << ReadAll(dir.File("err.txt"));
     if (std::string(survey) == "neg.csv") {
-      EXPECT_NE(ReadAll(dir.File("err.txt"))
-                    .find("1 direct-wave arrival has a time of zero or less and gives no "
-                          "velocity; skipped (first on line 2)."),
-                std::string::npos)
+      EXPECT_NE(ReadAll(dir.File("err.txt")).find(warning + "2)."), std::string::npos)
           << ReadAll(dir.File("err.txt"));
     }
+    const Outcome summary = RunBatch(dir, std::string(survey) + " --summary");
+    EXPECT_NE(summary.out.find("    " + warning), std::string::npos) << summary.out;
     const auto table = SplitLines(ReadAll(dir.File("neg_it1.csv")), '\t');
     ASSERT_GT(table.size(), 1u);
     ASSERT_EQ(table[0][2], "v0");

@@ -1,9 +1,13 @@
 #include "survey/sgt_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,12 @@ const BadSgt kBadFiles[] = {
      "line 5, column 1: the file ends after 1 of 2"},
     {"layer_zero", "2\n0 0\n1 0\n1\n#s g t layer\n1 2 0.1 0\n",
      "line 6, column 9: \"0\" is not a layer number"},
+    {"layer_beyond_the_limit", "2\n0 0\n1 0\n1\n#s g t layer\n1 2 0.1 101\n",
+     "line 6, column 9: \"101\" is out of range (layers 1 to 100 are supported)"},
+    {"sensor_count_beyond_the_file", "100000000\n#x y\n0 0\n1 0\n",
+     "line 4, column 1: the file ends after 2 of 100000000 sensor positions"},
+    {"data_count_beyond_the_file", "2\n0 0\n1 0\n100000000\n1 2 0.1\n",
+     "line 5, column 1: the file ends after 1 of 100000000 data rows"},
     {"no_time_column", "2\n0 0\n1 0\n1\n#s g err\n1 2 0.1\n",
      "line 6, column 1: the data columns have no time t"},
     {"garbage_after_data", "2\n0 0\n1 0\n1\n1 2 0.1\nthe end\n",
@@ -237,6 +247,93 @@ TEST(WriteSgtFile, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
             1);
   EXPECT_THROW(WriteSgtFile(dir.File("missing/out.sgt"), AwkwardSurvey()), InputOutputError);
 }
+
+// A count far beyond what the file can hold is found out by reading, not by
+// allocating for it first: under an address-space limit of 512 MB a file
+// of a few bytes claiming 10^8 sensors (2.4 GB of positions) is refused as
+// a file that ends early, not for want of memory.
+TEST(ParseSgtText, CountBeyondTheFileIsRefusedWithoutAllocatingForIt) {
+  std::uint64_t kilobytes = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmSize: %lu kB", &kilobytes) == 1) break;
+    std::fclose(status);
+  }
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = kilobytes * 1024 + (512u << 20);
+  if (saved.rlim_max != RLIM_INFINITY && tight.rlim_cur > saved.rlim_max)
+    GTEST_SKIP() << "the hard limit is lower";
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+  std::string message;
+  try {
+    ParseSgtText("100000000 # sensors\n0 0\n1 0\n", "/d/huge.sgt");
+  } catch (const FileFormatError& error) {
+    message = error.what();
+  } catch (const std::bad_alloc&) {
+    message = "out of memory";
+  }
+  ::setrlimit(RLIMIT_AS, &saved);
+  EXPECT_NE(message.find("the file ends after 2 of 100000000 sensor positions"), std::string::npos)
+      << message;
+}
+
+// The load report is the one the travel-time reader gives for the same
+// picks: each case adds one pick of shot 1 (at x = 0) to two plain ones and
+// names the warning it must give, in both formats alike.
+struct ReportCase {
+  const char* name;
+  int geophone;  // sensor 1..3 at x = 0, 10, 20
+  const char* timeMs;
+  const char* layer;
+  std::vector<LoadWarning::Kind> kinds;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SgtReportTest : public ::testing::TestWithParam<ReportCase> {};
+
+using Kind = LoadWarning::Kind;
+const ReportCase kReportCases[] = {
+    {"plain_pick", 3, "9", "2", {}},
+    {"negative_direct_wave", 3, "-25", "1", {Kind::DirectWaveTimeNotPositive}},
+    {"negative_refracted_time", 3, "-25", "2", {Kind::RefractedTimeNotPositive}},
+    {"zero_offset", 1, "0", "1", {Kind::DirectWaveAtSource}},
+    {"negative_layer", 3, "9", "-1", {Kind::LayerBelowOne}},
+    {"fractional_layer", 3, "9", "1.5", {Kind::FractionalLayer}},
+    {"layer_without_arrival", 3, "9", "4", {Kind::LayerWithoutArrival}},
+};
+
+TEST_P(SgtReportTest, GivesTheTravelTimeReadersReport) {
+  const ReportCase& c = GetParam();
+  const char* const x[] = {"0", "10", "20"};
+  const std::string sgt = std::string("3\n#x z\n0 0\n10 0\n20 0\n3\n#s g t/ms layer\n") +
+                          "1 2 5 1\n1 3 10 2\n1 " + std::to_string(c.geophone) + " " + c.timeMs +
+                          " " + c.layer + "\n";
+  const std::string plain = std::string("0 0 0 0\n10 0 5 1\n20 0 10 2\n") + x[c.geophone - 1] +
+                            " 0 " + c.timeMs + " " + c.layer + "\n";
+  LoadReport fromSgt;
+  LoadReport fromPlain;
+  ParseSgtText(sgt, "/d/line.sgt", {}, &fromSgt);
+  ParseTravelTimeText(plain, "/d/line.csv", fromPlain);
+  std::vector<Kind> sgtKinds, plainKinds;
+  for (const LoadWarning& warning : fromSgt.Warnings) sgtKinds.push_back(warning.Type);
+  for (const LoadWarning& warning : fromPlain.Warnings) plainKinds.push_back(warning.Type);
+  EXPECT_EQ(sgtKinds, c.kinds);
+  EXPECT_EQ(plainKinds, c.kinds);
+  // Located on the pick's own line: line 10 of the .sgt file.
+  for (const LoadWarning& warning : fromSgt.Warnings)
+    if (warning.Type != Kind::LayerWithoutArrival) {
+      EXPECT_EQ(warning.FirstLine, 10) << warning.Text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SgtReportTest, ::testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace stratovel
