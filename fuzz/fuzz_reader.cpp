@@ -1,31 +1,22 @@
-// Feeds arbitrary bytes to the travel-time parser and to the elevation file
-// parser. The program's own
+// Feeds arbitrary bytes to the travel-time file parser. The program's own
 // exceptions are expected outcomes; anything else (a crash, a sanitizer
-// report, a hang, another exception) is a finding.
-#include <cmath>
+// report, a hang, another exception) is a finding, and so is a survey that
+// breaks the reader's promises.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/errors.h"
-#include "survey/elevation_file.h"
+#include "fuzz_checks.h"
 #include "survey/travel_time_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    const stratovel::Survey survey = stratovel::ParseTravelTimeText(text, "/fuzz/input.csv");
-    // Every record must point at a valid source and receiver.
-    for (const auto& record : survey.TimeData) {
-      if (record.Source < 0 || record.Source >= survey.SourceCount) __builtin_trap();
-      if (record.Receiver < 0 || record.Receiver >= survey.ReceiverCount) __builtin_trap();
-    }
-  } catch (const stratovel::InputOutputError&) {
-  }
-  try {
-    for (const auto& point : stratovel::ParseElevationText(text, "/fuzz/ground.csv"))
-      if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z))
-        __builtin_trap();
+    stratovel::LoadReport report;
+    const stratovel::Survey survey =
+        stratovel::ParseTravelTimeText(text, "/fuzz/input.csv", report);
+    stratovel::fuzz::CheckSurvey(survey, report);
   } catch (const stratovel::InputOutputError&) {
   }
   return 0;

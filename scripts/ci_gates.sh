@@ -1,8 +1,9 @@
 #!/bin/sh
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the travel-time and elevation readers fuzzed
-# for a minute, and stratovel-batch-mpi built and compared with
+# UndefinedBehaviorSanitizer, the file readers fuzzed (travel-time, .sgt,
+# elevation, known-velocity and solver result files, half a minute each),
+# and stratovel-batch-mpi built and compared with
 # stratovel-batch on 2 to 4 ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
@@ -15,12 +16,13 @@
 #
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
-# FUZZ_SECONDS overrides the fuzzing time (60).
+# FUZZ_SECONDS overrides the fuzzing time of each reader (30; five readers
+# take 2.5 minutes on any machine, each fuzzer using one core).
 set -eu
 cd "$(dirname "$0")/.."
 
 JOBS="$(nproc)"
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
 CORE_TESTS="test_common test_survey test_engine test_output test_session test_records test_batch"
@@ -79,20 +81,37 @@ gate_asan() {
   end
 }
 
+# The fuzz targets (fuzz/) and the folder of fuzz/seeds/ each starts from.
+FUZZ_TARGETS="fuzz_reader:reader fuzz_sgt:sgt fuzz_elevation:elevation
+  fuzz_known_velocities:known_velocities fuzz_results:results"
+
 gate_fuzz() {
-  begin "fuzz (travel-time reader, ${FUZZ_SECONDS} s)"
+  begin "fuzz (5 readers, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
-  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader
-  # Seeds: the head of each example survey; new inputs go to a fresh corpus.
+  targets=""
+  for entry in $FUZZ_TARGETS; do targets="$targets ${entry%%:*}"; done
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz -j "$JOBS" --target $targets
+  # Seeds: fuzz/seeds/<reader>, and for the travel-time reader the head of
+  # each example survey; new inputs go to a fresh corpus per target.
   rm -rf build-fuzz/corpus build-fuzz/seeds
-  mkdir -p build-fuzz/corpus build-fuzz/seeds
+  mkdir -p build-fuzz/seeds/reader
   for f in examples/*/*.txt; do
-    head -n 40 "$f" >"build-fuzz/seeds/$(basename "$(dirname "$f")")_$(basename "$f")"
+    head -n 40 "$f" >"build-fuzz/seeds/reader/$(basename "$(dirname "$f")")_$(basename "$f")"
   done
-  build-fuzz/fuzz/fuzz_reader -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds
+  for entry in $FUZZ_TARGETS; do
+    target="${entry%%:*}"
+    seeds="${entry##*:}"
+    mkdir -p "build-fuzz/corpus/$target"
+    set -- "build-fuzz/corpus/$target"
+    [ -d "fuzz/seeds/$seeds" ] && set -- "$@" "fuzz/seeds/$seeds"
+    [ -d "build-fuzz/seeds/$seeds" ] && set -- "$@" "build-fuzz/seeds/$seeds"
+    echo "--- $target"
+    "build-fuzz/fuzz/$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/$target-" "$@"
+  done
   end
 }
 

@@ -14,7 +14,6 @@
 
 #include "common/host.h"
 #include "output/model_export.h"
-#include "survey/known_velocity_row.h"
 #include "survey/layer_assignment.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
@@ -62,14 +61,6 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 // false, the name of a choice); ranges are left to ValidateSettings. Throws
 // UsageError for an unknown name or a value not of its kind.
 void ApplySetting(Settings& settings, const std::string& assignment);
-
-// The known-velocity table: one row per non-blank line, four
-// whitespace-separated texts (x, y, velocity, layer), at most 999 rows.
-// Lines end at LF, CR or CR LF; a leading UTF-8 byte-order mark is skipped.
-// Throws InputOutputError for an unreadable file or a malformed line: not
-// four fields, a field that is not a number, a velocity not above 0 or a
-// layer below 2 (naming line and column).
-std::vector<KnownVelocityRow> ReadKnownVelocityFile(const std::string& path);
 
 extern const char* const kBatchUsage;
 

@@ -19,6 +19,7 @@
 #include "session/run_session.h"
 #include "session/survey_file.h"
 #include "survey/elevation_file.h"
+#include "survey/known_velocity_file.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/survey_elevations.h"

@@ -10,6 +10,7 @@
 #include "common/format_real.h"
 #include "support/param_names.h"
 #include "support/temp_dir.h"
+#include "survey/known_velocity_file.h"
 #include "survey/setting_table.h"
 
 namespace stratovel {
