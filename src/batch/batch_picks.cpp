@@ -8,7 +8,8 @@
 
 namespace stratovel {
 
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err) {
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns) {
   if (options.AssignLayerCount > 0) {
     LayerAssignmentOptions assignment;
     assignment.Layers = options.AssignLayerCount;
@@ -29,7 +30,7 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err
   if (IsProtectedFile(options.WritePicksPath))
     throw InputOutputError("The picks are not written over the survey file \"" +
                            options.SurveyPath + "\"");
-  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit});
+  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit}, sgtColumns);
   err << "Picks written to " << options.WritePicksPath << '\n';
   return true;
 }
