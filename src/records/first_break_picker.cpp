@@ -16,6 +16,8 @@ constexpr double kFirstRiseLevel = 0.5;
 // and after the energy pick.
 constexpr std::size_t kAicWindowsBefore = 2;
 constexpr std::size_t kAicWindowsAfter = 1;
+// The noise a rise is measured against: this many energy windows before it.
+constexpr std::size_t kNoiseWindows = 4;
 
 // One trace as the picker sees it: the filtered samples and running sums of
 // them and of their squares, so that any window's mean and power cost O(1).
@@ -93,14 +95,15 @@ std::size_t WindowSamples(const WorkTrace& w, double ms) {
   return std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(ms / w.IntervalMs)));
 }
 
-// Power of the window after k over the power of everything before it: a
-// first break stands out against the noise ahead of it, while a later
-// event's rise is measured against the arrivals before it.
+// Mean power of the window after k over that of the kNoiseWindows windows
+// before it: a first break stands out against the noise ahead of it, while
+// a later event's rise is measured against the arrivals before it.
 double EnergyRatio(const WorkTrace& w, std::size_t k, std::size_t window) {
   const std::size_t n = w.Count();
   const std::size_t after = std::min(n, k + window);
   if (after <= k || k == 0) return 0.0;
-  return (w.MeanPower(k, after) + w.Floor) / (w.MeanPower(0, k) + w.Floor);
+  const std::size_t from = k > kNoiseWindows * window ? k - kNoiseWindows * window : 0;
+  return (w.MeanPower(k, after) + w.Floor) / (w.MeanPower(from, k) + w.Floor);
 }
 
 // The first sample in [from, to) whose energy ratio reaches kFirstRiseLevel of
@@ -246,9 +249,7 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
       }
       const std::optional<std::size_t> k = EnergyPick(w, window, from, to);
       if (!k) continue;
-      const double before = w.MeanPower(0, *k);
-      const double after = w.MeanPower(*k, std::min(w.Count(), *k + window));
-      if (std::sqrt((after + w.Floor) / (before + w.Floor)) < s.PickMinSignalToNoise) continue;
+      if (std::sqrt(EnergyRatio(w, *k, window)) < s.PickMinSignalToNoise) continue;
       times[i] = w.TimeOf(static_cast<double>(*k));
       track.emplace_back(x, *times[i]);
     }
@@ -287,7 +288,6 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
 
   // 3 and 4. Refinement, uncertainty, and no pick where no onset is clear.
   GatherPicks picks(n);
-
   for (std::size_t i = 0; i < n; ++i) {
     if (!times[i] || offTrend[i]) continue;
     const WorkTrace& w = traces[i];
@@ -296,10 +296,7 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
     const auto k0 = static_cast<std::size_t>(std::max(0.0, std::round(energyIndex)));
     const Refined r = AicRefine(w, k0, window);
     const auto k = static_cast<std::size_t>(r.Index);
-    const double before = k > 0 ? w.MeanPower(k >= window ? k - window : 0, k) : 0.0;
-    const double after = k < w.Count() ? w.MeanPower(k, std::min(w.Count(), k + window)) : 0.0;
-    const double snr = std::sqrt((after + w.Floor) / (before + w.Floor));
-    if (snr < s.PickMinSignalToNoise) continue;
+    if (std::sqrt(EnergyRatio(w, k, window)) < s.PickMinSignalToNoise) continue;
     const double spread = 0.5 * std::abs(r.Index - energyIndex);
     const double sigma =
         std::round(std::max(1.0, std::hypot(r.HalfWidth, spread)) * w.IntervalMs * 1000.0) / 1000.0;

@@ -5,9 +5,9 @@
 //  1. Each trace is high-passed (a causal second-order Butterworth filter,
 //     which delays no onset the way a zero-phase filter smears energy ahead
 //     of it). Its energy ratio at a sample is the mean power of the WindowMs
-//     after it over the mean power of everything before it: a first break
-//     stands out against the noise ahead of it, while a later event's rise
-//     is measured against the arrivals before it. A pick is the first rise
+//     after it over the mean power of the 4 * WindowMs before it: a first
+//     break stands out against the noise ahead of it, while a later event's
+//     rise is measured against the arrivals before it. A pick is the first rise
 //     of that ratio to half its largest value in the window searched.
 //  2. The traces of each side of the source are picked outward by offset:
 //     the nearest over the whole trace, each further one within a window
@@ -26,8 +26,9 @@
 //     one standard deviation) combined with half the distance between the
 //     energy and the AIC picks; never below one sample interval.
 //  5. A trace gets no pick where no onset is clear: the signal after the
-//     pick is not MinSignalToNoise times stronger (rms) than everything
-//     before it, or the pick stays off the trend of its neighbours.
+//     pick is not MinSignalToNoise times stronger (rms, the energy ratio's
+//     windows) than the noise before it, or the pick stays off the trend of
+//     its neighbours.
 //
 // Names below are those of the settings: WindowMs is PickWindowMs, etc.
 // Defaults suit engineering records in general (hammer or weight drop, 0.1
