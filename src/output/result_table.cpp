@@ -1,11 +1,13 @@
 #include "output/result_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/format_real.h"
 #include "common/output_file.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -21,7 +23,7 @@ void AppendName(std::string& line, const char* prefix, int number) {
   line += '\t';
 }
 
-std::string HeaderLine(int layers) {
+std::string HeaderLine(int layers, bool flagColumns) {
   std::string line;
   AppendField(line, "x");
   AppendField(line, "y");
@@ -32,6 +34,10 @@ std::string HeaderLine(int layers) {
   for (int k = 0; k + 1 < layers; ++k) {
     AppendName(line, "d", k);
     AppendName(line, "std_d", k);
+  }
+  if (flagColumns) {
+    for (int k = 1; k < layers; ++k) AppendName(line, "flag_v", k);
+    for (int k = 0; k + 1 < layers; ++k) AppendName(line, "flag_d", k);
   }
   line += '\n';
   return line;
@@ -51,9 +57,13 @@ void AppendDepthFields(std::string& line, const Model& model, int k, int ix, int
   }
 }
 
+void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
+  AppendField(line, std::to_string(flag ? FlagCode(*flag) : -1));
+}
+
 }  // namespace
 
-void SaveResults(const std::string& path, const Model& model) {
+void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
   OutputFile file(path);
 
   const int layers = model.LayerCount;
@@ -62,7 +72,7 @@ void SaveResults(const std::string& path, const Model& model) {
   const int nx = std::min(model.GridNX, model.Velocity.NX());
   const int ny = std::min(model.GridNY, model.Velocity.NY());
 
-  file.Write(HeaderLine(layers));
+  file.Write(HeaderLine(layers, flagColumns));
   std::string line;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
@@ -74,6 +84,10 @@ void SaveResults(const std::string& path, const Model& model) {
         if (k >= 1) AppendField(line, FormatReal(model.VelocityStd.At(k, ix, iy)));
       }
       for (int k = 0; k + 1 < layers; ++k) AppendDepthFields(line, model, k, ix, iy);
+      if (flagColumns) {
+        for (int k = 1; k < layers; ++k) AppendFlag(line, VelocityFlag(model, k, ix, iy));
+        for (int k = 0; k + 1 < layers; ++k) AppendFlag(line, ThicknessFlag(model, k, ix, iy));
+      }
       line += '\n';
       file.Write(line);
     }
