@@ -67,7 +67,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     for (const std::string& input : inputs) inputProtection.emplace_back(input);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
-    if (PreparePicks(survey, options, std::cerr, pickColumns)) return 0;
+    if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;
