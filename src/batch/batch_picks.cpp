@@ -8,8 +8,8 @@
 
 namespace stratovel {
 
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
-                  std::ostream& err, const std::vector<SgtColumn>& sgtColumns) {
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns) {
   if (options.AssignLayerCount > 0) {
     LayerAssignmentOptions assignment = options.Assignment;
     assignment.Layers = options.AssignLayerCount;

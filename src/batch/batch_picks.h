@@ -19,7 +19,7 @@ namespace stratovel {
 // itself).
 // sgtColumns go into a .sgt OUT beside the picks (the uncertainty and origin
 // of picks made from records).
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
-                  std::ostream& err, const std::vector<SgtColumn>& sgtColumns = {});
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns = {});
 
 }  // namespace stratovel
