@@ -47,6 +47,10 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
   }
 
   try {
+    // Every file the tool reads is kept from being overwritten or deleted
+    // by what it writes: one protection per input file.
+    const OverwriteProtection knownProtection(options.KnownPath, kKnownVelocityFileKind);
+    const OverwriteProtection elevationProtection(options.ElevationPath, kElevationFileKind);
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;
@@ -64,7 +68,9 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     }
     // No output may be written over an input: the survey or any record.
     std::vector<OverwriteProtection> inputProtection;
-    for (const std::string& input : inputs) inputProtection.emplace_back(input);
+    for (const std::string& input : inputs)
+      inputProtection.emplace_back(input,
+                                   options.RecordPaths.empty() ? kSurveyFileKind : kShotRecordKind);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
     if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
