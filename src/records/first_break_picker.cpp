@@ -236,8 +236,8 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
         // the step of a line through the shot; from two, around their line.
         const auto [x1, t1] = track.back();
         double low = t1 - s.PickRepickWindowMs;
-        double high = t1 + 2.0 * std::max(t1, 0.0) / std::max(x1, 1e-9) * (x - x1) +
-                      s.PickRepickWindowMs;
+        double high =
+            t1 + 2.0 * std::max(t1, 0.0) / std::max(x1, 1e-9) * (x - x1) + s.PickRepickWindowMs;
         if (track.size() >= 2) {
           const auto [x0, t0] = track[track.size() - 2];
           const double slope = x1 - x0 > 1e-9 ? std::max((t1 - t0) / (x1 - x0), 0.0) : 0.0;
