@@ -22,6 +22,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "common/parallel_for.h"
 #include "common/user_message.h"
 #include "records/record_file.h"
 #include "records/seg2_reader.h"
@@ -481,34 +482,37 @@ void GatherPage::RebuildTraces() {
   if (current_ >= 0) {
     const ShotGather& gather = gathers_[static_cast<std::size_t>(current_)];
     std::vector<double> positions;
-    drawn.reserve(gather.Traces.size());
-    std::optional<DisplayProcessor> processor;
-    double processorInterval = 0.0;
+    drawn.resize(gather.Traces.size());
+    // One processor for each sample interval of the gather (as a rule one).
+    std::map<double, DisplayProcessor> processors;
     for (int i = 0; i < static_cast<int>(gather.Traces.size()); ++i) {
       const RecordTrace& trace = gather.Traces[static_cast<std::size_t>(i)];
-      DrawnTrace out;
+      DrawnTrace& out = drawn[static_cast<std::size_t>(i)];
       out.Position = TracePosition(i);
       out.StartMs = trace.DelayMs;
       out.IntervalMs = trace.SampleIntervalMs > 0.0 ? trace.SampleIntervalMs : 1.0;
-      out.Amplitudes = trace.Samples;
-      if (!processor || processorInterval != out.IntervalMs) {
-        processorInterval = out.IntervalMs;
-        try {
-          processor.emplace(processing_, out.IntervalMs);
-        } catch (const std::invalid_argument& error) {
-          lbProcessing->setText(QString::fromStdString(error.what()) +
-                                QStringLiteral(": the traces are drawn unfiltered."));
-          lbProcessing->setVisible(true);
-          DisplayProcessing unfiltered = processing_;
-          unfiltered.LowCutHz = unfiltered.HighCutHz = 0.0;
-          unfiltered.AgcWindowMs = std::max(unfiltered.AgcWindowMs, 1.0);
-          processor.emplace(unfiltered, out.IntervalMs);
-        }
-      }
-      processor->Apply(out.Amplitudes);
       positions.push_back(out.Position);
-      drawn.push_back(std::move(out));
+      if (processors.count(out.IntervalMs)) continue;
+      try {
+        processors.emplace(out.IntervalMs, DisplayProcessor(processing_, out.IntervalMs));
+      } catch (const std::invalid_argument& error) {
+        lbProcessing->setText(QString::fromStdString(error.what()) +
+                              QStringLiteral(": the traces are drawn unfiltered."));
+        lbProcessing->setVisible(true);
+        DisplayProcessing unfiltered = processing_;
+        unfiltered.LowCutHz = unfiltered.HighCutHz = 0.0;
+        unfiltered.AgcWindowMs = std::max(unfiltered.AgcWindowMs, 1.0);
+        processors.emplace(out.IntervalMs, DisplayProcessor(unfiltered, out.IntervalMs));
+      }
     }
+    // Each trace on its own: the cores share the traces.
+    ParallelFor(
+        static_cast<std::int64_t>(drawn.size()), 16, [&](std::int64_t begin, std::int64_t end) {
+          for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+            drawn[i].Amplitudes = gather.Traces[i].Samples;
+            processors.at(drawn[i].IntervalMs).Apply(drawn[i].Amplitudes);
+          }
+        });
     std::sort(positions.begin(), positions.end());
     std::vector<double> gaps;
     for (std::size_t i = 1; i < positions.size(); ++i)
