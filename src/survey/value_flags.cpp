@@ -55,12 +55,12 @@ std::string FlagReason(ValueFlag flag, bool velocity, int layer) {
     case ValueFlag::Data:
       return "determined by the data";
     case ValueFlag::PriorOnly:
-      return velocity ? "repeats the prior: its deviation is nearly the a-priori one"
-                      : "repeats the prior: fixed only in a sum with another layer's thickness, "
-                        "or its deviation is nearly the a-priori one";
+      return velocity ? "prior only: its deviation is nearly the a-priori one"
+                      : "prior only: fixed only in a sum with another layer's, or its deviation "
+                        "is nearly the a-priori one";
     case ValueFlag::OutsideBounds:
-      return "rays cross the cell, but the solved velocity lay outside the allowed range: the "
-             "a-priori velocity stands in";
+      return "outside the velocity bounds: rays cross the cell, but the a-priori velocity "
+             "stands in";
     case ValueFlag::NotFasterThanAbove: {
       std::string text = velocity ? "velocity inversion: layer " : "no delay: layer ";
       text.append(velocity ? here : below);
