@@ -123,6 +123,24 @@ std::optional<ValueFlag> ThicknessFlag(const Model& model, int boundary, int ix,
   return NodeFlag(node, model.Priors);
 }
 
+std::optional<ValueFlag> StationThicknessFlag(const Model& model, int unknown) {
+  if (unknown < 0) return std::nullopt;
+  const auto p = static_cast<std::size_t>(unknown);
+  if (p >= model.Solution.size() || p >= model.SolutionStd.size() ||
+      !std::isfinite(model.Solution[p]) || model.Solution[p] < 0)
+    return std::nullopt;
+  auto count = [p](const std::vector<int>& counts) -> std::optional<double> {
+    if (p >= counts.size()) return std::nullopt;
+    return static_cast<double>(counts[p]);
+  };
+  NodeEvidence node;
+  node.ThicknessStd = model.SolutionStd[p];
+  node.DelayTerms = count(model.TermsPerUnknown);
+  node.DelayEquations = count(model.EquationsPerUnknown);
+  node.SeparatedCount = count(model.ThicknessSeparated);
+  return NodeFlag(node, model.Priors);
+}
+
 std::vector<FlagCounts> CountFlags(const Model& model) {
   std::vector<FlagCounts> counts;
   const int nx = std::min(model.GridNX, model.Velocity.NX());

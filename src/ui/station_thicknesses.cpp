@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/physics/unknown_layout.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 
@@ -53,6 +54,8 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
                                                         : layout.ReceiverThickness(plane, index));
       station.Thickness.push_back(model.GridSpacing * model.Solution[unknown]);
       station.ThicknessStd.push_back(model.GridSpacing * model.SolutionStd[unknown]);
+      const std::optional<ValueFlag> flag = StationThicknessFlag(model, static_cast<int>(unknown));
+      station.Flag.push_back(flag ? FlagCode(*flag) : -1);
     }
     stations.push_back(std::move(station));
   };
