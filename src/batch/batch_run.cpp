@@ -46,6 +46,10 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
   }
 
   try {
+    // Every file the tool reads is kept from being overwritten or deleted
+    // by what it writes: one protection per input file.
+    const OverwriteProtection knownProtection(options.KnownPath, kKnownVelocityFileKind);
+    const OverwriteProtection elevationProtection(options.ElevationPath, kElevationFileKind);
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;
@@ -53,7 +57,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     const OverwriteProtection surveyProtection(survey.InputPath);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
-    if (PreparePicks(survey, options, std::cerr)) return 0;
+    if (PreparePicks(survey, options, std::cout, std::cerr)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;

@@ -36,6 +36,10 @@ struct StationThickness {
   std::vector<double> Thickness;     // one per boundary
   std::vector<double> ThicknessStd;  // one per boundary
   std::vector<int> Flag;             // one per boundary: FlagCode, or -1
+  // One per boundary: whether the data determine the thickness (its flag is
+  // data, survey/value_flags.h); empty when not known. Not written to the
+  // table.
+  std::vector<bool> Constrained;
 };
 
 std::string StationTableText(const std::vector<StationThickness>& stations, int boundaries,

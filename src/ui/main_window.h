@@ -49,6 +49,7 @@ class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class LineViewPage;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -120,6 +121,7 @@ class TfrmMain : public QMainWindow {
   void BuildGatherPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
+  void ShowSection(const Model& model);
 
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
@@ -128,6 +130,8 @@ class TfrmMain : public QMainWindow {
   // The loaded survey's file: no writer replaces it unless the user agreed
   // (saving edited picks over it).
   OverwriteProtection surveyProtection_;
+  // The elevation file loaded for this survey: no writer replaces it.
+  OverwriteProtection elevationProtection_;
   Survey survey_;
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives
@@ -168,6 +172,7 @@ class TfrmMain : public QMainWindow {
   QTableWidget* SgKnownVel;
   QTableWidget* sgKnownDepths;
   ModelMapPage* tsModel;
+  LineViewPage* tsSection;
   FitPage* tsFit;
   PicksPage* tsPicks;
   GatherPage* tsGathers;

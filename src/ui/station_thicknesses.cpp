@@ -56,6 +56,7 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
       station.ThicknessStd.push_back(model.GridSpacing * model.SolutionStd[unknown]);
       const std::optional<ValueFlag> flag = StationThicknessFlag(model, static_cast<int>(unknown));
       station.Flag.push_back(flag ? FlagCode(*flag) : -1);
+      station.Constrained.push_back(!flag || *flag == ValueFlag::Data);
     }
     stations.push_back(std::move(station));
   };
