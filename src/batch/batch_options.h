@@ -5,6 +5,7 @@
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 //                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
+//   stratovel-batch --forward TABLE SURVEY [--set NAME=VALUE]... [--out-dir DIR]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -44,6 +45,7 @@ struct BatchOptions {
   TimeUnit SgtTimeUnit = TimeUnit::Seconds;  // time unit of a .sgt survey
   int AssignLayerCount = 0;                  // 0: keep the survey's layers
   std::string WritePicksPath;                // write the picks here and stop
+  std::string ForwardTablePath;              // forward-model this table and stop
 };
 
 // Throws UsageError for an unknown option or setting, a missing value, an

@@ -15,24 +15,9 @@ void AppendField(std::string& line, const std::string& field) {
   line += '\t';
 }
 
-void AppendName(std::string& line, const char* prefix, int number) {
-  line += prefix;
-  line += std::to_string(number);
-  line += '\t';
-}
-
 std::string HeaderLine(int layers) {
   std::string line;
-  AppendField(line, "x");
-  AppendField(line, "y");
-  for (int k = 0; k < layers; ++k) {
-    AppendName(line, "v", k);
-    if (k >= 1) AppendName(line, "std_v", k);
-  }
-  for (int k = 0; k + 1 < layers; ++k) {
-    AppendName(line, "d", k);
-    AppendName(line, "std_d", k);
-  }
+  for (const std::string& name : ResultTableColumns(layers)) AppendField(line, name);
   line += '\n';
   return line;
 }
@@ -52,6 +37,23 @@ void AppendDepthFields(std::string& line, const Model& model, int k, int ix, int
 }
 
 }  // namespace
+
+std::vector<std::string> ResultTableColumns(int layers) {
+  std::vector<std::string> names{"x", "y"};
+  auto add = [&names](const char* prefix, int number) {
+    names.emplace_back(prefix);
+    names.back() += std::to_string(number);
+  };
+  for (int k = 0; k < layers; ++k) {
+    add("v", k);
+    if (k >= 1) add("std_v", k);
+  }
+  for (int k = 0; k + 1 < layers; ++k) {
+    add("d", k);
+    add("std_d", k);
+  }
+  return names;
+}
 
 void SaveResults(const std::string& path, const Model& model) {
   OutputFile file(path);

@@ -53,7 +53,7 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
   // higher-numbered tables go now, and those this run does not reach when
   // it ends early go then.
   RemoveIterationTables(names_.TableDirectory(), names_.BaseName(), Iterations() + 1);
-  best_ = BestIterationKeeper{};
+  best_ = BestIterationKeeper{settings_.BestIterationBy};
   int tablesWritten = 0;
   try {
     RunInversion(
@@ -73,6 +73,10 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
     }
     throw;
   }
+  // A run that settled early (ModelChangeTolerance) leaves no older table
+  // beyond its last one.
+  if (tablesWritten < Iterations())
+    RemoveIterationTables(names_.TableDirectory(), names_.BaseName(), tablesWritten + 1);
 }
 
 bool RunSession::WriteBestTable() const {

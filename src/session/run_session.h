@@ -55,8 +55,9 @@ class RunSession {
   // IterationsOfRun: the number of iterations and tables of a whole run.
   int Iterations() const;
 
-  // Keeps the iteration with the lowest misfit in memory (BestIteration);
-  // implied by RunOutputs::BestTable.
+  // Keeps the iteration with the lowest misfit by the settings'
+  // BestIterationBy in memory (BestIteration); implied by
+  // RunOutputs::BestTable.
   void KeepBestIteration() { keepBest_ = true; }
 
   // The checks before a run, in this order: the settings (SettingError),
@@ -69,7 +70,9 @@ class RunSession {
   // Runs the inversion (RunInversion) from model, which holds the model of
   // the last completed iteration afterwards. First removes the tables of an
   // older run beyond this run's count; writes each iteration's table, then
-  // hands the iteration to onIteration. When the run fails or is cancelled,
+  // hands the iteration to onIteration. When the run ends early (it
+  // settled, or onIteration said stop), the tables of an older run after
+  // its last one are removed. When the run fails or is cancelled,
   // the tables after the last one written are removed (so only complete
   // tables of this run stay) and the error is rethrown: InputOutputError,
   // ConversionError, ArithmeticError, RunSizeError, RunCancelled.

@@ -175,7 +175,9 @@ TEST(RunSession, HandsOverEachIterationAfterItsTableIsWritten) {
   });
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(model.IterationNo, 3);
-  const auto& rms = model.RmsHistory;
+  // By default the best iteration is the one whose tabulated model fits best.
+  std::vector<double> rms;
+  for (const IterationMisfit& misfit : model.MisfitHistory) rms.push_back(misfit.Forward.Rms);
   const int best = static_cast<int>(std::min_element(rms.begin(), rms.end()) - rms.begin()) + 1;
   EXPECT_EQ(session.BestIteration().Iteration(), best);
   EXPECT_FALSE(session.WriteBestTable());  // not asked for
