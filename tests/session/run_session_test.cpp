@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/run/inversion_run.h"
 #include "output/result_table.h"
 #include "session/survey_file.h"
 #include "support/fake_host.h"
@@ -227,6 +228,30 @@ TEST(RunSession, FailedTableEndsTheRunAndRemovesLaterTables) {
   EXPECT_EQ(handed, 1);
   EXPECT_TRUE(fs::is_regular_file(dir.File("s_it1.csv")));
   EXPECT_FALSE(fs::exists(dir.File("s_it3.csv")));
+}
+
+}  // namespace
+}  // namespace stratovel
+
+namespace stratovel {
+namespace {
+
+// A run that settles early (ModelChangeTolerance) leaves no table of an
+// older run beyond its own last one.
+TEST(RunSession, ARunThatSettlesEarlyLeavesOnlyItsOwnTables) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  Settings settings = SmallSettings(4);
+  settings.ModelChangeTolerance = 100;  // any second step is smaller than that
+  dir.Write("s_it3.csv", "an older run's table\n");
+  RunSession session(survey, settings, {});
+  session.Check();
+  testing::FakeHost host;
+  Model model;
+  session.Run(host, model, [](const Model&) { return true; });
+  ASSERT_EQ(model.IterationNo, 2);
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv"}));
+  EXPECT_EQ(host.statusTexts.back(), SettledReport(model));
 }
 
 }  // namespace

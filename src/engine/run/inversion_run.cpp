@@ -23,6 +23,10 @@
 namespace stratovel {
 namespace {
 
+// A tabulated misfit grows when it exceeds the previous one by more than
+// this share; below it the difference is rounding.
+constexpr double kMisfitGrowth = 1e-9;
+
 // Floating-point faults of our own arithmetic end the run instead of letting
 // NaN or Inf travel into the model.
 class FloatingPointGuard {
@@ -208,7 +212,8 @@ void Run(const Survey& survey, const Settings& settings,
       const double before = work.MisfitHistory.back().Forward.Rms;
       const std::vector<double> full = work.Solution;
       double share = 1.0;
-      while (misfit.Forward.Rms > before && misfit.StepHalvings < Settings::MaxStepHalvings) {
+      while (misfit.Forward.Rms > before * (1 + kMisfitGrowth) &&
+             misfit.StepHalvings < Settings::MaxStepHalvings) {
         share /= 2;
         for (std::size_t p = 0; p < full.size(); ++p)
           work.Solution[p] = previous[p] + share * (full[p] - previous[p]);
