@@ -6,7 +6,8 @@
 ##
 ## MatA.csv   header "U<TAB>R<TAB>H<TAB>A" (unknowns, equations, thickness
 ##            unknowns, arrivals), then R lines of U coefficients, each
-##            followed by a TAB.
+##            followed by a TAB. A source tied to a receiver (the setting
+##            StationTieDistance) has no thickness columns of its own.
 ## VectB.csv  R, then one data value per line.
 ## LAMBDA     the regularisation: 0 for minimum-norm truncated least squares,
 ##            otherwise the Tikhonov damping parameter.

@@ -23,7 +23,7 @@ JOBS="$(nproc)"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
-CORE_TESTS="test_common test_survey test_engine test_output test_session test_batch"
+CORE_TESTS="test_common test_survey test_engine test_output test_session test_records test_batch"
 
 step_started=0
 step_name=""
@@ -52,7 +52,7 @@ gate_format() {
 gate_warnings() {
   begin "warnings (src/ with -Wall -Wextra -Wshadow -Wconversion -Werror)"
   cmake -S . -B build-warnings -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_STRICT_WARNINGS=ON
-  src_targets="stratovel_core stratovel_batch_lib stratovel-batch"
+  src_targets="stratovel_core stratovel_records stratovel_batch_lib stratovel-batch"
   if grep -q '^STRATOVEL_GUI:BOOL=ON' build-warnings/CMakeCache.txt; then
     src_targets="$src_targets stratovel_ui stratovel"
   fi

@@ -8,10 +8,11 @@
 #   engine/physics  common survey engine/solver
 #   engine/run      common survey engine/solver engine/physics
 #   output          common survey
+#   records         common survey
 #   session         common survey engine output
-#   batch           common survey engine output session
+#   batch           common survey engine output session records
 #   batch_mpi       common survey engine output session batch
-#   ui              common survey engine output session
+#   ui              common survey engine output session records
 #
 # Prints every include that goes the wrong way and exits 1 if there is one.
 #   sh tools/check_include_layers.sh [SOURCE-ROOT]   (default: src/ beside tools/)
@@ -26,16 +27,17 @@ allowed() {
     engine/physics) echo "common survey engine/solver engine/physics" ;;
     engine/run) echo "common survey engine/solver engine/physics engine/run" ;;
     output) echo "common survey output" ;;
+    records) echo "common survey records" ;;
     session) echo "common survey engine output session" ;;
-    batch) echo "common survey engine output session batch" ;;
+    batch) echo "common survey engine output session records batch" ;;
     batch_mpi) echo "common survey engine output session batch batch_mpi" ;;
-    ui) echo "common survey engine output session ui" ;;
+    ui) echo "common survey engine output session records ui" ;;
     *) echo "" ;;
   esac
 }
 
 status=0
-for dir in common survey engine/solver engine/physics engine/run output session batch batch_mpi ui; do
+for dir in common survey engine/solver engine/physics engine/run output records session batch batch_mpi ui; do
   [ -d "$src/$dir" ] || continue
   ok="$(allowed "$dir")"
   for file in $(find "$src/$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sort); do

@@ -53,9 +53,9 @@ std::string IterationTables::PathOf(int iteration) const {
   return (std::filesystem::path(directory_) / name).string();
 }
 
-std::string IterationTables::Write(const Model& model) const {
+std::string IterationTables::Write(const Model& model, bool flagColumns) const {
   const std::string path = PathOf(model.IterationNo);
-  SaveResults(path, model);
+  SaveResults(path, model, flagColumns);
   return path;
 }
 

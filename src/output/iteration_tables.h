@@ -21,9 +21,10 @@ class IterationTables {
   // The table of iteration `iteration` (1-based).
   std::string PathOf(int iteration) const;
 
-  // Writes the table of the model's last completed iteration and returns its
-  // path. Throws InputOutputError naming the file.
-  std::string Write(const Model& model) const;
+  // Writes the table of the model's last completed iteration (with the flag
+  // columns when asked, result_table.h) and returns its path. Throws
+  // InputOutputError naming the file.
+  std::string Write(const Model& model, bool flagColumns = false) const;
 
  private:
   std::string directory_;

@@ -1,11 +1,13 @@
 #include "output/result_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/format_real.h"
 #include "common/output_file.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -15,9 +17,10 @@ void AppendField(std::string& line, const std::string& field) {
   line += '\t';
 }
 
-std::string HeaderLine(int layers) {
+std::string HeaderLine(int layers, bool flagColumns) {
   std::string line;
-  for (const std::string& name : ResultTableColumns(layers)) AppendField(line, name);
+  for (const std::string& name : ResultTableColumns(layers, flagColumns))
+    AppendField(line, name);
   line += '\n';
   return line;
 }
@@ -36,9 +39,13 @@ void AppendDepthFields(std::string& line, const Model& model, int k, int ix, int
   }
 }
 
+void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
+  AppendField(line, std::to_string(flag ? FlagCode(*flag) : -1));
+}
+
 }  // namespace
 
-std::vector<std::string> ResultTableColumns(int layers) {
+std::vector<std::string> ResultTableColumns(int layers, bool flagColumns) {
   std::vector<std::string> names{"x", "y"};
   auto add = [&names](const char* prefix, int number) {
     names.emplace_back(prefix);
@@ -52,10 +59,14 @@ std::vector<std::string> ResultTableColumns(int layers) {
     add("d", k);
     add("std_d", k);
   }
+  if (flagColumns) {
+    for (int k = 1; k < layers; ++k) add("flag_v", k);
+    for (int k = 0; k + 1 < layers; ++k) add("flag_d", k);
+  }
   return names;
 }
 
-void SaveResults(const std::string& path, const Model& model) {
+void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
   OutputFile file(path);
 
   const int layers = model.LayerCount;
@@ -64,7 +75,7 @@ void SaveResults(const std::string& path, const Model& model) {
   const int nx = std::min(model.GridNX, model.Velocity.NX());
   const int ny = std::min(model.GridNY, model.Velocity.NY());
 
-  file.Write(HeaderLine(layers));
+  file.Write(HeaderLine(layers, flagColumns));
   std::string line;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
@@ -76,6 +87,10 @@ void SaveResults(const std::string& path, const Model& model) {
         if (k >= 1) AppendField(line, FormatReal(model.VelocityStd.At(k, ix, iy)));
       }
       for (int k = 0; k + 1 < layers; ++k) AppendDepthFields(line, model, k, ix, iy);
+      if (flagColumns) {
+        for (int k = 1; k < layers; ++k) AppendFlag(line, VelocityFlag(model, k, ix, iy));
+        for (int k = 0; k + 1 < layers; ++k) AppendFlag(line, ThicknessFlag(model, k, ix, iy));
+      }
       line += '\n';
       file.Write(line);
     }

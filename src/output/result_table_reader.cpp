@@ -1,5 +1,6 @@
 #include "output/result_table_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,18 +56,30 @@ Model ReadResultTable(const std::string& path, double spacingOfSingleNode) {
   const std::optional<std::string_view> header = lines.Next();
   if (!header) throw InputOutputError("Invalid result table \"" + path + "\": the file is empty");
   const std::vector<std::string_view> names = Fields(*header);
-  // 3 + 4·(layers - 1) columns.
-  const int layers = names.size() >= 3 && (names.size() - 3) % 4 == 0
-                         ? static_cast<int>((names.size() - 3) / 4) + 1
-                         : 0;
-  const std::vector<std::string> expected = ResultTableColumns(layers > 0 ? layers : 1);
-  if (layers == 0 || names.size() != expected.size())
+  // 3 + 4·(layers - 1) columns, and with flag columns 2·(layers - 1) more.
+  int layers = 0;
+  bool flagColumns = false;
+  for (const bool flags : {false, true}) {
+    const std::size_t perLayer = flags ? 6 : 4;
+    if (names.size() < 3 || (names.size() - 3) % perLayer != 0) continue;
+    const int candidate = static_cast<int>((names.size() - 3) / perLayer) + 1;
+    const std::vector<std::string> columns = ResultTableColumns(candidate, flags);
+    if (std::equal(names.begin(), names.end(), columns.begin(), columns.end())) {
+      layers = candidate;
+      flagColumns = flags;
+      break;
+    }
+  }
+  const std::vector<std::string> expected =
+      ResultTableColumns(layers > 0 ? layers : std::max<int>(1, static_cast<int>((names.size() + 1) / 4)), flagColumns);
+  if (layers == 0) {
+    for (std::size_t k = 0; k < names.size() && k < expected.size(); ++k)
+      if (names[k] != expected[k])
+        Fail(path, 1,
+             "column " + std::to_string(k + 1) + " is " + QuoteToken(names[k]) + ", not \"" +
+                 expected[k] + "\"");
     Fail(path, 1, "the header is not that of a result table (x y v0 v1 std_v1 ... d0 std_d0 ...)");
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (names[k] != expected[k])
-      Fail(path, 1,
-           "column " + std::to_string(k + 1) + " is " + QuoteToken(names[k]) + ", not \"" +
-               expected[k] + "\"");
+  }
 
   std::vector<std::vector<double>> rows;
   std::vector<long long> lineOf;

@@ -5,7 +5,8 @@
 // the model can be forward-modelled against a survey
 // (engine/physics/forward_model.h).
 //
-// The header must be the columns of a table of some number of layers; the
+// The header must be the columns of a table of some number of layers, with
+// or without the flag columns (which are read past); the
 // lines one per node, x outer and y inner, on a regular grid starting at the
 // first line's x, y. The grid spacing is the table's node spacing (rounded
 // to 12 significant digits, which undoes the 15 digits of the numbers);

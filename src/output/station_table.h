@@ -10,7 +10,8 @@
 // (B = boundaries), then one line per station: kind "source" or
 // "receiver", its number (1-based, sources in file order, receivers by
 // receiver number), position and elevation, and per boundary its thickness
-// and deviation. Lengths in file distance units, numbers by FormatReal; a
+// and deviation. A source tied to a receiver shares its thicknesses and
+// has no line of its own. Lengths in file distance units, numbers by FormatReal; a
 // thickness solved negative is -1, as in the result table; z is left empty
 // for a survey without elevations.
 // Throws InputOutputError naming the file when it cannot be written.

@@ -59,7 +59,7 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
     RunInversion(
         survey_, settings_, knownRows_, host, model,
         [&](const Model& completed) {
-          names_.Tables().Write(completed);
+          names_.Tables().Write(completed, settings_.TableFlagColumns);
           tablesWritten = completed.IterationNo;
           if (keepBest_) best_.Offer(completed);
           return onIteration(completed);
@@ -80,7 +80,7 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
 }
 
 bool RunSession::WriteBestTable() const {
-  return names_.Outputs().BestTable && best_.Write(names_.BestTable());
+  return names_.Outputs().BestTable && best_.Write(names_.BestTable(), settings_.TableFlagColumns);
 }
 
 std::vector<std::string> RunSession::Export(const Model& model, ExportFormat format) const {

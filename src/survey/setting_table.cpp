@@ -223,6 +223,16 @@ constexpr SettingDescription kTable[] = {
                 "refracted picks: the solved system over the refracted picks;\n"
                 "printed RMS: the Iteration N, RMS figure."},
      .Help = "which misfit chooses the iteration that --keep best writes:"},
+    {STRATOVEL_SETTING(TableFlagColumns), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbTableFlagColumns",
+                "Flag columns in the result tables",
+                "Adds a column flag_v<k> and flag_d<k> after the usual columns of\n"
+                "every result table: 0 data, 1 prior only, 2 outside the velocity\n"
+                "bounds, 3 not faster than the layer above, 4 no coverage,\n"
+                "-1 no value. Readers of the usual columns need it off."},
+     .Help = "write a flag column per value after the usual columns of the result tables (0 "
+             "data, 1 prior only, 2 outside the velocity bounds, 3 not faster than the layer "
+             "above, 4 no coverage, -1 no value)"},
     {STRATOVEL_SETTING(RegularizationTerm), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::HiddenTextField, "eRegClen",
                 "Regularizacni clen:", nullptr},
@@ -263,6 +273,28 @@ constexpr SettingDescription kTable[] = {
                 "Uncertainity of the depth estimate:",
                 "Use the same units as in the Depth estimate field.", 0, 1000000, 1, 2},
      .Help = "standard deviation of the a-priori thickness"},
+    {STRATOVEL_SETTING(StationTieDistance), .Range = AtLeast(0), .Choices = {},
+     .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seStationTie",
+                "Station tie distance:",
+                "A source whose nearest receiver lies within this distance\n"
+                "has the same layer thicknesses as that receiver (one value\n"
+                "for both). Set it a little above the distance at which shots\n"
+                "stand from their geophones. 0: every source has its own.",
+                0, 100000, 0.1, 2},
+     .Help = "a source whose nearest receiver lies within this distance shares that "
+             "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},
+    {STRATOVEL_SETTING(PriorOnlyDeviationRatio), .Range = GreaterThan(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "sePriorOnlyRatio",
+                "Prior-only deviation share:",
+                "A velocity or thickness whose standard deviation after the run\n"
+                "is above this share of the a-priori deviation is flagged as\n"
+                "repeating the prior: the data hardly determine it.\n"
+                "1 or more: never flagged for its deviation.",
+                0.01, 10, 0.05, 2},
+     .Help = "a value whose posterior deviation is above this share of its a-priori "
+             "deviation is flagged as repeating the prior (maps, exports, flag columns); 1 or "
+             "more flags none for its deviation"},
     {STRATOVEL_SETTING(SvdTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eTol",
                 "The smallest singular value allowed in SVD:", nullptr},

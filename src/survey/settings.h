@@ -79,8 +79,16 @@ struct Settings {
   // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.
   // Written into exported GIS files.
   std::string CoordinateSystem;
+  // A value whose posterior deviation is above this share of its a-priori
+  // deviation is flagged as repeating the prior (value_flags.h).
+  double PriorOnlyDeviationRatio = 0.9;
+  // The result tables get a flag column per value after their usual columns.
+  bool TableFlagColumns = false;
   SolverRouteChoice SolverRoute = SolverRouteChoice::Auto;
   double ScriptTimeoutSeconds = 0.0;  // limit of each solver script call; 0 = none
+  // A source whose nearest receiver lies within this distance (file units)
+  // shares that receiver's thickness unknowns; 0: every source has its own.
+  double StationTieDistance = 0.0;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

@@ -45,6 +45,7 @@
 #include "ui/configure_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
+#include "ui/gather_page.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
 #include "ui/run_worker.h"
@@ -133,6 +134,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildMenus();
   BuildPanels();
   BuildPicksPage();
+  BuildGatherPage();
   frmMainCreate();
   UpdateCommands();
 
@@ -343,6 +345,7 @@ void TfrmMain::UpdateCommands() {
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miAssignLayers->setEnabled(surveyLoaded_ && !running_);
+  miOpenRecords->setEnabled(!running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -463,7 +466,7 @@ void TfrmMain::SaveModelAs(const Model& model) {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   RunCommand([&] {
     BusyCursor busy;
-    SaveResults(LocalPath(path), model);
+    SaveResults(LocalPath(path), model, settings_.TableFlagColumns);
   });
 }
 
@@ -727,6 +730,7 @@ void TfrmMain::IterationCompleted(const Model& model) {
   tsModel->ShowModel(model);
   tsFit->ShowModel(model);
   tsPicks->ShowModel(model);
+  tsGathers->ShowModel(model);
   OnResultsStale(tsPicks->ResultsStale());
   resultAvailable_ = true;
   UpdateCommands();
@@ -754,6 +758,24 @@ void TfrmMain::BuildPicksPage() {
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   connect(tsPicks, &PicksPage::resultsStaleChanged, this, &TfrmMain::OnResultsStale);
   connect(tsPicks, &PicksPage::sgtTimeUnitChosen, this, &TfrmMain::RememberSgtTimeUnit);
+}
+
+// The "Gathers" page, where shot records are seen and picked, and File >
+// Open shot records.
+void TfrmMain::BuildGatherPage() {
+  tsGathers = new GatherPage(*dialogs_);
+  tsGathers->setObjectName(QStringLiteral("tsGathers"));
+  pcKnown->insertTab(pcKnown->indexOf(tsPicks), tsGathers, QStringLiteral("Gathers"));
+  pcKnown->setCurrentWidget(tsKnownVel);
+  miOpenRecords = new QAction(QStringLiteral("Open shot &records..."), this);
+  miOpenRecords->setObjectName(QStringLiteral("miOpenRecords"));
+  miFile->insertAction(miRecent->menuAction(), miOpenRecords);
+  connect(miOpenRecords, &QAction::triggered, this, [this] {
+    if (running_) return;
+    if (tsGathers->OpenRecordsCommand()) pcKnown->setCurrentWidget(tsGathers);
+  });
+  connect(tsGathers, &GatherPage::statusText, this,
+          [this](const QString& text) { SetStatusText(text.toStdString()); });
 }
 
 void TfrmMain::UpdateCaption() {

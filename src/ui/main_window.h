@@ -44,6 +44,7 @@ namespace stratovel {
 
 class BusyCursor;
 class FitPage;
+class GatherPage;
 class SessionStore;
 class PicksPage;
 class RunWorker;
@@ -116,6 +117,7 @@ class TfrmMain : public QMainWindow {
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
+  void BuildGatherPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
 
@@ -168,6 +170,8 @@ class TfrmMain : public QMainWindow {
   ModelMapPage* tsModel;
   FitPage* tsFit;
   PicksPage* tsPicks;
+  GatherPage* tsGathers;
+  QAction* miOpenRecords;
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;

@@ -31,8 +31,11 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
                                                  const StationElevations& elevations) {
   const int sources = static_cast<int>(model.Sources.size());
   const int receivers = static_cast<int>(model.Receivers.size());
-  const UnknownLayout layout(model.LayerCount, sources, receivers, model.GridNX * model.GridNY);
   std::vector<StationThickness> stations;
+  if (!model.SourceTies.empty() && model.SourceTies.size() != static_cast<std::size_t>(sources))
+    return stations;
+  const UnknownLayout layout(model.LayerCount, sources, receivers, model.GridNX * model.GridNY,
+                             model.SourceTies);
   if (!model.HasResult() ||
       model.Solution.size() != static_cast<std::size_t>(layout.UnknownCount()) ||
       model.SolutionStd.size() != model.Solution.size())
@@ -53,8 +56,11 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
     }
     stations.push_back(std::move(station));
   };
+  // A tied source and its receiver are one station: the receiver's line
+  // holds their thickness.
   for (int s = 0; s < sources; ++s)
-    add(StationKind::Source, s, model.Sources[static_cast<std::size_t>(s)], elevations.Sources);
+    if (layout.TiedReceiver(s) < 0)
+      add(StationKind::Source, s, model.Sources[static_cast<std::size_t>(s)], elevations.Sources);
   for (int r = 0; r < receivers; ++r)
     add(StationKind::Receiver, r, model.Receivers[static_cast<std::size_t>(r)],
         elevations.Receivers);

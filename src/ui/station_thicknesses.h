@@ -22,7 +22,9 @@ struct StationElevations {
 StationElevations ElevationsOfStations(const Survey& survey);
 
 // Sources first, then receivers; empty when the model holds no solution of
-// its own layout (no completed iteration).
+// its own layout (no completed iteration). A source tied to a receiver
+// (StationTieDistance) has no line of its own: it shares the receiver's
+// thicknesses, which the receiver's line holds.
 std::vector<StationThickness> StationThicknesses(const Model& model,
                                                  const StationElevations& elevations);
 

@@ -33,6 +33,7 @@
 #include "ui/model_map_page.h"
 #include "ui/session_store.h"
 #include "ui/startup.h"
+#include "ui/station_thicknesses.h"
 
 using stratovel::Model;
 using stratovel::TfrmMain;
@@ -735,6 +736,31 @@ class MainWindowTest : public QObject {
       ++compared;
     }
     QVERIFY(compared > 20);
+  }
+
+  // A source tied to a receiver shares its thickness: the station table
+  // writes it once, on the receiver's line. Two layers, sources 0 (tied to
+  // the receiver) and 1, one receiver, one cell: unknowns s1, r0, cell.
+  void tiedStationWrittenOnce() {
+    Model model;
+    model.LayerCount = 2;
+    model.GridNX = model.GridNY = 1;
+    model.GridSpacing = 10;
+    model.IterationNo = 1;
+    model.Sources = {{1, 0}, {5, 5}};
+    model.Receivers = {{0, 0}};
+    model.SourceTies = {0, -1};
+    model.Solution = {0.3, 0.8, 0.4};
+    model.SolutionStd = {0.01, 0.02, 0.03};
+    const std::vector<stratovel::StationThickness> stations =
+        stratovel::StationThicknesses(model, {});
+    QCOMPARE(stations.size(), std::size_t{2});
+    QCOMPARE(stations[0].Kind, stratovel::StationKind::Source);
+    QCOMPARE(stations[0].Number, 2);
+    QCOMPARE(stations[0].Thickness, std::vector<double>{3.0});
+    QCOMPARE(stations[1].Kind, stratovel::StationKind::Receiver);
+    QCOMPARE(stations[1].Thickness, std::vector<double>{8.0});
+    QCOMPARE(stations[1].ThicknessStd, std::vector<double>{0.2});
   }
 
   // The map's display choices on the "Model" page come back in the next

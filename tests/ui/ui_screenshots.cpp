@@ -21,8 +21,11 @@
 #include <memory>
 
 #include "fake_dialogs.h"
+#include "records/shot_record.h"
+#include "survey/sgt_file.h"
 #include "survey_fixture.h"
 #include "ui/fit_page.h"
+#include "ui/gather_page.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
@@ -169,12 +172,62 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
   return ok;
 }
 
+// The "Gathers" page on the field line's first shot with the picks a person
+// made on it (from its .sgt file, matched to the traces by their source and
+// receiver positions).
+bool SaveGatherPage(const QString& out) {
+  const QString records =
+      QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02");
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->recordNames = QStringList{records + QStringLiteral("/1.dat")};
+  window.findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+  auto* page = window.findChild<stratovel::GatherPage*>(QStringLiteral("tsGathers"));
+  if (!page || page->GatherCount() == 0) {
+    std::printf("FAILED to open the field record\n");
+    return false;
+  }
+  const QString sgt =
+      QStringLiteral("/work/shared/records/field_example_02/picks/field_example_02.sgt");
+  std::vector<stratovel::GatherPicks> picks(1);
+  try {
+    const stratovel::Survey person = stratovel::ReadSgtFile(sgt.toStdString());
+    const stratovel::ShotGather& gather = page->Gather(0);
+    picks[0].PerTrace.resize(gather.Traces.size());
+    for (std::size_t i = 0; i < person.TimeData.size(); ++i) {
+      const stratovel::TCoord& s =
+          person.SourceXY[static_cast<std::size_t>(person.TimeData[i].Source)];
+      for (std::size_t t = 0; t < gather.Traces.size(); ++t) {
+        const stratovel::RecordTrace& trace = gather.Traces[t];
+        if (std::abs(trace.Source.X - s.X) > 0.01 ||
+            std::abs(trace.Receiver.X - person.ReceiverXY[i].X) > 0.01)
+          continue;
+        picks[0].PerTrace[t] =
+            stratovel::TracePick{person.RawTime[i], 0.5, stratovel::PickOrigin::Manual};
+      }
+    }
+  } catch (const std::exception& error) {
+    std::printf("no picks: %s\n", error.what());
+  }
+  std::vector<stratovel::ShotGather> gathers = page->Gathers();
+  page->SetGathers(std::move(gathers), std::move(picks));
+  window.findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page);
+  page->SetCurrentTrace(8);
+  return Save(window, out + QStringLiteral("/gather.png"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QDir().mkpath(out);
+
+  if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("gathers"))
+    return SaveGatherPage(out) ? 0 : 1;
 
   QTemporaryDir data;
   const QString survey = data.filePath(QStringLiteral("line1.csv"));
@@ -225,5 +278,6 @@ int main(int argc, char* argv[]) {
   ok = SaveLineMaps(out, data.path()) && ok;
   ok = SaveResultPages(out, data.path()) && ok;
   ok = SavePicksPage(out, data.path()) && ok;
+  ok = SaveGatherPage(out) && ok;
   return ok ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 #include "engine/physics/delay_time_problem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/physics/forward_model.h"
+#include "engine/physics/station_ties.h"
 #include "survey/known_velocity_row.h"
 #include "survey/survey_elevations.h"
 
@@ -65,10 +67,23 @@ double ThicknessOrNone(double value) {
   return value < 0 ? -1.0 : value;
 }
 
+// The geometry with the sources tied to receivers within the tie distance
+// (file units, receivers at the position of their first record).
+RunGeometry TiedGeometry(const Survey& survey, const Settings& settings) {
+  RunGeometry geometry = BuildRunGeometry(survey, settings.GridSpacing);
+  if (!(settings.StationTieDistance > 0.0)) return geometry;
+  std::vector<TCoord> receivers;
+  for (int record : FirstRecordOfReceivers(geometry))
+    receivers.push_back(survey.ReceiverXY[static_cast<std::size_t>(record)]);
+  geometry.SourceTies =
+      TieSourcesToReceivers(survey.SourceXY, receivers, settings.StationTieDistance);
+  return geometry;
+}
+
 }  // namespace
 
 DelayTimeProblem::DelayTimeProblem(const Survey& survey, const Settings& settings)
-    : geometry_(BuildRunGeometry(survey, settings.GridSpacing)),
+    : geometry_(TiedGeometry(survey, settings)),
       layout_(LayoutFor(geometry_)),
       firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)),
       physical_(settings.LayerEquations == LayerEquationKind::Physical) {}
@@ -101,6 +116,11 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.Depth.Fill(-1.0);
   model.KnownCell.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0);
   model.CurrentRegularization = settings.RegularizationTerm;
+  // The external script solves without the a-priori deviations.
+  model.Priors = settings.UseOctaveScript
+                     ? ValuePriors{}
+                     : ValuePriors{settings.VelocityUncertainty, settings.DepthUncertainty,
+                                   settings.PriorOnlyDeviationRatio};
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
@@ -111,6 +131,7 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
 
   SetGroundSurface(model, GroundPoints(survey));
   RecordSurveyPicks(survey, model);
+  model.SourceTies = layout_.HasTies() ? layout_.SourceTies() : std::vector<int>{};
 }
 
 void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) const {
@@ -129,9 +150,11 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
     model.DepthStd.At(plane, cell.IX, cell.IY) = deviation[k];
   };
 
+  // A tied source's thickness is written once, at its receiver.
   for (int j = 0; j < layout.Planes(); ++j)
     for (int s = 0; s < layout.Sources(); ++s)
-      put(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
+      if (layout.TiedReceiver(s) < 0)
+        put(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
   for (int j = 0; j < layout.Planes(); ++j)
     for (int r = 0; r < layout.Receivers(); ++r) {
       const auto record =
@@ -176,7 +199,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordSeparation(system, model);
-  RecordCoverageOnGrid(model);
+  RecordCoverageOnGrid(reached, model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -232,32 +255,45 @@ void DelayTimeProblem::RecordSeparation(const SparseSystem& system, Model& model
   const auto sumSize = static_cast<std::size_t>(planes) * static_cast<std::size_t>(planes);
   std::vector<double> sums(static_cast<std::size_t>(nodes) * sumSize, 0.0);
   std::vector<char> seen(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(planes), 0);
-  std::vector<double> row(static_cast<std::size_t>(planes));
+  // An arrival's delay entries fall on at most two nodes (one when its
+  // source is tied to its receiver); a node is the owner of the unknown:
+  // source n, or receiver n - sources.
+  struct End {
+    int Node = -1, Used = 0;
+    bool NonZero = false;
+    std::vector<double> Row;
+  };
+  std::array<End, 2> ends;
+  for (End& end : ends) end.Row.resize(static_cast<std::size_t>(planes));
   for (int i = 0; i < system.ArrivalCount; ++i) {
     if (!informative[static_cast<std::size_t>(i)]) continue;
-    for (int end = 0; end < 2; ++end) {
-      int node = -1, used = 0;
-      std::fill(row.begin(), row.end(), 0.0);
-      bool nonZero = false;
-      for (std::int64_t e = system.RowStart[static_cast<std::size_t>(i)];
-           e < system.RowStart[static_cast<std::size_t>(i) + 1]; ++e) {
-        const int unknown = system.Column[static_cast<std::size_t>(e)];
-        if (unknown >= thicknesses) break;
-        const UnknownPlace place = layout.PlaceOf(unknown);
-        const bool atSource = place.Kind == UnknownKind::SourceThickness;
-        if (atSource != (end == 0)) continue;
-        node = atSource ? place.Index : sources + place.Index;
-        used = std::max(used, place.Plane + 1);
-        const double value = system.Value[static_cast<std::size_t>(e)];
-        row[static_cast<std::size_t>(place.Plane)] = value;
-        nonZero = nonZero || value != 0.0;
-      }
-      if (node < 0 || !nonZero) continue;
-      const auto g = static_cast<std::size_t>(root(node));
-      const auto k = static_cast<std::size_t>(used - 1);
+    for (End& end : ends) {
+      end.Node = -1;
+      end.Used = 0;
+      end.NonZero = false;
+      std::fill(end.Row.begin(), end.Row.end(), 0.0);
+    }
+    for (std::int64_t e = system.RowStart[static_cast<std::size_t>(i)];
+         e < system.RowStart[static_cast<std::size_t>(i) + 1]; ++e) {
+      const int unknown = system.Column[static_cast<std::size_t>(e)];
+      if (unknown >= thicknesses) break;
+      const UnknownPlace place = layout.PlaceOf(unknown);
+      const int node =
+          place.Kind == UnknownKind::SourceThickness ? place.Index : sources + place.Index;
+      End& end = ends[0].Node < 0 || ends[0].Node == node ? ends[0] : ends[1];
+      end.Node = node;
+      end.Used = std::max(end.Used, place.Plane + 1);
+      const double value = system.Value[static_cast<std::size_t>(e)];
+      end.Row[static_cast<std::size_t>(place.Plane)] = value;
+      end.NonZero = end.NonZero || value != 0.0;
+    }
+    for (const End& end : ends) {
+      if (end.Node < 0 || !end.NonZero) continue;
+      const auto g = static_cast<std::size_t>(root(end.Node));
+      const auto k = static_cast<std::size_t>(end.Used - 1);
       if (seen[g * static_cast<std::size_t>(planes) + k]) continue;
       seen[g * static_cast<std::size_t>(planes) + k] = 1;
-      std::copy(row.begin(), row.end(),
+      std::copy(end.Row.begin(), end.Row.end(),
                 sums.begin() + static_cast<std::ptrdiff_t>(g * sumSize + k * planes));
     }
   }
@@ -296,6 +332,7 @@ void DelayTimeProblem::RecordSeparation(const SparseSystem& system, Model& model
   }
   for (int j = 0; j < planes; ++j)
     for (int n = 0; n < nodes; ++n) {
+      if (n < sources && layout.TiedReceiver(n) >= 0) continue;  // the receiver's unknown
       const int unknown =
           n < sources ? layout.SourceThickness(j, n) : layout.ReceiverThickness(j, n - sources);
       model.ThicknessSeparated[static_cast<std::size_t>(unknown)] =
@@ -311,12 +348,13 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
 }
 
-void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
+void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const {
   const UnknownLayout& layout = Layout();
   const int nx = geometry_.GridNX, ny = geometry_.GridNY;
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.RayLengthPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.DelayEquationsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.DelayTermsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
   model.SeparatedPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
   auto count = [&](int unknown) {
     return static_cast<double>(model.EquationsPerUnknown[static_cast<std::size_t>(unknown)]);
@@ -324,6 +362,8 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   auto addDelay = [&](int plane, const TCoord& point, int unknown) {
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
+    model.DelayTermsPerNode.At(plane, cell.IX, cell.IY) +=
+        static_cast<double>(reached[static_cast<std::size_t>(unknown)]);
     model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
         model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };
@@ -337,7 +377,9 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
       }
     }
     for (int s = 0; s < layout.Sources(); ++s)
-      addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
+      if (layout.TiedReceiver(s) < 0)
+        addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)],
+                 layout.SourceThickness(j, s));
     for (int r = 0; r < layout.Receivers(); ++r) {
       const auto record =
           static_cast<std::size_t>(firstRecordOfReceiver_[static_cast<std::size_t>(r)]);

@@ -38,6 +38,9 @@ struct RunGeometry {
   std::vector<TCoord> ReceiverGrid;  // ReceiverXY / GridSpacing, one per arrival record
   TTimeData TimeData;                // the survey's records with Time = RawTime / GridSpacing
   TOdpGf SourceReceiverPairs;
+  // Per source the receiver whose thicknesses it shares, or -1; empty: no
+  // ties (station_ties.h). BuildRunGeometry leaves it empty.
+  std::vector<int> SourceTies;
   double GridXMin = 0.0, GridYMin = 0.0, GridXMax = 0.0, GridYMax = 0.0;  // grid units
   int GridNX = 0, GridNY = 0;
   int LayerCount = 0, SourceCount = 0, ReceiverCount = 0, ArrivalCount = 0;

@@ -100,7 +100,7 @@ class SilentHost : public Host {
 
 UnknownLayout LayoutFor(const RunGeometry& geometry) {
   return UnknownLayout(geometry.LayerCount, geometry.SourceCount, geometry.ReceiverCount,
-                       geometry.CellCount());
+                       geometry.CellCount(), geometry.SourceTies);
 }
 
 SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settings,
@@ -112,6 +112,11 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
       physical_(settings.LayerEquations == LayerEquationKind::Physical),
       id_(NextLayoutId()),
       pairs_(geometry.SourceReceiverPairs) {
+  // A source tied to the receiver it stands on has that receiver's unknowns:
+  // its pair equation would say 0 = 0.
+  std::erase_if(pairs_, [this](const TOdpRecord& pair) {
+    return unknowns_.TiedReceiver(pair.Source) == pair.Receiver;
+  });
   equationCount_ = static_cast<int>(CheckedCount(
       static_cast<std::int64_t>(geometry.ArrivalCount) + PairEquationCount() + knownRows.size(),
       "equations"));
@@ -130,6 +135,11 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
     a.Receiver = record.Receiver;
     a.Layer = std::clamp(record.Layer, 0, layerCount_);
     a.Time = record.Time;
+    const int tie = unknowns_.TiedReceiver(a.Source);
+    if (tie >= 0)
+      a.Order = tie == a.Receiver  ? Arrival::Ends::Shared
+                : tie < a.Receiver ? Arrival::Ends::TiedBelow
+                                   : Arrival::Ends::TiedAbove;
     const TCoord& source = geometry.SourceGrid[static_cast<std::size_t>(a.Source)];
     const TCoord& receiver = geometry.ReceiverGrid[static_cast<std::size_t>(record.FirstRecord)];
     a.SourceCell = cellIndex(source);
@@ -225,7 +235,7 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
   const int arrivalCount = static_cast<int>(arrivals_.size());
   std::int64_t bound = pathBound_ + static_cast<std::int64_t>(pairs_.size()) * 2 * planes +
                        static_cast<std::int64_t>(known_.size());
-  for (const Arrival& a : arrivals_) bound += 2 * std::max(a.Layer - 1, 0);
+  for (const Arrival& a : arrivals_) bound += a.ThicknessEntries();
 
   out = SparseSystem{};
   out.UnknownCount = unknowns_.UnknownCount();
@@ -256,8 +266,14 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
                   host, segments);
     CollectPath(segments, numericZero_, unknowns_.Cells(), gridNX_, path, alongRay);
     const int used = a.Layer - 1;  // planes 0..L-2
-    for (int j = 0; j < used; ++j) put(unknowns_.SourceThickness(j, a.Source), 0.0);
-    for (int j = 0; j < used; ++j) put(unknowns_.ReceiverThickness(j, a.Receiver), 0.0);
+    const std::size_t first = out.Column.size();
+    for (int e = 0; e < a.ThicknessEntries(); ++e) put(0, 0.0);
+    for (int j = 0; j < used; ++j) {
+      out.Column[first + static_cast<std::size_t>(a.SourceEntry(j))] =
+          unknowns_.SourceThickness(j, a.Source);
+      out.Column[first + static_cast<std::size_t>(a.ReceiverEntry(j))] =
+          unknowns_.ReceiverThickness(j, a.Receiver);
+    }
     // The refractor's own slowness always; with the earlier equations also
     // every plane above it.
     for (int j = physical_ ? used - 1 : 0; j < used; ++j)
@@ -295,12 +311,18 @@ void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const
     }
     const int used = a.Layer - 1;
     const std::int64_t start = out.RowStart[k];
-    bool nonZero = out.RowStart[k + 1] - start > 2 * used;  // path lengths are never 0
+    // path lengths are never 0
+    bool nonZero = out.RowStart[k + 1] - start > a.ThicknessEntries();
     for (int j = 0; j < used; ++j) {
       const double source = DelayAt(delay, j, used - 1, a.SourceCell);
       const double receiver = DelayAt(delay, j, used - 1, a.ReceiverCell);
-      out.Value[start + j] = source;
-      out.Value[start + used + j] = receiver;
+      if (a.Order == Arrival::Ends::Shared) {
+        // Both ends' delays on the one thickness of the tied station.
+        out.Value[start + j] = source + receiver;
+      } else {
+        out.Value[start + a.SourceEntry(j)] = source;
+        out.Value[start + a.ReceiverEntry(j)] = receiver;
+      }
       nonZero = nonZero || source != 0.0 || receiver != 0.0;
     }
     out.Data[k] = nonZero ? a.Time : 0.0;

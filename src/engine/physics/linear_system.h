@@ -19,6 +19,10 @@
 //   receiver delay the same at the receiver cell;
 //   path           as above, but only in the slowness of plane L-1.
 // For two layers both give the same coefficients wherever 0 < v0 < v1.
+// A source tied to a receiver (station_ties.h) has that receiver's
+// thickness unknowns; an arrival from it at that receiver has one delay
+// entry per plane, the sum of both ends' coefficients, and its pair equation
+// with the receiver it stands on is left out.
 // A source standing on a receiver gives one pair equation with +1 (source)
 // and -1 (receiver) for every plane; with the physical equations it gives one
 // such equation per plane, since a sum over the planes would let one layer
@@ -30,6 +34,7 @@
 // d: an arrival's Time when its equation has an entry, else 0; pairs 0;
 // known rows 1/velocity when the row has its entry, else 0.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +85,46 @@ class SystemBuilder {
     std::int32_t SourceCell = 0;
     std::int32_t ReceiverCell = 0;
     double Time = 0.0;
+    // How the delay entries at the start of the equation are ordered (the
+    // entries of an equation go by ascending unknown):
+    //  - SourceBlock: the source's own unknowns, then the receiver's,
+    //    source j at j and receiver j at used + j;
+    //  - TiedBelow / TiedAbove: the source is tied to a receiver numbered
+    //    below / above this one; both are receiver unknowns, interleaved by
+    //    plane: plane j at 2j and 2j + 1, the lower receiver first;
+    //  - Shared: the source is tied to this receiver; one entry per plane at
+    //    j carries both ends' delays.
+    enum class Ends : std::int8_t { SourceBlock, TiedBelow, TiedAbove, Shared };
+    Ends Order = Ends::SourceBlock;
+    int ThicknessEntries() const {
+      const int used = std::max(Layer - 1, 0);
+      return Order == Ends::Shared ? used : 2 * used;
+    }
+    int SourceEntry(int plane) const {
+      switch (Order) {
+        case Ends::SourceBlock:
+        case Ends::Shared:
+          return plane;
+        case Ends::TiedBelow:
+          return 2 * plane;
+        case Ends::TiedAbove:
+          return 2 * plane + 1;
+      }
+      return plane;
+    }
+    int ReceiverEntry(int plane) const {
+      switch (Order) {
+        case Ends::SourceBlock:
+          return std::max(Layer - 1, 0) + plane;
+        case Ends::Shared:
+          return plane;
+        case Ends::TiedBelow:
+          return 2 * plane + 1;
+        case Ends::TiedAbove:
+          return 2 * plane;
+      }
+      return plane;
+    }
   };
   struct KnownEquation {
     std::int32_t Unknown = -1;  // -1: no entry

@@ -18,10 +18,22 @@
 //   plane   0   |  1   |  0   |  1   |  0   |  1
 // so the thickness of plane 1 under receiver 0 is unknown 6 and the slowness
 // of layer 2 (plane 1) in cell 1 is unknown 11.
+//
+// Station ties (station_ties.h): a source tied to a receiver has no
+// thickness unknowns of its own; SourceThickness gives the receiver's. The
+// source block then numbers only the untied sources, in source order. In the
+// example above with source 1 tied to receiver 0:
+//   index  0 | 1 | 2  3 | 4  5 | 6  7 | 8  9
+//   what   s0| s0| r0 r1| r0 r1| c0 c1| c0 c1
+// and SourceThickness(1, 1) == ReceiverThickness(1, 0) == 4.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -40,14 +52,21 @@ class UnknownLayout {
   UnknownLayout() = default;
 
   // Throws ArithmeticError when the unknowns cannot be numbered with 32-bit
-  // indices. layerCount < 2 gives a layout without unknowns.
-  UnknownLayout(int layerCount, int sources, int receivers, int cells)
+  // indices. layerCount < 2 gives a layout without unknowns. sourceTies:
+  // empty (no ties) or one entry per source, the receiver number it is tied
+  // to or -1 (TieSourcesToReceivers); std::invalid_argument for an entry
+  // outside -1..receivers-1 or a list of another length.
+  UnknownLayout(int layerCount, int sources, int receivers, int cells,
+                std::vector<int> sourceTies = {})
       : planes_(layerCount > 1 ? layerCount - 1 : 0),
         sources_(sources),
         receivers_(receivers),
-        cells_(cells) {
-    const std::int64_t thicknesses =
-        static_cast<std::int64_t>(planes_) * (static_cast<std::int64_t>(sources) + receivers);
+        cells_(cells),
+        untiedSources_(sources),
+        tie_(std::move(sourceTies)) {
+    if (!tie_.empty()) NumberUntiedSources();
+    const std::int64_t thicknesses = static_cast<std::int64_t>(planes_) *
+                                     (static_cast<std::int64_t>(untiedSources_) + receivers);
     const std::int64_t unknowns = thicknesses + static_cast<std::int64_t>(planes_) * cells;
     if (unknowns > std::numeric_limits<std::int32_t>::max())
       throw ArithmeticError("Overflow: the system has too many unknowns.");
@@ -62,18 +81,35 @@ class UnknownLayout {
   int ThicknessCount() const { return thicknesses_; }  // the first unknowns
   int UnknownCount() const { return unknowns_; }
 
-  int SourceThickness(int plane, int source) const { return sources_ * plane + source; }
+  // The receiver a source is tied to, or -1.
+  int TiedReceiver(int source) const {
+    return tie_.empty() ? -1 : tie_[static_cast<std::size_t>(source)];
+  }
+  bool HasTies() const { return untiedSources_ != sources_; }
+  const std::vector<int>& SourceTies() const { return tie_; }
+
+  // A tied source's thickness is its receiver's.
+  int SourceThickness(int plane, int source) const {
+    if (tie_.empty()) return sources_ * plane + source;
+    const int receiver = tie_[static_cast<std::size_t>(source)];
+    if (receiver >= 0) return ReceiverThickness(plane, receiver);
+    return untiedSources_ * plane + slot_[static_cast<std::size_t>(source)];
+  }
   int ReceiverThickness(int plane, int receiver) const {
-    return sources_ * planes_ + receivers_ * plane + receiver;
+    return untiedSources_ * planes_ + receivers_ * plane + receiver;
   }
   int CellSlowness(int plane, int cell) const { return thicknesses_ + cells_ * plane + cell; }
 
-  // The inverse mapping; unknown in 0..UnknownCount()-1.
+  // The inverse mapping; unknown in 0..UnknownCount()-1. A thickness shared
+  // by tied stations is the receiver's.
   UnknownPlace PlaceOf(int unknown) const {
-    if (unknown < sources_ * planes_)
-      return {UnknownKind::SourceThickness, unknown / sources_, unknown % sources_};
+    if (unknown < untiedSources_ * planes_) {
+      const int slot = unknown % untiedSources_;
+      const int source = tie_.empty() ? slot : untied_[static_cast<std::size_t>(slot)];
+      return {UnknownKind::SourceThickness, unknown / untiedSources_, source};
+    }
     if (unknown < thicknesses_) {
-      const int k = unknown - sources_ * planes_;
+      const int k = unknown - untiedSources_ * planes_;
       return {UnknownKind::ReceiverThickness, k / receivers_, k % receivers_};
     }
     const int k = unknown - thicknesses_;
@@ -81,8 +117,27 @@ class UnknownLayout {
   }
 
  private:
+  void NumberUntiedSources() {
+    if (tie_.size() != static_cast<std::size_t>(sources_))
+      throw std::invalid_argument("UnknownLayout: one station tie per source expected.");
+    slot_.assign(tie_.size(), -1);
+    untied_.clear();
+    for (std::size_t s = 0; s < tie_.size(); ++s) {
+      if (tie_[s] < -1 || tie_[s] >= receivers_)
+        throw std::invalid_argument("UnknownLayout: a source tied to no receiver of the survey.");
+      if (tie_[s] >= 0) continue;
+      slot_[s] = static_cast<int>(untied_.size());
+      untied_.push_back(static_cast<int>(s));
+    }
+    untiedSources_ = static_cast<int>(untied_.size());
+  }
+
   int planes_ = 0, sources_ = 0, receivers_ = 0, cells_ = 0;
+  int untiedSources_ = 0;  // sources with thickness unknowns of their own
   int thicknesses_ = 0, unknowns_ = 0;
+  std::vector<int> tie_;     // per source: tied receiver or -1; empty: no ties
+  std::vector<int> slot_;    // per source: its place in the source block, -1 when tied
+  std::vector<int> untied_;  // per slot: the source
 };
 
 }  // namespace stratovel

@@ -19,6 +19,7 @@
 #include "engine/solver/script_exchange.h"
 #include "engine/solver/sparse_system.h"
 #include "survey/known_velocity_row.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -179,6 +180,15 @@ void Run(const Survey& survey, const Settings& settings,
     slownessPrior = StartDeeperLayers(survey, settings, work);
   host.Progress(1, iterations + 1);
 
+  if (problem.Layout().HasTies()) {
+    int tied = 0;
+    for (int s = 0; s < problem.Layout().Sources(); ++s)
+      if (problem.Layout().TiedReceiver(s) >= 0) ++tied;
+    host.SetStatusText("Station ties: " + std::to_string(tied) + " of " +
+                       std::to_string(problem.Layout().Sources()) +
+                       " sources share the thicknesses of a receiver within " +
+                       FormatReal(settings.StationTieDistance));
+  }
   problem.TraceRays(settings, knownRows, host);
   // With nothing to solve (direct waves only) the built-in step just gives
   // the misfit of d; the script is not called.
@@ -284,6 +294,18 @@ std::string CoverageReport(const Model& model) {
     text += "; " + std::to_string(c.ThicknessesUnseparated) +
             " thicknesses only in sums with another layer's (a layer without first arrivals "
             "there)";
+  for (const FlagCounts& counts : CountFlags(model)) {
+    text += "; " + counts.Name + " flags:";
+    const char* separator = " ";
+    for (int code = 0; code < kValueFlagCount; ++code) {
+      const auto flag = static_cast<ValueFlag>(code);
+      // A thickness is never replaced for leaving the velocity bounds.
+      if (flag == ValueFlag::OutsideBounds && counts.Name[0] == 'd') continue;
+      text += separator + std::to_string(counts.Count[static_cast<std::size_t>(code)]) + " " +
+              FlagName(flag);
+      separator = ", ";
+    }
+  }
   return text;
 }
 

@@ -6,7 +6,10 @@
 //   "MatA.csv"   header "U<TAB>R<TAB>H<TAB>A" (unknowns, equations, thickness
 //                unknowns, arrivals; no TAB after the last), then one line per
 //                equation holding its U coefficients, each written with
-//                FormatReal and followed by a TAB.
+//                FormatReal and followed by a TAB. The columns follow the
+//                unknown layout (engine/physics/unknown_layout.h): H counts
+//                the thicknesses of the receivers and of the sources not tied
+//                to one; a tied source has no columns of its own.
 //   "VectB.csv"  R, then one data value per line (FormatReal).
 // Files read (number grammar of NumberReader; lines beyond those needed and
 // tokens after the needed ones on a line are ignored):

@@ -4,6 +4,8 @@
 //   thickness of plane j under source s         NS*j + s
 //   thickness of plane j under receiver r       NS*(nL-1) + NR*j + r
 //   slowness of plane j+1 in cell c             (nL-1)*(NS+NR) + NC*j + c
+// where sources tied to receivers have no thicknesses of their own and NS
+// counts the untied ones (engine/physics/unknown_layout.h owns the mapping).
 // Equation order: arrivals (file order), source-receiver pairs, known
 // velocities. Lengths and times are in grid units.
 
@@ -15,9 +17,9 @@ namespace stratovel {
 struct SparseSystem {
   int UnknownCount = 0;    // P
   int EquationCount = 0;   // N
-  int ThicknessCount = 0;  // H = (nL-1)*(NS+NR), the first unknowns
+  int ThicknessCount = 0;  // H = (nL-1)*(NS+NR), the first unknowns (NS: untied sources)
   int ArrivalCount = 0;    // NA, the first equations
-  int SourceCount = 0;     // NS
+  int SourceCount = 0;     // sources of the survey, tied ones included
   int ReceiverCount = 0;   // NR
   int LayerCount = 0;      // nL
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,41 @@ TEST(UnknownLayout, EveryUnknownHasExactlyOnePlace) {
     for (int c = 0; c < 7; ++c) ++seen[static_cast<std::size_t>(layout.CellSlowness(j, c))];
   }
   EXPECT_EQ(seen, std::vector<int>(seen.size(), 1));
+}
+
+TEST(UnknownLayout, ATiedSourceHasItsReceiversUnknownsAndTheBlocksClose) {
+  // The header's tie example: source 1 tied to receiver 0 leaves 10 unknowns,
+  // 6 of them thicknesses: s0 at 0 and 1, r0 r1 at 2 3 | 4 5, cells 6..9.
+  const UnknownLayout layout(3, 2, 2, 2, {-1, 0});
+  ASSERT_EQ(layout.UnknownCount(), 10);
+  EXPECT_EQ(layout.ThicknessCount(), 6);
+  EXPECT_TRUE(layout.HasTies());
+  EXPECT_EQ(layout.SourceThickness(0, 0), 0);
+  EXPECT_EQ(layout.SourceThickness(1, 0), 1);
+  EXPECT_EQ(layout.SourceThickness(1, 1), 4);
+  EXPECT_EQ(layout.SourceThickness(0, 1), layout.ReceiverThickness(0, 0));
+  EXPECT_EQ(layout.ReceiverThickness(1, 1), 5);
+  EXPECT_EQ(layout.CellSlowness(1, 1), 9);
+  // Every unknown is owned once: by an untied source, a receiver or a cell.
+  for (int p = 0; p < layout.UnknownCount(); ++p) {
+    const UnknownPlace place = layout.PlaceOf(p);
+    int back = -1;
+    if (place.Kind == UnknownKind::SourceThickness) {
+      EXPECT_EQ(layout.TiedReceiver(place.Index), -1) << p;
+      back = layout.SourceThickness(place.Plane, place.Index);
+    } else if (place.Kind == UnknownKind::ReceiverThickness) {
+      back = layout.ReceiverThickness(place.Plane, place.Index);
+    } else {
+      back = layout.CellSlowness(place.Plane, place.Index);
+    }
+    EXPECT_EQ(back, p);
+  }
+  // All sources tied: the source block is empty.
+  const UnknownLayout allTied(2, 2, 1, 3, {0, 0});
+  EXPECT_EQ(allTied.ThicknessCount(), 1);
+  EXPECT_EQ(allTied.PlaceOf(0).Kind, UnknownKind::ReceiverThickness);
+  EXPECT_THROW(UnknownLayout(2, 2, 1, 3, {0, 1}), std::invalid_argument);
+  EXPECT_THROW(UnknownLayout(2, 2, 1, 3, {0}), std::invalid_argument);
 }
 
 TEST(UnknownLayout, SingleLayerHasNoUnknownsAndHugeCountsAreRefused) {
