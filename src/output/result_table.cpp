@@ -19,8 +19,7 @@ void AppendField(std::string& line, const std::string& field) {
 
 std::string HeaderLine(int layers, bool flagColumns) {
   std::string line;
-  for (const std::string& name : ResultTableColumns(layers, flagColumns))
-    AppendField(line, name);
+  for (const std::string& name : ResultTableColumns(layers, flagColumns)) AppendField(line, name);
   line += '\n';
   return line;
 }

@@ -70,8 +70,9 @@ Model ReadResultTable(const std::string& path, double spacingOfSingleNode) {
       break;
     }
   }
-  const std::vector<std::string> expected =
-      ResultTableColumns(layers > 0 ? layers : std::max<int>(1, static_cast<int>((names.size() + 1) / 4)), flagColumns);
+  const std::vector<std::string> expected = ResultTableColumns(
+      layers > 0 ? layers : std::max<int>(1, static_cast<int>((names.size() + 1) / 4)),
+      flagColumns);
   if (layers == 0) {
     for (std::size_t k = 0; k < names.size() && k < expected.size(); ++k)
       if (names[k] != expected[k])
