@@ -46,6 +46,7 @@
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
 #include "ui/gather_page.h"
+#include "ui/line_view_page.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
 #include "ui/run_worker.h"
@@ -253,6 +254,9 @@ void TfrmMain::BuildPanels() {
   connect(tsModel, &ModelMapPage::displayChoicesChanged, this, [this] {
     if (session_) session_->SaveMapDisplay(tsModel->DisplayChoices());
   });
+  tsSection = new LineViewPage;
+  tsSection->setObjectName(QStringLiteral("tsSection"));
+  pcKnown->addTab(tsSection, QStringLiteral("Section"));
   tsFit = new FitPage;
   tsFit->setObjectName(QStringLiteral("tsFit"));
   pcKnown->addTab(tsFit, QStringLiteral("Fit"));
@@ -433,6 +437,8 @@ void TfrmMain::miLoadElevationsClick() {
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);
+        runElevations_ = ElevationsOfStations(survey_);
+        ShowSection(model_);
       }
     }
     const std::size_t count = points.size();
@@ -728,6 +734,7 @@ std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
 
 void TfrmMain::IterationCompleted(const Model& model) {
   tsModel->ShowModel(model);
+  ShowSection(model);
   tsFit->ShowModel(model);
   tsPicks->ShowModel(model);
   tsGathers->ShowModel(model);
@@ -758,6 +765,14 @@ void TfrmMain::BuildPicksPage() {
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   connect(tsPicks, &PicksPage::resultsStaleChanged, this, &TfrmMain::OnResultsStale);
   connect(tsPicks, &PicksPage::sgtTimeUnitChosen, this, &TfrmMain::RememberSgtTimeUnit);
+}
+
+// The section of the model along its stations, titled and saved by the
+// survey's name and folder.
+void TfrmMain::ShowSection(const Model& model) {
+  const QFileInfo file(openedPath_);
+  tsSection->SetSaveFolder(file.absolutePath());
+  tsSection->ShowModel(model, StationThicknesses(model, runElevations_), file.fileName());
 }
 
 // The "Gathers" page, where shot records are seen and picked, and File >
@@ -793,6 +808,7 @@ void TfrmMain::OnResultsStale(bool stale) {
   const QString mark = stale && resultAvailable_ ? QStringLiteral(" (stale)") : QString();
   pcKnown->setTabText(pcKnown->indexOf(tsModel), QStringLiteral("Model") + mark);
   pcKnown->setTabText(pcKnown->indexOf(tsFit), QStringLiteral("Fit") + mark);
+  pcKnown->setTabText(pcKnown->indexOf(tsSection), QStringLiteral("Section") + mark);
 }
 
 }  // namespace stratovel

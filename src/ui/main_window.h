@@ -49,6 +49,7 @@ class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class LineViewPage;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -120,6 +121,7 @@ class TfrmMain : public QMainWindow {
   void BuildGatherPage();
   void UpdateCaption();
   void OnResultsStale(bool stale);
+  void ShowSection(const Model& model);
 
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
@@ -168,6 +170,7 @@ class TfrmMain : public QMainWindow {
   QTableWidget* SgKnownVel;
   QTableWidget* sgKnownDepths;
   ModelMapPage* tsModel;
+  LineViewPage* tsSection;
   FitPage* tsFit;
   PicksPage* tsPicks;
   GatherPage* tsGathers;

@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStringList>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,7 @@
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/plot_image.h"
 
 namespace stratovel {
 namespace {
@@ -597,51 +597,15 @@ QSize ModelMapPage::MapSize() const {
   return plot_->size();
 }
 
-// The plot is drawn at its own size so that its layout, and with it the
-// equal scales, stay as shown; a PNG of another width is the same drawing
-// scaled.
 void ModelMapPage::SaveMap(const QString& path, int width) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  const int w = plot_->width(), h = plot_->height();
-  bool written = false;
-  if (suffix == QStringLiteral("png")) {
-    const double scale = width > 0 && w > 0 ? static_cast<double>(width) / w : 1.0;
-    written = plot_->savePng(path, w, h, scale);
-  } else if (suffix == QStringLiteral("pdf")) {
-    written = plot_->savePdf(path, w, h);
-  } else if (suffix == QStringLiteral("svg")) {
-    QSvgGenerator generator;
-    generator.setFileName(path);
-    generator.setSize(QSize(w, h));
-    generator.setViewBox(QRect(0, 0, w, h));
-    generator.setTitle(CurrentQuantityName());
-    QCPPainter painter;
-    if (painter.begin(&generator)) {
-      plot_->toPainter(&painter, w, h);
-      written = painter.end() && QFileInfo(path).size() > 0;
-    }
-  } else {
-    throw InputOutputError("Unknown image type \"" + suffix.toStdString() +
-                           "\": use .png, .svg or .pdf");
-  }
-  if (!written) throw InputOutputError("Cannot write \"" + path.toStdString() + "\"");
+  SavePlotImage(plot_, path, width, CurrentQuantityName());
 }
 
 QString ModelMapPage::DefaultSaveFileName() {
-  const QString png = QStringLiteral("PNG image (*.png)");
-  const QString svg = QStringLiteral("SVG image (*.svg)");
-  const QString pdf = QStringLiteral("PDF document (*.pdf)");
-  QString filter = png;
-  const QString start = QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png"));
-  QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save map as"), start,
-      png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf, &filter);
-  if (path.isEmpty()) return path;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += filter == svg   ? QStringLiteral(".svg")
-            : filter == pdf ? QStringLiteral(".pdf")
-                            : QStringLiteral(".png");
-  lastSaveDir_ = QFileInfo(path).absolutePath();
+  const QString path =
+      AskImageFileName(this, QStringLiteral("Save map as"),
+                       QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png")));
+  if (!path.isEmpty()) lastSaveDir_ = QFileInfo(path).absolutePath();
   return path;
 }
 

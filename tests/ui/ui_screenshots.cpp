@@ -4,7 +4,8 @@
 // dipping example at grid spacing 10, the "Model" page (velocity, thickness and ray coverage maps,
 // the velocity map with unconstrained values shown, and with the site's ground elevations loaded
 // the refractor's elevation) and the "Fit" page; then the "Picks" page of that example. Run under
-// xvfb-run to use the X11 platform.
+// xvfb-run to use the X11 platform. With a .sgt file of a line as the second
+// argument, only the "Section" page and all shots of that line.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -219,6 +220,35 @@ bool SaveGatherPage(const QString& out) {
   return Save(window, out + QStringLiteral("/gather.png"));
 }
 
+// A real line (a .sgt file with times in seconds, given as the second
+// argument): layers assigned as Inversion > Assign layers does (2 layers),
+// a run at 1 m cells, then the "Section" page and all shots of the "Picks"
+// page.
+bool SaveRealLine(const QString& out, const QString& sgt) {
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->openName = sgt;
+  dialogs->sgtTimeUnit = stratovel::TimeUnit::Seconds;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  if (!picks->AssignLayers(stratovel::LayerAssignmentOptions{})) return false;
+  window.CurrentSettings().GridSpacing = 1.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsSection")));
+  bool ok = Save(window, out + QStringLiteral("/line-section.png"));
+  pages->setCurrentWidget(picks);
+  picks->ShowAllShots();
+  ok = Save(window, out + QStringLiteral("/line-picks-all.png")) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -228,6 +258,8 @@ int main(int argc, char* argv[]) {
 
   if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("gathers"))
     return SaveGatherPage(out) ? 0 : 1;
+  if (argc > 2 && QString::fromLocal8Bit(argv[2]).endsWith(QStringLiteral(".sgt")))
+    return SaveRealLine(out, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 
   QTemporaryDir data;
   const QString survey = data.filePath(QStringLiteral("line1.csv"));
