@@ -12,6 +12,7 @@
 #include "common/text_lines.h"
 #include "common/text_to_number.h"
 #include "output/coordinate_system.h"
+#include "survey/assignment_options.h"
 #include "survey/known_velocity_row.h"
 #include "survey/setting_table.h"
 
@@ -84,8 +85,12 @@ constexpr const char* kUsageHead =
     "  --time-unit s|ms      time unit of a .sgt survey (pyGIMLi's unified data\n"
     "                        format, read by its extension): s (default) or ms\n"
     "  --assign-layers N     number the layers of every pick anew: per shot and\n"
-    "                        side (azimuth sector), times against offset are fitted\n"
-    "                        by N straight segments (N = 2 or 3)\n"
+    "                        side (azimuth sector), times against offset are cut\n"
+    "                        into N straight segments (N = 2 or 3) at the first\n"
+    "                        clear slope break; prints a table of the shot sides\n"
+    "                        with --summary or --write-picks\n"
+    "  --assign-option NAME=VALUE\n"
+    "                        an option of --assign-layers (see below)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
     "  --forward TABLE       forward-model the result table TABLE (a saved\n"
@@ -176,8 +181,21 @@ std::string SettingsUsage() {
   return text + "\n";
 }
 
+// The assignment options, one per line of AssignmentOptionHelp().
+std::string AssignmentUsage() {
+  std::string text = "Assignment options (--assign-option NAME=VALUE, with --assign-layers):\n";
+  std::istringstream lines(AssignmentOptionHelp());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(": ");
+    text += Wrapped("", line.substr(0, colon), kNameIndent, kHelpIndent);
+    text += Wrapped("", line.substr(colon + 2), kHelpIndent, kHelpIndent);
+  }
+  return text + "\n";
+}
+
 const std::string& Usage() {
-  static const std::string text = std::string(kUsageHead) + SettingsUsage() + kUsageEnd;
+  static const std::string text =
+      std::string(kUsageHead) + SettingsUsage() + AssignmentUsage() + kUsageEnd;
   return text;
 }
 
@@ -335,6 +353,17 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       if (count != "2" && count != "3")
         throw UsageError("--assign-layers takes 2 or 3, not \"" + count + "\"");
       options.AssignLayerCount = count[0] - '0';
+    } else if (argument == "--assign-option") {
+      const std::string& option = valueOf(i);
+      const std::size_t equals = option.find('=');
+      if (equals == std::string::npos)
+        throw UsageError("--assign-option needs NAME=VALUE, not \"" + option + "\"");
+      try {
+        SetAssignmentOption(options.Assignment, option.substr(0, equals),
+                            option.substr(equals + 1));
+      } catch (const SettingError& error) {
+        throw UsageError(error.what(), false);
+      }
     } else if (argument == "--write-picks") {
       options.WritePicksPath = nameOf(i, "a file name");
     } else if (argument == "--forward") {

@@ -4,7 +4,8 @@
 //   stratovel-batch SURVEY [--known FILE] [--elevation FILE] [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
-//                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
+//                   [--time-unit s|ms] [--assign-layers 2|3]
+//                   [--assign-option NAME=VALUE]... [--write-picks OUT]
 //   stratovel-batch --forward TABLE SURVEY [--set NAME=VALUE]... [--out-dir DIR]
 // Settings not given keep their defaults exactly.
 
@@ -15,6 +16,7 @@
 #include "common/host.h"
 #include "output/model_export.h"
 #include "survey/known_velocity_row.h"
+#include "survey/layer_assignment.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
 
@@ -44,6 +46,7 @@ struct BatchOptions {
   bool Help = false;
   TimeUnit SgtTimeUnit = TimeUnit::Seconds;  // time unit of a .sgt survey
   int AssignLayerCount = 0;                  // 0: keep the survey's layers
+  LayerAssignmentOptions Assignment;         // --assign-option (Layers from AssignLayerCount)
   std::string WritePicksPath;                // write the picks here and stop
   std::string ForwardTablePath;              // forward-model this table and stop
 };
@@ -51,7 +54,8 @@ struct BatchOptions {
 // Throws UsageError for an unknown option or setting, a missing value, an
 // empty file or directory name, a value that is not valid for its setting, a
 // --crs that GDAL does not know, or settings that ValidateSettings refuses
-// (its message, without the usage text). --crs goes into
+// (its message, without the usage text), or an --assign-option that
+// SetAssignmentOption refuses (its message). --crs goes into
 // RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 

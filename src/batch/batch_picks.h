@@ -9,11 +9,13 @@
 
 namespace stratovel {
 
-// Applies --assign-layers (reporting on err) and --write-picks (in the
-// format its extension names, see survey_file.h). Returns true when the
+// Applies --assign-layers (its summary line on err; with --summary or
+// --write-picks also the table of shot sides, assignment_report.h, on out)
+// and --write-picks (in the format its extension names, see survey_file.h). Returns true when the
 // tool is done (the picks were written). Throws InputOutputError when no
 // shot side can be fitted or OUT is a protected file (the survey file
 // itself).
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& err);
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace stratovel

@@ -55,7 +55,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     const OverwriteProtection surveyProtection(survey.InputPath);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
-    if (PreparePicks(survey, options, std::cerr)) return 0;
+    if (PreparePicks(survey, options, std::cout, std::cerr)) return 0;
     if (ForwardModelSavedTable(survey, options, std::cout, std::cerr)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);

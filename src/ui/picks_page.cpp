@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -30,6 +31,7 @@
 #include "common/output_file.h"
 #include "session/survey_file.h"
 #include "survey/survey_elevations.h"
+#include "ui/assignment_overlay.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
@@ -307,6 +309,9 @@ void PicksPage::BuildLayout() {
   connect(btAssign, &QPushButton::clicked, this, &PicksPage::AssignLayersCommand);
   connect(btDelete, &QPushButton::clicked, this, &PicksPage::DeleteSelection);
   connect(btRestore, &QPushButton::clicked, this, &PicksPage::RestoreDeleted);
+  overlay_ = new AssignmentOverlay(timePlot_, dialogs_, this);
+  connect(overlay_, &AssignmentOverlay::crossoverChosen, this, &PicksPage::SetSideCrossovers);
+  connect(overlay_, &AssignmentOverlay::lockChanged, this, &PicksPage::Redraw);
 }
 
 static std::uint8_t LayerCode(double layer) {
@@ -315,6 +320,7 @@ static std::uint8_t LayerCode(double layer) {
 
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
+  overlay_->Reset();
   edits_ = PickEdits(survey);
   elevationPoints_.clear();
   const std::size_t records = edits_.Size();
@@ -585,6 +591,7 @@ void PicksPage::DrawTimePlot() {
     deletedGraph_->removeFromLegend();
   else
     deletedGraph_->addToLegend();
+  overlay_->Draw(ShownShots(), slowness);
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -816,9 +823,11 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
     recordOf.resize(edits_.Size());
     for (std::size_t i = 0; i < recordOf.size(); ++i) recordOf[i] = i;
   }
+  LayerAssignmentOptions withLocks = options;
+  withLocks.Fixed = overlay_->LockedSides(options.Layers);
   LayerAssignmentReport report;
   const std::vector<int> assigned = stratovel::AssignLayers(
-      edits_.DeletedCount() > 0 ? remaining : edits_.Original(), options, &report);
+      edits_.DeletedCount() > 0 ? remaining : edits_.Original(), withLocks, &report);
   if (report.FittedSectors == 0) return false;
   std::vector<std::size_t> records;
   std::vector<double> layers;
@@ -836,11 +845,48 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
                       .arg(report.MedianSectors)
                       .arg(crossovers)
                       .arg(records.size()));
-  if (records.empty()) return true;
-  std::vector<std::uint8_t> deleted(records.size(), 0);
-  Push(QStringLiteral("assign %1 layers").arg(options.Layers), std::move(records),
-       std::move(layers), std::move(deleted));
+  if (!records.empty()) {
+    std::vector<std::uint8_t> deleted(records.size(), 0);
+    Push(QStringLiteral("assign %1 layers").arg(options.Layers), std::move(records),
+         std::move(layers), std::move(deleted));
+  }
+  overlay_->RecordAssignment(undo_->index(), report, options.Sectors);
+  Redraw();
   return true;
+}
+
+bool PicksPage::SetSideCrossovers(int source, int sector, std::vector<double> crossovers) {
+  if (!overlay_->HasAssignment()) return false;
+  std::sort(crossovers.begin(), crossovers.end());
+  const Survey& survey = edits_.Original();
+  const std::vector<std::size_t> side = RecordsOfSide(survey, source, sector, overlay_->Sectors());
+  if (side.empty()) return false;
+  std::vector<std::size_t> records;
+  std::vector<double> layers;
+  for (std::size_t i : side) {
+    const int layer = LayerAtOffset(crossovers, edits_.Offsets()[i]);
+    if (edits_.Layer(i) == layer) continue;
+    records.push_back(i);
+    layers.push_back(layer);
+  }
+  if (!records.empty()) {
+    std::vector<std::uint8_t> deleted;
+    for (std::size_t i : records) deleted.push_back(edits_.Deleted(i) ? 1 : 0);
+    const QString text = QStringLiteral("set crossover of shot %1").arg(source + 1);
+    Push(text, std::move(records), std::move(layers), std::move(deleted));
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i : side)
+    if (!edits_.Deleted(i)) kept.push_back(i);
+  overlay_->RecordSide(undo_->index(),
+                       DescribeSide(survey, source, sector, overlay_->Sectors(), kept, crossovers));
+  Redraw();
+  return true;
+}
+
+void PicksPage::SetSideLocked(int source, int sector, bool locked) {
+  overlay_->SetLocked(source, sector, locked);
+  Redraw();
 }
 
 void PicksPage::AssignLayersCommand() {
@@ -920,6 +966,7 @@ void PicksPage::ShowModel(const Model& model) {
 }
 
 void PicksPage::OnUndoIndexChanged() {
+  overlay_->ShowAt(undo_->index());
   Redraw();
   emit editCountChanged(EditCount());
   const bool stale = ResultsStale();
@@ -945,6 +992,7 @@ void PicksPage::keyPressEvent(QKeyEvent* event) {
 }
 
 std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWidget* parent) {
+  const LayerAssignmentOptions defaults;
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("frmAssignLayers"));
   dialog.setWindowTitle(QStringLiteral("Assign layers"));
@@ -952,22 +1000,55 @@ std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWi
   layers->setObjectName(QStringLiteral("seLayers"));
   layers->setRange(2, 3);
   layers->setValue(2);
+  auto* rule = new QComboBox(&dialog);
+  rule->setObjectName(QStringLiteral("cbBreakRule"));
+  rule->addItem(QStringLiteral("first clear slope break"));
+  rule->addItem(QStringLiteral("best fit of straight lines (earlier versions)"));
   auto* minPicks = new QSpinBox(&dialog);
   minPicks->setObjectName(QStringLiteral("seMinPicks"));
   minPicks->setRange(2, 100);
-  minPicks->setValue(3);
+  minPicks->setValue(defaults.MinPicks());
+  QObject::connect(rule, &QComboBox::currentIndexChanged, minPicks,
+                   [minPicks](int index) { minPicks->setValue(index == 0 ? 2 : 3); });
+  auto* ratio = new QDoubleSpinBox(&dialog);
+  ratio->setObjectName(QStringLiteral("seMinVelocityRatio"));
+  ratio->setRange(1.01, 20);
+  ratio->setSingleStep(0.1);
+  ratio->setValue(defaults.MinVelocityRatio);
+  auto* maxDirect = new QDoubleSpinBox(&dialog);
+  maxDirect->setObjectName(QStringLiteral("seMaxDirectOffset"));
+  maxDirect->setRange(0, 1e6);
+  maxDirect->setSpecialValueText(QStringLiteral("no limit"));
+  maxDirect->setValue(0);
+  auto* neighbourRatio = new QDoubleSpinBox(&dialog);
+  neighbourRatio->setObjectName(QStringLiteral("seNeighbourRatio"));
+  neighbourRatio->setRange(1, 20);
+  neighbourRatio->setSingleStep(0.5);
+  neighbourRatio->setSpecialValueText(QStringLiteral("no check"));
+  neighbourRatio->setValue(defaults.NeighbourRatio);
+  auto* reciprocal = new QCheckBox(QStringLiteral("Reciprocal picks get one layer"), &dialog);
+  reciprocal->setObjectName(QStringLiteral("cbReciprocal"));
+  reciprocal->setChecked(defaults.ReciprocalPairs);
   auto* sectors = new QSpinBox(&dialog);
   sectors->setObjectName(QStringLiteral("seSectors"));
   sectors->setRange(2, 36);
-  sectors->setValue(8);
+  sectors->setValue(defaults.Sectors);
   auto* form = new QFormLayout(&dialog);
-  form->addRow(new QLabel(QStringLiteral("Fits the times of each shot side (azimuth sector) "
-                                         "against offset by straight segments, slower ones "
-                                         "nearer the shot."),
+  form->addRow(new QLabel(QStringLiteral("Cuts the times of each shot side (azimuth sector) "
+                                         "against offset into straight segments, slower ones "
+                                         "nearer the shot, at the first clear change of "
+                                         "slope. Locked sides keep their crossovers."),
                           &dialog));
   form->itemAt(0)->widget()->setProperty("wordWrap", true);
   form->addRow(QStringLiteral("Number of layers:"), layers);
+  form->addRow(QStringLiteral("Where segments break:"), rule);
   form->addRow(QStringLiteral("Smallest number of picks per segment:"), minPicks);
+  form->addRow(QStringLiteral("Least velocity ratio of a segment to the one before:"), ratio);
+  form->addRow(QStringLiteral("Largest offset of a direct wave:"), maxDirect);
+  form->addRow(QStringLiteral("Flag a side whose crossover differs from its neighbours' by "
+                              "more than (times):"),
+               neighbourRatio);
+  form->addRow(reciprocal);
   form->addRow(QStringLiteral("Azimuth sectors around a shot:"), sectors);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -976,7 +1057,12 @@ std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWi
   if (!dialogs.ExecModal(dialog)) return std::nullopt;
   LayerAssignmentOptions options;
   options.Layers = layers->value();
+  options.Rule = rule->currentIndex() == 0 ? BreakRule::FirstBreak : BreakRule::BestFit;
   options.MinPicksPerSegment = minPicks->value();
+  options.MinVelocityRatio = ratio->value();
+  if (maxDirect->value() > 0) options.MaxDirectOffset = maxDirect->value();
+  options.NeighbourRatio = neighbourRatio->value() > 1 ? neighbourRatio->value() : 0;
+  options.ReciprocalPairs = reciprocal->isChecked();
   options.Sectors = sectors->value();
   return options;
 }

@@ -51,6 +51,7 @@ class QUndoStack;
 
 namespace stratovel {
 
+class AssignmentOverlay;
 class Dialogs;
 class EqualAspectPlot;
 
@@ -114,9 +115,15 @@ class PicksPage : public QWidget {
   void SetLayerOfSelection(int layer);
   void DeleteSelection();
   void RestoreDeleted();
-  // Numbers every remaining pick anew; false (and nothing changed) when no
-  // shot side could be fitted.
+  // Numbers every remaining pick anew (keeping the locked sides); false
+  // (and nothing changed) when no shot side could be fitted.
   bool AssignLayers(const LayerAssignmentOptions& options);
+  // Numbers the picks of one side of the last assignment by the given
+  // crossovers, as one command, and locks the side (assignment_overlay.h);
+  // false when there is no assignment or the side holds no pick.
+  bool SetSideCrossovers(int source, int sector, std::vector<double> crossovers);
+  void SetSideLocked(int source, int sector, bool locked);
+  const AssignmentOverlay& Overlay() const { return *overlay_; }
 
   // Commands with dialogs: the options dialog for the assignment, the file
   // name for saving (the time unit for a .sgt file, and the question before
@@ -224,6 +231,7 @@ class PicksPage : public QWidget {
   QCPGraph* planPicks_ = nullptr;
   QCPGraph* planSelected_ = nullptr;
   QCPCurve* lasso_ = nullptr;
+  AssignmentOverlay* overlay_ = nullptr;
   bool lassoActive_ = false;
   bool lassoAdds_ = false;
 };
