@@ -106,8 +106,8 @@ constexpr const char* kUsageHead =
 
 constexpr const char* kUsageEnd =
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
-    "2 a bad command line or setting, 130 or 143 the run was stopped by SIGINT\n"
-    "or SIGTERM (only complete result tables remain).\n";
+    "2 a bad command line or setting, 130, 143 or 129 the run was stopped by\n"
+    "SIGINT, SIGTERM or SIGHUP (only complete result tables remain).\n";
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kNameIndent = 2;

@@ -26,9 +26,10 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out
   }
   if (options.WritePicksPath.empty()) return false;
 
-  if (IsProtectedFile(options.WritePicksPath))
-    throw InputOutputError("The picks are not written over the survey file \"" +
-                           options.SurveyPath + "\"");
+  const std::string kind = ProtectedFileKind(options.WritePicksPath);
+  if (!kind.empty())
+    throw InputOutputError("The picks are not written over the " + kind + " \"" +
+                           options.WritePicksPath + "\"");
   WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit});
   err << "Picks written to " << options.WritePicksPath << '\n';
   return true;

@@ -48,6 +48,10 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
   }
 
   try {
+    // Every file the tool reads is kept from being overwritten or deleted
+    // by what it writes: one protection per input file.
+    const OverwriteProtection knownProtection(options.KnownPath, kKnownVelocityFileKind);
+    const OverwriteProtection elevationProtection(options.ElevationPath, kElevationFileKind);
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;

@@ -398,6 +398,7 @@ bool TfrmMain::OpenFile(const QString& path) {
       throw;
     }
     surveyProtection_ = OverwriteProtection(loaded.InputPath);
+    elevationProtection_ = OverwriteProtection();
     survey_ = std::move(loaded);
     loadReport_ = report;
     surveyLoaded_ = true;
@@ -434,6 +435,7 @@ void TfrmMain::miLoadElevationsClick() {
       BusyCursor busy;
       points = ReadElevationFile(LocalPath(*path));
       AttachElevations(survey_, points);
+      elevationProtection_ = OverwriteProtection(LocalPath(*path), kElevationFileKind);
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);

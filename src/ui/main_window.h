@@ -130,6 +130,8 @@ class TfrmMain : public QMainWindow {
   // The loaded survey's file: no writer replaces it unless the user agreed
   // (saving edited picks over it).
   OverwriteProtection surveyProtection_;
+  // The elevation file loaded for this survey: no writer replaces it.
+  OverwriteProtection elevationProtection_;
   Survey survey_;
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives

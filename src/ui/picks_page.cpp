@@ -913,8 +913,9 @@ bool PicksPage::SavePicksCommand() {
   const std::optional<QString> path = dialogs_.SavePicksFileName();
   if (!path) return false;
   const std::string local = QFile::encodeName(*path).toStdString();
-  // The loaded survey's file is the protected one.
-  const bool overOpened = IsProtectedFile(local);
+  // The loaded survey's file may be replaced after the user agreed; any
+  // other protected file (the elevations) is refused by the writer.
+  const bool overOpened = ProtectedFileKind(local) == kSurveyFileKind;
   if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
   TimeUnit unit = sgtTimeUnit_;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
