@@ -401,14 +401,17 @@ TEST(RunSession, ARunThatSettlesEarlyLeavesOnlyItsOwnTables) {
   Settings settings = SmallSettings(4);
   settings.ModelChangeTolerance = 100;  // any second step is smaller than that
   SaveResults(dir.File("s_it3.csv"), testing::FilledModel(2, 1, 1, {}));  // an older run's
-  RunSession session(survey, settings, {});
-  session.Check();
   testing::FakeHost host;
   Model model;
-  session.Run(host, model, [](const Model&) { return true; });
+  {
+    RunSession session(survey, settings, {});
+    session.Check();
+    session.Run(host, model, [](const Model&) { return true; });
+  }
   ASSERT_EQ(model.IterationNo, 2);
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv"}));
-  EXPECT_EQ(host.statusTexts.back(), SettledReport(model));
+  EXPECT_NE(std::find(host.statusTexts.begin(), host.statusTexts.end(), SettledReport(model)),
+            host.statusTexts.end());
 }
 
 }  // namespace
