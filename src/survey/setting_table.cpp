@@ -317,6 +317,26 @@ constexpr SettingDescription kTable[] = {
     {STRATOVEL_SETTING(SolverRoute), .Range = kAnyValue, .Choices = kSolverRouteChoices, .Unit = "",
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
      .Help = "forces the built-in solver's factorisation:"},
+
+    // First-break picking of shot records; --set only.
+    {STRATOVEL_SETTING(PickHighPassHz), .Range = AtLeast(0), .Choices = {}, .Unit = "Hz",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: corner of the causal high-pass filter applied before picking; 0 = none"},
+    {STRATOVEL_SETTING(PickWindowMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: window of signal energy after a sample, set against all before it"},
+    {STRATOVEL_SETTING(PickTrendToleranceMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: a pick farther from the trend of its neighbours is picked again"},
+    {STRATOVEL_SETTING(PickRepickWindowMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: a trace is picked again within this time of its neighbours' trend"},
+    {STRATOVEL_SETTING(PickMinSignalToNoise), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: no pick where the rms after the onset is not this many times that before"},
+    {STRATOVEL_SETTING(PickSearchEndMs), .Range = AtLeast(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: first breaks are sought up to this time; 0 = the whole trace"},
 };
 
 #undef STRATOVEL_SETTING

@@ -222,8 +222,8 @@ bool SaveGatherPage(const QString& out) {
 
 // A real line (a .sgt file with times in seconds, given as the second
 // argument): layers assigned as Inversion > Assign layers does (2 layers),
-// a run at 1 m cells, then the "Section" page and all shots of the "Picks"
-// page.
+// a run at 1 m cells, then the "Section" page and the travel-time curves of
+// all shots and of three.
 bool SaveRealLine(const QString& out, const QString& sgt) {
   auto fake = std::make_unique<FakeDialogs>();
   FakeDialogs* dialogs = fake.get();
@@ -245,7 +245,10 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   bool ok = Save(window, out + QStringLiteral("/line-section.png"));
   pages->setCurrentWidget(picks);
   picks->ShowAllShots();
-  ok = Save(window, out + QStringLiteral("/line-picks-all.png")) && ok;
+  picks->ShowCurves(true);
+  ok = Save(window, out + QStringLiteral("/line-curves.png")) && ok;
+  picks->ShowShots({0, 7, 14});
+  ok = Save(window, out + QStringLiteral("/line-curves-three.png")) && ok;
   return ok;
 }
 
