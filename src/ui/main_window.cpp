@@ -793,6 +793,31 @@ void TfrmMain::BuildGatherPage() {
   });
   connect(tsGathers, &GatherPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
+  tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
+}
+
+// The picks of the shot records become the survey, as if a file of them
+// had been opened.
+void TfrmMain::UseRecordPicks() {
+  if (running_) return;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
+  RunCommand([&] {
+    // No file stands behind these picks, so none is protected.
+    surveyProtection_ = OverwriteProtection();
+    survey_ = tsGathers->PicksAsSurvey().Picks;
+    loadReport_ = LoadReport{};
+    surveyLoaded_ = true;
+    openedPath_ = FromStd(survey_.InputPath);
+    tsPicks->SetSurvey(survey_);
+    setWindowTitle(QStringLiteral("Stratovel - ") + openedPath_);
+    SetStatusText("Picks of the shot records taken: " + std::to_string(survey_.ArrivalCount) +
+                  " arrivals of " + std::to_string(survey_.SourceCount) + " shots");
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
+    UpdateCommands();
+    pcKnown->setCurrentWidget(tsPicks);
+  });
 }
 
 void TfrmMain::UpdateCaption() {
