@@ -567,7 +567,7 @@ void TfrmMain::ExportStationTable(QString path) {
       throw InputOutputError("The model holds no thicknesses to export: \"" + LocalPath(path) +
                              "\"");
     BusyCursor busy;
-    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1);
+    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1, settings_.TableFlagColumns);
     SetStatusText("Exported " + std::to_string(stations.size()) + " stations: " + LocalPath(path));
   });
 }
