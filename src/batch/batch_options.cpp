@@ -19,12 +19,15 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: stratovel-batch SURVEY [options]\n"
+    "       stratovel-batch --pick RECORD... [--geometry FILE] [options]\n"
     "\n"
     "Runs the inversion of a travel-time file exactly as the window's Invert\n"
     "command does and writes one result table per iteration, named\n"
     "<survey base name>_it<N>.csv, next to the survey (or into --out-dir).\n"
     "Standard output carries one line \"Iteration N, RMS: X\" per iteration;\n"
-    "other messages go to standard error.\n"
+    "other messages go to standard error, among them per iteration the misfit\n"
+    "of the refracted picks alone and that of the model as tabulated (its\n"
+    "forward-modelled times over all picks, per layer and per shot).\n"
     "\n"
     "Options:\n"
     "  --known FILE          known velocities: one row per line, four\n"
@@ -68,8 +71,10 @@ constexpr const char* kUsageHead =
     "                        -9999 in asc and tif, 1.70141E38 (Surfer's blanking\n"
     "                        value) in xyz, NaN in vtk.\n"
     "  --keep best           after the run, also write the table of the iteration\n"
-    "                        with the lowest RMS (the first of equal ones) as\n"
-    "                        <survey base name>_best.csv beside the iteration tables\n"
+    "                        with the lowest misfit (the first of equal ones) as\n"
+    "                        <survey base name>_best.csv beside the iteration tables;\n"
+    "                        BestIterationBy chooses the misfit (by default that of\n"
+    "                        the model as tabulated)\n"
     "  --crs CRS             coordinate reference system of the survey's x and y,\n"
     "                        an EPSG code (EPSG:32633 or 32633) or a WKT text;\n"
     "                        written into the GeoTIFFs and as <base>_<quantity>.prj\n"
@@ -86,6 +91,22 @@ constexpr const char* kUsageHead =
     "                        an option of --assign-layers (see below)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
+    "  --forward TABLE       forward-model the result table TABLE (a saved\n"
+    "                        <base>_itN.csv, _best.csv or File > Save table) against\n"
+    "                        SURVEY instead of running: every pick's time from the\n"
+    "                        table's values as they stand (one thickness per node,\n"
+    "                        the cells' velocities; LayerEquations as set), written\n"
+    "                        with observed - forward per pick to\n"
+    "                        <table base>_residuals.csv beside TABLE (or into\n"
+    "                        --out-dir); the misfit over all picks, per layer and\n"
+    "                        per shot goes to standard output\n"
+    "  --pick RECORD...      pick the first breaks of shot records (SEG-2 or SEG-Y,\n"
+    "                        by their content) automatically and use the picks as\n"
+    "                        the survey; a .sgt OUT of --write-picks keeps each\n"
+    "                        pick's uncertainty (err) and origin (0 automatic).\n"
+    "                        The Pick... settings of --set steer the picker\n"
+    "  --geometry FILE       with --pick: source and receiver positions, time\n"
+    "                        shifts and delay signs per record (see README)\n"
     "  --help                show this text\n";
 
 constexpr const char* kUsageEnd =
@@ -252,6 +273,7 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   BatchOptions options;
+  bool picking = false;
   auto valueOf = [&](std::size_t& i) -> const std::string& {
     if (i + 1 >= arguments.size()) throw UsageError(arguments[i] + " needs a value");
     return arguments[++i];
@@ -325,15 +347,33 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       }
     } else if (argument == "--write-picks") {
       options.WritePicksPath = nameOf(i, "a file name");
+    } else if (argument == "--forward") {
+      options.ForwardTablePath = nameOf(i, "a file name");
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
+    } else if (argument == "--pick") {
+      picking = true;
+    } else if (argument == "--geometry") {
+      options.RecordSettingsPath = nameOf(i, "a file name");
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("Unknown option \"" + argument + "\"");
+    } else if (picking) {
+      options.RecordPaths.push_back(argument);
     } else if (options.SurveyPath.empty()) {
       options.SurveyPath = argument;
     } else {
       throw UsageError("Only one survey file can be given");
     }
+  }
+  if (picking) {
+    // Records given before --pick are records too.
+    if (!options.SurveyPath.empty())
+      options.RecordPaths.insert(options.RecordPaths.begin(), options.SurveyPath);
+    if (options.RecordPaths.empty()) throw UsageError("--pick needs at least one record file");
+    // The picks are named after the first record (result tables beside it).
+    options.SurveyPath = options.RecordPaths.front();
+  } else if (!options.RecordSettingsPath.empty()) {
+    throw UsageError("--geometry belongs to --pick");
   }
   if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
   try {

@@ -8,8 +8,8 @@
 
 namespace stratovel {
 
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
-                  std::ostream& err) {
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns) {
   if (options.AssignLayerCount > 0) {
     LayerAssignmentOptions assignment = options.Assignment;
     assignment.Layers = options.AssignLayerCount;
@@ -30,7 +30,7 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out
   if (!kind.empty())
     throw InputOutputError("The picks are not written over the " + kind + " \"" +
                            options.WritePicksPath + "\"");
-  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit});
+  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit}, sgtColumns);
   err << "Picks written to " << options.WritePicksPath << '\n';
   return true;
 }

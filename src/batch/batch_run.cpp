@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_forward.h"
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "batch/batch_picks.h"
+#include "batch/batch_records.h"
 #include "batch/signals.h"
 #include "common/format_real.h"
 #include "common/output_file.h"
 #include "common/user_message.h"
+#include "engine/physics/model_misfit.h"
 #include "engine/run/inversion_run.h"
 #include "session/run_session.h"
 #include "session/survey_file.h"
@@ -54,11 +57,27 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;
-    Survey survey = ReadSurveyFile(options.SurveyPath, {options.SgtTimeUnit}, &report);
-    const OverwriteProtection surveyProtection(survey.InputPath);
+    Survey survey;
+    std::vector<SgtColumn> pickColumns;
+    std::vector<std::string> inputs = {options.SurveyPath};
+    if (options.RecordPaths.empty()) {
+      survey = ReadSurveyFile(options.SurveyPath, {options.SgtTimeUnit}, &report);
+    } else {
+      BatchHost pickHost(std::cerr, isatty(STDERR_FILENO) == 1, false);
+      PickSurvey picked = PickRecordFiles(options, pickHost);
+      pickColumns = PickColumns(picked);
+      survey = std::move(picked.Picks);
+      inputs = options.RecordPaths;
+    }
+    // No output may be written over an input: the survey or any record.
+    std::vector<OverwriteProtection> inputProtection;
+    for (const std::string& input : inputs)
+      inputProtection.emplace_back(input,
+                                   options.RecordPaths.empty() ? kSurveyFileKind : kShotRecordKind);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
-    if (PreparePicks(survey, options, std::cout, std::cerr)) return 0;
+    if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
+    if (ForwardModelSavedTable(survey, options, std::cout, std::cerr)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;
@@ -83,13 +102,15 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
           std::cout << IterationReport(completed) << '\n' << std::flush;
           host.Note("Iteration " + std::to_string(completed.IterationNo) + ": " +
                     CoverageReport(completed));
+          host.Note(MisfitReport(completed));
           return true;
         },
         program.DenseSolver);
     if (CancelSignalReceived()) throw RunCancelled();
     if (session.WriteBestTable())
-      std::cerr << "Kept iteration " << session.BestIteration().Iteration()
-                << " (RMS: " << FormatReal(session.BestIteration().Rms()) << ") as "
+      std::cerr << "Kept iteration " << session.BestIteration().Iteration() << " ("
+                << MisfitName(session.BestIteration().Measure()) << ": "
+                << FormatReal(session.BestIteration().Rms()) << ") as "
                 << session.Names().BestTable() << '\n';
     for (const ExportFormat format : options.ExportFormats)
       for (const std::string& path : session.Export(model, format))

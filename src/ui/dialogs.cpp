@@ -133,6 +133,12 @@ std::optional<QStringList> QtDialogs::RecordFileNames() {
   return names;
 }
 
+std::optional<QString> QtDialogs::RecordSettingsFileName() {
+  return NonEmpty(QFileDialog::getOpenFileName(
+      parent_, QStringLiteral("Geometry of the shot records"), QString(),
+      QStringLiteral("Record settings (*.txt *.geo *.csv);;All files (*)")));
+}
+
 std::optional<QString> QtDialogs::SavePicksFileName() {
   QString selected = kCsvFilter;
   QString name = QFileDialog::getSaveFileName(
@@ -193,6 +199,15 @@ std::optional<QString> QtDialogs::SaveFileName() {
   QString selected = kCsvFilter;
   return NonEmpty(QFileDialog::getSaveFileName(parent_, QStringLiteral("Save file as"), QString(),
                                                kFileFilter, &selected));
+}
+
+std::optional<double> QtDialogs::PickTime(const QString& pick, double current) {
+  bool ok = false;
+  const double time = QInputDialog::getDouble(parent_, QStringLiteral("Time of the pick"),
+                                              pick + QStringLiteral("\nNew time [ms]:"), current,
+                                              1e-6, 1e9, 4, &ok);
+  if (!ok) return std::nullopt;
+  return time;
 }
 
 bool QtDialogs::ExecModal(QDialog& dialog) {

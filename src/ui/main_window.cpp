@@ -461,8 +461,9 @@ void TfrmMain::miSaveClick() {
 void TfrmMain::miSaveBestClick() {
   if (running_ || !bestIteration_.HasIteration()) return;
   SaveModelAs(*bestIteration_.Best());
-  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) +
-                " (RMS: " + FormatReal(bestIteration_.Rms()) + ")");
+  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) + " (" +
+                MisfitName(bestIteration_.Measure()) + ": " + FormatReal(bestIteration_.Rms()) +
+                ")");
 }
 
 // A name typed without an extension gets ".csv", the format written.
@@ -566,7 +567,7 @@ void TfrmMain::ExportStationTable(QString path) {
       throw InputOutputError("The model holds no thicknesses to export: \"" + LocalPath(path) +
                              "\"");
     BusyCursor busy;
-    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1);
+    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1, settings_.TableFlagColumns);
     SetStatusText("Exported " + std::to_string(stations.size()) + " stations: " + LocalPath(path));
   });
 }
@@ -792,6 +793,31 @@ void TfrmMain::BuildGatherPage() {
   });
   connect(tsGathers, &GatherPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
+  tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
+}
+
+// The picks of the shot records become the survey, as if a file of them
+// had been opened.
+void TfrmMain::UseRecordPicks() {
+  if (running_) return;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
+  RunCommand([&] {
+    // No file stands behind these picks, so none is protected.
+    surveyProtection_ = OverwriteProtection();
+    survey_ = tsGathers->PicksAsSurvey().Picks;
+    loadReport_ = LoadReport{};
+    surveyLoaded_ = true;
+    openedPath_ = FromStd(survey_.InputPath);
+    tsPicks->SetSurvey(survey_);
+    setWindowTitle(QStringLiteral("Stratovel - ") + openedPath_);
+    SetStatusText("Picks of the shot records taken: " + std::to_string(survey_.ArrivalCount) +
+                  " arrivals of " + std::to_string(survey_.SourceCount) + " shots");
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
+    UpdateCommands();
+    pcKnown->setCurrentWidget(tsPicks);
+  });
 }
 
 void TfrmMain::UpdateCaption() {

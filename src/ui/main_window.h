@@ -119,6 +119,7 @@ class TfrmMain : public QMainWindow {
   void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
   void BuildGatherPage();
+  void UseRecordPicks();
   void UpdateCaption();
   void OnResultsStale(bool stale);
   void ShowSection(const Model& model);

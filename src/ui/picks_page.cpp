@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -36,6 +37,7 @@
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/travel_time_curves_view.h"
 
 namespace stratovel {
 namespace {
@@ -109,6 +111,23 @@ class PicksPage::PickChange : public QUndoCommand {
   std::vector<std::size_t> records_;
   std::vector<double> newLayers_, oldLayers_;
   std::vector<std::uint8_t> newDeleted_, oldDeleted_;
+};
+
+class PicksPage::PickTimeChange : public QUndoCommand {
+ public:
+  PickTimeChange(PicksPage& page, std::size_t record, double time)
+      : QUndoCommand(QStringLiteral("set the time of 1 pick")),
+        page_(page),
+        record_(record),
+        newTime_(time),
+        oldTime_(page.edits_.Time(record)) {}
+  void redo() override { page_.edits_.SetTime(record_, newTime_); }
+  void undo() override { page_.edits_.SetTime(record_, oldTime_); }
+
+ private:
+  PicksPage& page_;
+  std::size_t record_;
+  double newTime_, oldTime_;
 };
 
 PicksPage::PicksPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
@@ -200,6 +219,13 @@ void PicksPage::BuildLayout() {
   editRow->addWidget(btLayer);
   editRow->addWidget(btDelete);
   editRow->addWidget(btRestore);
+  auto* btTime = new QPushButton(QStringLiteral("Time..."), this);
+  btTime->setObjectName(QStringLiteral("btPickTime"));
+  btTime->setToolTip(
+      QStringLiteral("Type the arrival time of the selected pick, in ms (T); "
+                     "on the travel-time curves drag a pick up or down"));
+  connect(btTime, &QPushButton::clicked, this, &PicksPage::SetTimeCommand);
+  editRow->addWidget(btTime);
   column->addLayout(editRow);
   auto* undoRow = new QHBoxLayout;
   undoRow->addWidget(btUndo);
@@ -210,8 +236,10 @@ void PicksPage::BuildLayout() {
   column->addWidget(lbInfo);
   column->addWidget(lbStale);
   column->addWidget(new QLabel(
-      QStringLiteral("Drag a rectangle to select, Shift+drag a lasso (Ctrl adds); keys 1–9 "
-                     "set the layer, Del deletes; wheel zooms, double click shows all."),
+      QStringLiteral(
+          "Drag a rectangle to select, Shift+drag a lasso (Ctrl adds); keys 1–9 "
+          "set the layer, Del deletes, T types the time of one pick; wheel zooms, double "
+          "click shows all."),
       left));
   column->itemAt(column->count() - 1)->widget()->setProperty("wordWrap", true);
 
@@ -281,8 +309,25 @@ void PicksPage::BuildLayout() {
   LegendBelow(planPlot_);
   planPlot_->legend->setFont(QFont(font().family(), 8));
 
+  curves_ = new TravelTimeCurvesView(this);
+  curves_->setObjectName(QStringLiteral("curvesView"));
+  curves_->describePick = [this](std::size_t record) { return PickDescription(record); };
+  connect(curves_, &TravelTimeCurvesView::pickTimeDragged, this,
+          [this](std::size_t record, double plotted) {
+            // The curves show the plotted time; the offset is the same.
+            SetPickTime(record, edits_.Time(record) + plotted - PlottedTime(record));
+          });
+  tbTimeViews = new QTabWidget(this);
+  tbTimeViews->setObjectName(QStringLiteral("tbTimeViews"));
+  tbTimeViews->addTab(timePlot_, QStringLiteral("Time against offset"));
+  tbTimeViews->addTab(curves_, QStringLiteral("Travel-time curves"));
+  tbTimeViews->setTabToolTip(0, QStringLiteral("Time against source-receiver offset; select and "
+                                               "edit picks here"));
+  tbTimeViews->setTabToolTip(1, QStringLiteral("Time against receiver position, one curve for "
+                                               "each side of each shown shot"));
+  connect(tbTimeViews, &QTabWidget::currentChanged, this, [this] { Redraw(); });
   auto* right = new QSplitter(Qt::Vertical, this);
-  right->addWidget(timePlot_);
+  right->addWidget(tbTimeViews);
   right->addWidget(planPlot_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
@@ -320,6 +365,7 @@ static std::uint8_t LayerCode(double layer) {
 
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
+  curves_->SetSurvey(survey);
   overlay_->Reset();
   edits_ = PickEdits(survey);
   elevationPoints_.clear();
@@ -448,7 +494,7 @@ void PicksPage::SetReducedTime(bool on, double velocity) {
 double PicksPage::PlottedTime(std::size_t record) const {
   // The same arithmetic as the drawing and selection loops, which inline it.
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
-  return edits_.Original().RawTime[record] - edits_.Offsets()[record] * slowness;
+  return edits_.Time(record) - edits_.Offsets()[record] * slowness;
 }
 
 bool PicksPage::RecordShown(std::size_t record) const {
@@ -460,7 +506,7 @@ void PicksPage::FitTimeRange() {
   bool any = false;
   double x0 = 0, x1 = 1, t0 = 0, t1 = 1;
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
   ForShownRecords([&](std::size_t i) {
     const double x = offsets[i], t = times[i] - x * slowness;
@@ -502,6 +548,7 @@ void PicksPage::Redraw() {
   }
   dirty_ = false;
   DrawTimePlot();
+  if (tbTimeViews->currentWidget() == curves_) DrawCurves();
   DrawPlanView();
   UpdateInfo();
 }
@@ -510,7 +557,7 @@ void PicksPage::DrawTimePlot() {
   const bool thin = ShownCount() > kDrawAllLimit;
   const bool showDeleted = cbShowDeleted->isChecked();
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
 
   struct Series {
@@ -686,7 +733,7 @@ std::size_t PicksPage::SelectInside(const QRectF& box, const QPolygonF* polygon,
   }
   const bool showDeleted = cbShowDeleted->isChecked();
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
   ForShownRecords([&](std::size_t i) {
     if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
@@ -956,6 +1003,98 @@ void PicksPage::MarkRun() {
   emit resultsStaleChanged(false);
 }
 
+bool PicksPage::SetPickTime(std::size_t record, double time) {
+  if (record >= edits_.Size() || edits_.Deleted(record) || !std::isfinite(time) || time <= 0.0)
+    return false;
+  if (time == edits_.Time(record)) return true;
+  undo_->push(new PickTimeChange(*this, record, time));
+  return true;
+}
+
+void PicksPage::SetTimeCommand() {
+  std::vector<std::size_t> remaining;
+  for (std::size_t i : selected_)
+    if (!edits_.Deleted(i)) remaining.push_back(i);
+  if (remaining.size() != 1) {
+    emit statusText(
+        QStringLiteral("Select one pick to type its time (%1 selected).").arg(remaining.size()));
+    return;
+  }
+  const std::size_t record = remaining.front();
+  const std::optional<double> time =
+      dialogs_.PickTime(PickDescription(record), edits_.Time(record));
+  if (!time) return;
+  if (!SetPickTime(record, *time))
+    dialogs_.ShowError(QStringLiteral("A time must be a number above 0 ms: %1").arg(*time));
+}
+
+void PicksPage::ShowCurves(bool curves) {
+  tbTimeViews->setCurrentIndex(curves ? 1 : 0);
+}
+
+namespace {
+
+// The index of each record among the remaining ones, which is its index in
+// the fit of a run of these picks; -1 for a deleted record.
+std::vector<std::ptrdiff_t> FitIndexOfRecords(const PickEdits& edits) {
+  std::vector<std::ptrdiff_t> index(edits.Size(), -1);
+  std::ptrdiff_t next = 0;
+  for (std::size_t i = 0; i < edits.Size(); ++i)
+    if (!edits.Deleted(i)) index[i] = next++;
+  return index;
+}
+
+}  // namespace
+
+// The shown shots' remaining picks, and after a run of these picks the
+// modelled times of the same shots, at the time the offset view plots.
+void PicksPage::DrawCurves() {
+  const Survey& survey = edits_.Original();
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  std::vector<CurvePick> observed, predicted;
+  ForShownRecords([&](std::size_t i) {
+    if (edits_.Deleted(i)) return;
+    const auto shot = static_cast<std::size_t>(survey.TimeData[i].Source);
+    observed.push_back({static_cast<int>(shot), survey.SourceXY[shot], survey.ReceiverXY[i],
+                        PlottedTime(i), layerCode_[i], i});
+  });
+  if (haveModel_ && !ResultsStale())
+    for (std::size_t k = 0; k < model_.Fit.size(); ++k) {
+      const ArrivalFit& fit = model_.Fit[k];
+      const auto shot = static_cast<std::size_t>(fit.Source);
+      const auto receiver = static_cast<std::size_t>(fit.Receiver);
+      if (!fit.Modelled || shot >= shotShown_.size() || !shotShown_[shot] ||
+          shot >= model_.Sources.size() || receiver >= model_.Receivers.size())
+        continue;
+      predicted.push_back({fit.Source, model_.Sources[shot], model_.Receivers[receiver],
+                           fit.Predicted - fit.Distance * slowness, fit.Layer, k});
+    }
+  curves_->Plot()->yAxis->setLabel(timePlot_->yAxis->label());
+  curves_->Show(observed, predicted);
+}
+
+QString PicksPage::PickDescription(std::size_t record) const {
+  if (record >= edits_.Size()) return QString();
+  const Survey& survey = edits_.Original();
+  const auto shot = static_cast<std::size_t>(survey.TimeData[record].Source);
+  const TCoord& s = survey.SourceXY[shot];
+  const TCoord& r = survey.ReceiverXY[record];
+  QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, layer %7")
+                     .arg(shot + 1)
+                     .arg(ShortNumber(s.X), ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y),
+                          ShortNumber(edits_.Time(record)))
+                     .arg(layerCode_[record]);
+  if (edits_.Deleted(record)) return text + QStringLiteral(", deleted");
+  if (!haveModel_ || ResultsStale()) return text;
+  const std::ptrdiff_t k = FitIndexOfRecords(edits_)[record];
+  if (k < 0 || static_cast<std::size_t>(k) >= model_.Fit.size()) return text;
+  const ArrivalFit& fit = model_.Fit[static_cast<std::size_t>(k)];
+  if (fit.Modelled)
+    text += QStringLiteral(", predicted %1 ms, residual %2 ms")
+                .arg(ShortNumber(fit.Predicted), ShortNumber(fit.Observed - fit.Predicted));
+  return text;
+}
+
 bool PicksPage::ResultsStale() const {
   return runIndex_ >= 0 && undo_->index() != runIndex_;
 }
@@ -987,6 +1126,10 @@ void PicksPage::keyPressEvent(QKeyEvent* event) {
   }
   if (key == Qt::Key_Escape && !selected_.empty()) {
     ClearSelection();
+    return;
+  }
+  if (key == Qt::Key_T && event->modifiers() == Qt::NoModifier) {
+    SetTimeCommand();
     return;
   }
   QWidget::keyPressEvent(event);

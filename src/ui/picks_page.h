@@ -7,6 +7,9 @@
 //    reduced time t − offset / v_red. Deleted picks are grey crosses.
 //    After a run the times the model predicts for the shown shots are
 //    drawn over the picks (as on the "Fit" page).
+//  - Beside it, the travel-time curves: time against receiver position,
+//    one curve per side of each shown shot, with the predicted times of
+//    the last run (travel_time_curves_view.h).
 //  - A plan view of shots and geophones with the shown shots and their
 //    picks highlighted.
 //  - Editing: a rectangle dragged on the time–offset plot selects the picks
@@ -14,7 +17,9 @@
 //    the number keys 1–9 or the
 //    "Layer" menu set their layer, Delete deletes them, "Restore" brings
 //    back the selected deleted picks (all deleted picks of the shown shots
-//    when none is selected). "Assign layers..." numbers all remaining picks
+//    when none is selected). "Time..." (or T) types the time of the one
+//    selected pick; on the travel-time curves a pick is dragged in time.
+//    "Assign layers..." numbers all remaining picks
 //    by the fit of straight segments (layer_assignment.h). Every edit is a
 //    command on the page's undo stack (Ctrl+Z, Ctrl+Shift+Z).
 //  - Saving writes the edited picks as a travel-time file or, for a name
@@ -47,6 +52,7 @@ class QCustomPlot;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
+class QTabWidget;
 class QUndoStack;
 
 namespace stratovel {
@@ -54,6 +60,7 @@ namespace stratovel {
 class AssignmentOverlay;
 class Dialogs;
 class EqualAspectPlot;
+class TravelTimeCurvesView;
 
 class PicksPage : public QWidget {
   Q_OBJECT
@@ -115,6 +122,13 @@ class PicksPage : public QWidget {
   void SetLayerOfSelection(int layer);
   void DeleteSelection();
   void RestoreDeleted();
+  // Gives one pick another arrival time (in the unit times are held, ms), as
+  // one undoable command; false, and nothing changed, for a deleted or
+  // unknown record or a time that is not a finite number above 0.
+  bool SetPickTime(std::size_t record, double time);
+  // Asks the new time of the one selected pick (Dialogs::PickTime) and sets
+  // it; says in the status text when not exactly one pick is selected.
+  void SetTimeCommand();
   // Numbers every remaining pick anew (keeping the locked sides); false
   // (and nothing changed) when no shot side could be fitted.
   bool AssignLayers(const LayerAssignmentOptions& options);
@@ -141,6 +155,13 @@ class PicksPage : public QWidget {
   void SetSgtTimeUnit(TimeUnit unit) { sgtTimeUnit_ = unit; }
 
   QCustomPlot* TimePlot() const { return timePlot_; }
+  // The travel-time curves beside the time–offset plot, and whether they
+  // are the view shown.
+  TravelTimeCurvesView* Curves() const { return curves_; }
+  void ShowCurves(bool curves);
+  // Shot, receiver, time, layer and, after a run of these picks, the
+  // residual of one record, as hovering a pick shows them.
+  QString PickDescription(std::size_t record) const;
   // Points drawn on the time–offset plot now, all layers together.
   int DrawnPickCount() const;
 
@@ -163,6 +184,7 @@ class PicksPage : public QWidget {
   std::size_t SelectInside(const QRectF& box, const QPolygonF* polygon, bool add);
 
   class PickChange;
+  class PickTimeChange;
 
   void BuildLayout();
   void FillShotList();
@@ -171,6 +193,7 @@ class PicksPage : public QWidget {
   void ScheduleRedraw();
   void DrawTimePlot();
   void DrawPlanView();
+  void DrawCurves();
   void FitTimeRange();
   void UpdateInfo();
   void Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
@@ -216,6 +239,8 @@ class PicksPage : public QWidget {
   QLabel* lbInfo;
   QLabel* lbStale;
   QCustomPlot* timePlot_;
+  QTabWidget* tbTimeViews;
+  TravelTimeCurvesView* curves_;
   EqualAspectPlot* planPlot_;
   // What the plan view shows now: the x and y ranges set on it, the marks
   // of the receivers and the shown shots.

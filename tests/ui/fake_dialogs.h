@@ -48,6 +48,7 @@ class FakeDialogs : public Dialogs {
   }
   std::optional<QString> SavePicksFileName() override { return savePicksName; }
   std::optional<QStringList> RecordFileNames() override { return recordNames; }
+  std::optional<QString> RecordSettingsFileName() override { return recordSettingsName; }
   bool ConfirmDiscardPickEdits(int) override {
     ++discardQuestions;
     return discardAnswer;
@@ -55,6 +56,10 @@ class FakeDialogs : public Dialogs {
   bool ConfirmOverwriteOpenedFile(const QString&) override {
     ++overwriteQuestions;
     return overwriteAnswer;
+  }
+  std::optional<double> PickTime(const QString& pick, double) override {
+    pickTimeQuestions.push_back(pick);
+    return pickTime;
   }
   bool ExecModal(QDialog& dialog) override {
     dialog.show();
@@ -64,6 +69,8 @@ class FakeDialogs : public Dialogs {
   }
 
   std::vector<Message> messages;
+  std::optional<double> pickTime;  // the answer to PickTime
+  std::vector<QString> pickTimeQuestions;
   std::vector<QString> warnings;
   std::optional<QString> openName;
   std::optional<QString> saveName;
@@ -72,6 +79,7 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> exportCrs;
   std::optional<QString> savePicksName;
   std::optional<QStringList> recordNames;
+  std::optional<QString> recordSettingsName;
   bool overwriteAnswer = false;
   int overwriteQuestions = 0;
   bool discardAnswer = true;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/physics/forward_model.h"
 #include "engine/physics/station_ties.h"
 #include "survey/known_velocity_row.h"
 #include "survey/survey_elevations.h"
@@ -123,28 +124,14 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
+  model.MisfitHistory.clear();
   model.SolverHistory.clear();
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 
   SetGroundSurface(model, GroundPoints(survey));
-  model.Sources = survey.SourceXY;
+  RecordSurveyPicks(survey, model);
   model.SourceTies = layout_.HasTies() ? layout_.SourceTies() : std::vector<int>{};
-  model.Receivers.clear();
-  for (int record : firstRecordOfReceiver_)
-    model.Receivers.push_back(survey.ReceiverXY[static_cast<std::size_t>(record)]);
-  model.Fit.assign(static_cast<std::size_t>(survey.ArrivalCount), ArrivalFit{});
-  for (std::size_t i = 0; i < model.Fit.size(); ++i) {
-    const TTimeRecord& arrival = survey.TimeData[i];
-    ArrivalFit& fit = model.Fit[i];
-    fit.Source = arrival.Source;
-    fit.Receiver = arrival.Receiver;
-    fit.Layer = arrival.Layer;
-    const TCoord& s = survey.SourceXY[static_cast<std::size_t>(fit.Source)];
-    const TCoord& r = survey.ReceiverXY[i];
-    fit.Distance = PointDistance(s.X, s.Y, r.X, r.Y);
-    fit.Observed = survey.RawTime[i];
-  }
 }
 
 void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) const {
@@ -196,7 +183,8 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
 void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) const {
   const UnknownLayout& layout = Layout();
   const auto unknowns = static_cast<std::size_t>(layout.UnknownCount());
-  std::vector<int> reached(unknowns, 0);
+  std::vector<int>& reached = model.TermsPerUnknown;
+  reached.assign(unknowns, 0);
   model.EquationsPerUnknown.assign(unknowns, 0);
   model.RayLengthPerUnknown.assign(unknowns, 0.0);
   for (int i = 0; i < system.ArrivalCount; ++i) {
@@ -212,7 +200,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordSeparation(system, model);
-  RecordCoverageOnGrid(reached, model);
+  RecordCoverageOnGrid(model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -361,7 +349,7 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
 }
 
-void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const {
+void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   const UnknownLayout& layout = Layout();
   const int nx = geometry_.GridNX, ny = geometry_.GridNY;
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
@@ -376,7 +364,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Mod
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
     model.DelayTermsPerNode.At(plane, cell.IX, cell.IY) +=
-        static_cast<double>(reached[static_cast<std::size_t>(unknown)]);
+        static_cast<double>(model.TermsPerUnknown[static_cast<std::size_t>(unknown)]);
     model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
         model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };
