@@ -80,7 +80,7 @@ gate_asan() {
 }
 
 gate_fuzz() {
-  begin "fuzz (travel-time reader, ${FUZZ_SECONDS} s)"
+  begin "fuzz (travel-time reader and result tables, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
@@ -93,6 +93,16 @@ gate_fuzz() {
   done
   build-fuzz/fuzz/fuzz_reader -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds
+  # The result table reader, seeded with a two-layer table (the first byte
+  # picks the spacing of a single-node table).
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_result_table
+  rm -rf build-fuzz/corpus-tables build-fuzz/seeds-tables
+  mkdir -p build-fuzz/corpus-tables build-fuzz/seeds-tables
+  printf '\003x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t0.5\t2\t0.1\t-1\t0\t\n5\t0\t0.52\t2.1\t0.08\t3.5\t0.5\t\n' \
+    >build-fuzz/seeds-tables/two-nodes
+  build-fuzz/fuzz/fuzz_result_table -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus-tables build-fuzz/seeds-tables
   end
 }
 
