@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"ThicknessBeyondGridUnits",
                  "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t1\t2\t0\t1E10\t0\t\n1E-300\t0\t1"
                  "\t2\t0\t-1\t0\t\n",
-                 "line 2: 1E10 is too large for the grid spacing"}),
+                 "line 2: 10000000000 is too large for the grid spacing 1E-300"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
