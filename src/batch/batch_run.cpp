@@ -19,6 +19,7 @@
 #include "session/run_session.h"
 #include "session/survey_file.h"
 #include "survey/elevation_file.h"
+#include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/survey_elevations.h"
@@ -54,6 +55,10 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
     if (PreparePicks(survey, options, std::cerr)) return 0;
+    if (!options.KnownDepthsPath.empty()) {
+      survey.KnownDepths = ReadKnownDepthFile(options.KnownDepthsPath);
+      survey.KnownDepthsPath = options.KnownDepthsPath;
+    }
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/output_file.h"
 #include "output/result_table.h"
 
 namespace stratovel {
@@ -72,6 +73,8 @@ int RemoveIterationTables(const std::string& directory, const std::string& baseN
     if (iteration < 1 || iteration < fromIteration) continue;
     const fs::file_status status = entry.symlink_status(error);
     if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
+    // An input of the run (a known-depth file named like a table) stays.
+    if (IsProtectedFile(entry.path().string())) continue;
     stale.push_back(entry.path());
   }
   int removed = 0;

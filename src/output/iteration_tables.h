@@ -34,8 +34,9 @@ class IterationTables {
 // leading zeros) with N >= fromIteration from directory (empty: the working
 // directory), so that the tables beside a survey always come from one run.
 // A run calls it when it starts, with its iteration count + 1, and when it
-// ends early after k complete iterations, with k + 1. Other files, and
-// entries that are not regular files or symbolic links, are left alone.
+// ends early after k complete iterations, with k + 1. Other files, protected
+// files (output_file.h: the run's inputs), and entries that are not regular
+// files or symbolic links, are left alone.
 // Returns the number removed; throws InputOutputError naming a table that
 // cannot be removed.
 int RemoveIterationTables(const std::string& directory, const std::string& baseName,

@@ -27,6 +27,7 @@ Model RunModelShape(const Survey& survey) {
 RunSession::RunSession(Survey survey, Settings settings, std::vector<KnownVelocityRow> knownRows,
                        RunOutputs outputs)
     : protection_(survey.InputPath),
+      knownDepthsProtection_(survey.KnownDepthsPath),
       survey_(std::move(survey)),
       settings_(settings),
       knownRows_(std::move(knownRows)),

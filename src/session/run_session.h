@@ -9,9 +9,9 @@
 //   session.WriteBestTable();         // when outputs.BestTable
 //   for (format : outputs.Exports) session.Export(model, format);
 //
-// The session keeps its survey file protected from being overwritten while
-// it lives, and refuses, before the run, every output name (run_outputs.h)
-// that names a protected file.
+// The session keeps its survey file (and the survey's known-depth file)
+// protected from being overwritten while it lives, and refuses, before the
+// run, every output name (run_outputs.h) that names a protected file.
 
 #include <functional>
 #include <string>
@@ -86,6 +86,7 @@ class RunSession {
 
  private:
   OverwriteProtection protection_;
+  OverwriteProtection knownDepthsProtection_;  // the survey's KnownDepthsPath
   Survey survey_;
   Settings settings_;
   std::vector<KnownVelocityRow> knownRows_;

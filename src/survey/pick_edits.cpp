@@ -35,6 +35,8 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
   survey.SourceXY = original_.SourceXY;
   survey.SourceZ = original_.SourceZ;
   survey.ElevationPoints = original_.ElevationPoints;
+  survey.KnownDepths = original_.KnownDepths;
+  survey.KnownDepthsPath = original_.KnownDepthsPath;
   survey.InputPath = original_.InputPath;
   survey.InputDirectory = original_.InputDirectory;
   survey.InputBaseName = original_.InputBaseName;
@@ -47,6 +49,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
     recordOf->reserve(remaining);
   }
   const bool elevations = original_.ReceiverZ.size() == layers_.size();
+  const bool deviations = original_.TimeDeviation.size() == layers_.size();
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     if (deleted_[i]) continue;
     TTimeRecord record = original_.TimeData[i];
@@ -56,6 +59,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
     survey.ReceiverXY.push_back(original_.ReceiverXY[i]);
     survey.RawTime.push_back(original_.RawTime[i]);
     if (elevations) survey.ReceiverZ.push_back(original_.ReceiverZ[i]);
+    if (deviations) survey.TimeDeviation.push_back(original_.TimeDeviation[i]);
     if (recordOf) recordOf->push_back(i);
   }
   return survey;

@@ -235,6 +235,22 @@ constexpr SettingDescription kTable[] = {
                 0, 100000, 0.1, 2},
      .Help = "a source whose nearest receiver lies within this distance shares that "
              "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},
+    {STRATOVEL_SETTING(KnownDepthUncertainty), .Range = GreaterThan(0), .Choices = {},
+     .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seKnownDepthUncert",
+                "Uncertainity of a known depth:",
+                "The standard deviation of a known depth (Known Depths page,\n"
+                "--known-depths) whose row gives none.",
+                0.001, 100000, 0.1, 3},
+     .Help = "standard deviation of a known depth whose row gives none"},
+    {STRATOVEL_SETTING(UsePickUncertainties), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::CheckBox, "cbPickUncertainties",
+                "Weigh picks by their uncertainties",
+                "Where the picks carry uncertainties (the err column of a .sgt\n"
+                "file), each pick's own uncertainty is the standard deviation of\n"
+                "its time in place of the common one: better picks weigh more."},
+     .Help = "each pick's own uncertainty (a .sgt file's err column) is the deviation of its "
+             "time in place of the common one"},
     {STRATOVEL_SETTING(SvdTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eTol",
                 "The smallest singular value allowed in SVD:", nullptr},

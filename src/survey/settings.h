@@ -66,6 +66,12 @@ struct Settings {
   // A source whose nearest receiver lies within this distance (file units)
   // shares that receiver's thickness unknowns; 0: every source has its own.
   double StationTieDistance = 0.0;
+  // The deviation of a known depth whose row gives none (file units).
+  double KnownDepthUncertainty = 0.5;
+  // Each pick's own uncertainty (Survey::TimeDeviation, where the file
+  // gives one) is its equation's data deviation in place of
+  // TimeUncertainty.
+  bool UsePickUncertainties = false;
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

@@ -57,6 +57,11 @@ const Refusal kRefusals[] = {
     // s_cells.xyz is a hard link to s.csv: the export's real name.
     {"export_over_another_name_of_the_survey", "s.csv --export xyz", 1,
      "Would overwrite the survey file: \"s_cells.xyz\""},
+    {"known_depth_not_a_number", "s.csv --known-depths depths.txt", 1,
+     "Invalid input in \"depths.txt\", line 1, column 6: \"x\" is not a number, field \"depth\""},
+    // The first iteration's table would replace the known-depth file.
+    {"table_over_the_known_depths", "s.csv --known-depths s_it1.csv", 1,
+     "Would overwrite the survey file: \"s_it1.csv\""},
     {"fifo_survey", "fifo.csv", 1, "Not a regular file: \"fifo.csv\""},
     {"device_survey", "/dev/zero", 1, "Not a regular file: \"/dev/zero\""},
     {"decimal_comma", "comma.csv", 1,
@@ -77,6 +82,8 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   ASSERT_EQ(::link(dir.File("s.csv").c_str(), dir.File("s_cells.xyz").c_str()), 0);
   dir.Write("comma.csv", "0 0 0 0\n10 0 2,5 1\n");
   dir.Write("known.txt", "30 0 2.5 2\n30 0 -2 2\n");
+  dir.Write("depths.txt", "30 0 x 2\n");
+  dir.Write("s_it1.csv", "30 0 5 2\n");
   ASSERT_EQ(::mkfifo(dir.File("fifo.csv").c_str(), 0600), 0);
   const testing::BatchOutcome outcome = RunBatch(dir, GetParam().arguments);
   const std::string errors = ReadAll(dir.File("err.txt"));
@@ -86,6 +93,7 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
   for (const char* survey : {"s.csv", "site.xyz", "site.vtk"})
     EXPECT_EQ(ReadAll(dir.File(survey)), kSurvey) << survey;
+  EXPECT_EQ(ReadAll(dir.File("s_it1.csv")), "30 0 5 2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchRefusal, ::testing::ValuesIn(kRefusals),
@@ -104,6 +112,21 @@ TEST(BatchTool, SurveyWithAnExportsExtensionIsNotRefused) {
   EXPECT_NE(ReadAll(dir.File("err.txt")).find("Exported " + std::string("site_nodes.xyz")),
             std::string::npos)
       << ReadAll(dir.File("err.txt"));
+}
+
+// A known-depth file named like a table of an older, longer run is an
+// input of this run: it is neither replaced nor removed with the stale
+// tables.
+TEST(BatchTool, KnownDepthFileNamedLikeAStaleTableStays) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  dir.Write("s_it2.csv", "stale table\n");
+  dir.Write("s_it9.csv", "30 0 5 2 0.5\n");
+  const testing::BatchOutcome outcome =
+      RunBatch(dir, "s.csv --set IterationCount=1 --set GridSpacing=10 --known-depths s_it9.csv");
+  EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_FALSE(fs::exists(dir.File("s_it2.csv")));
+  EXPECT_EQ(ReadAll(dir.File("s_it9.csv")), "30 0 5 2 0.5\n");
 }
 
 TEST(BatchTool, MissingOutputDirectoryIsCreated) {

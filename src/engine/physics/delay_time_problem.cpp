@@ -67,9 +67,22 @@ double ThicknessOrNone(double value) {
 }
 
 // The geometry with the sources tied to receivers within the tie distance
-// (file units, receivers at the position of their first record).
-RunGeometry TiedGeometry(const Survey& survey, const Settings& settings) {
+// (file units, receivers at the position of their first record) and the
+// known depths in grid units.
+RunGeometry ProblemGeometry(const Survey& survey, const Settings& settings) {
   RunGeometry geometry = BuildRunGeometry(survey, settings.GridSpacing);
+  const double spacing = settings.GridSpacing;
+  for (KnownDepth known : survey.KnownDepths) {
+    if (!(known.Deviation > 0.0)) known.Deviation = settings.KnownDepthUncertainty;
+    known.X /= spacing;
+    known.Y /= spacing;
+    known.Depth /= spacing;
+    known.Deviation /= spacing;
+    geometry.KnownDepths.push_back(known);
+  }
+  if (settings.UsePickUncertainties && survey.TimeDeviation.size() == survey.RawTime.size())
+    for (double deviation : survey.TimeDeviation)
+      geometry.TimeDeviation.push_back(deviation > 0.0 ? deviation / spacing : 0.0);
   if (!(settings.StationTieDistance > 0.0)) return geometry;
   std::vector<TCoord> receivers;
   for (int record : FirstRecordOfReceivers(geometry))
@@ -82,7 +95,7 @@ RunGeometry TiedGeometry(const Survey& survey, const Settings& settings) {
 }  // namespace
 
 DelayTimeProblem::DelayTimeProblem(const Survey& survey, const Settings& settings)
-    : geometry_(TiedGeometry(survey, settings)),
+    : geometry_(ProblemGeometry(survey, settings)),
       layout_(LayoutFor(geometry_)),
       firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)),
       physical_(settings.LayerEquations == LayerEquationKind::Physical) {}

@@ -14,6 +14,7 @@
 #include "engine/physics/delay_time_problem.h"
 #include "engine/run/inversion_run.h"
 #include "support/fake_host.h"
+#include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 #include "survey/travel_time_reader.h"
 
@@ -110,33 +111,6 @@ TEST(StationTiesSystem, ATiedStationHasOneThicknessPerLayerAndNoPairEquation) {
   }
 }
 
-// The flat two-layer survey: v0 0.8, v1 2.5 km/s, 8 m thick everywhere;
-// geophones every 10 m on 0..100 m, shots 1 m east of every second geophone
-// (x = 1, 21, .., 101; y = 0, 20, .., 100). Exact times: the direct wave
-// d / v0 or the head wave d / v1 + 2 · 8 · sqrt(1/v0² - 1/v1²), whichever
-// comes first, tagged 1 or 2.
-std::string FlatSurveyWithShotsBesideGeophones() {
-  const double v0 = 0.8, v1 = 2.5, h = 8.0;
-  const double delay = std::sqrt(1 / (v0 * v0) - 1 / (v1 * v1));
-  std::string text;
-  char line[128];
-  for (int sy = 0; sy <= 100; sy += 20)
-    for (int sx = 0; sx <= 100; sx += 20) {
-      const double x = sx + 1.0, y = sy;
-      std::snprintf(line, sizeof line, "%.1f %.1f 0 0\n", x, y);
-      text += line;
-      for (int ry = 0; ry <= 100; ry += 10)
-        for (int rx = 0; rx <= 100; rx += 10) {
-          const double d = std::hypot(rx - x, ry - y);
-          const double direct = d / v0, head = d / v1 + 2 * h * delay;
-          std::snprintf(line, sizeof line, "%d %d %.9f %d\n", rx, ry, std::min(direct, head),
-                        head < direct ? 2 : 1);
-          text += line;
-        }
-    }
-  return text;
-}
-
 struct FlatResult {
   double largestError = 0;  // relative, over every station with delay equations
   double meanReceiver = 0;  // m
@@ -181,7 +155,8 @@ FlatResult RunFlat(const Survey& survey, double tieDistance) {
 
 TEST(StationTiesRecovery, ShotsBesideGeophonesComeBackAtTheTrueThickness) {
   testing::TempDir dir;
-  const Survey survey = ReadText(dir, FlatSurveyWithShotsBesideGeophones());
+  const Survey survey =
+      ReadText(dir, testing::SyntheticSurveyText(testing::ShotsBesideGeophones()));
   ASSERT_EQ(survey.SourceCount, 36);
   ASSERT_EQ(survey.ReceiverCount, 121);
 
