@@ -12,6 +12,7 @@
 #include "common/text_lines.h"
 #include "common/text_to_number.h"
 #include "output/coordinate_system.h"
+#include "survey/assignment_options.h"
 #include "survey/known_velocity_row.h"
 #include "survey/setting_table.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: stratovel-batch SURVEY [options]\n"
+    "       stratovel-batch --pick RECORD... [--geometry FILE] [options]\n"
     "\n"
     "Runs the inversion of a travel-time file exactly as the window's Invert\n"
     "command does and writes one result table per iteration, named\n"
@@ -62,8 +64,11 @@ constexpr const char* kUsageHead =
     "                        Quantities as in the result tables (v0, v1, std_v1, ...,\n"
     "                        d0, std_d0, ...), then the coverage of the last\n"
     "                        iteration: rays<k> and ray_length<k> per cell,\n"
-    "                        delay_eq<k> per node, and constrained_v<k>,\n"
-    "                        constrained_d<k> (1 = data, 0 = a-priori value).\n"
+    "                        delay_eq<k> per node, constrained_v<k> and\n"
+    "                        constrained_d<k> (1 = the data determine the value,\n"
+    "                        else 0), and flag_v<k>, flag_d<k>, why: 0 data,\n"
+    "                        1 prior only, 2 outside the velocity bounds, 3 not\n"
+    "                        faster than the layer above, 4 no coverage.\n"
     "                        With elevations (--elevation or a .sgt survey's)\n"
     "                        also, per node: elevation (the ground), z<k> (the\n"
     "                        refractor below d<k>: ground minus d0..d<k>) and\n"
@@ -84,16 +89,27 @@ constexpr const char* kUsageHead =
     "  --time-unit s|ms      time unit of a .sgt survey (pyGIMLi's unified data\n"
     "                        format, read by its extension): s (default) or ms\n"
     "  --assign-layers N     number the layers of every pick anew: per shot and\n"
-    "                        side (azimuth sector), times against offset are fitted\n"
-    "                        by N straight segments (N = 2 or 3)\n"
+    "                        side (azimuth sector), times against offset are cut\n"
+    "                        into N straight segments (N = 2 or 3) at the first\n"
+    "                        clear slope break; prints a table of the shot sides\n"
+    "                        with --summary or --write-picks\n"
+    "  --assign-option NAME=VALUE\n"
+    "                        an option of --assign-layers (see below)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
+    "  --pick RECORD...      pick the first breaks of shot records (SEG-2 or SEG-Y,\n"
+    "                        by their content) automatically and use the picks as\n"
+    "                        the survey; a .sgt OUT of --write-picks keeps each\n"
+    "                        pick's uncertainty (err) and origin (0 automatic).\n"
+    "                        The Pick... settings of --set steer the picker\n"
+    "  --geometry FILE       with --pick: source and receiver positions, time\n"
+    "                        shifts and delay signs per record (see README)\n"
     "  --help                show this text\n";
 
 constexpr const char* kUsageEnd =
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
-    "2 a bad command line or setting, 130 or 143 the run was stopped by SIGINT\n"
-    "or SIGTERM (only complete result tables remain).\n";
+    "2 a bad command line or setting, 130, 143 or 129 the run was stopped by\n"
+    "SIGINT, SIGTERM or SIGHUP (only complete result tables remain).\n";
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kNameIndent = 2;
@@ -167,8 +183,21 @@ std::string SettingsUsage() {
   return text + "\n";
 }
 
+// The assignment options, one per line of AssignmentOptionHelp().
+std::string AssignmentUsage() {
+  std::string text = "Assignment options (--assign-option NAME=VALUE, with --assign-layers):\n";
+  std::istringstream lines(AssignmentOptionHelp());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(": ");
+    text += Wrapped("", line.substr(0, colon), kNameIndent, kHelpIndent);
+    text += Wrapped("", line.substr(colon + 2), kHelpIndent, kHelpIndent);
+  }
+  return text + "\n";
+}
+
 const std::string& Usage() {
-  static const std::string text = std::string(kUsageHead) + SettingsUsage() + kUsageEnd;
+  static const std::string text =
+      std::string(kUsageHead) + SettingsUsage() + AssignmentUsage() + kUsageEnd;
   return text;
 }
 
@@ -266,6 +295,7 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   BatchOptions options;
+  bool picking = false;
   auto valueOf = [&](std::size_t& i) -> const std::string& {
     if (i + 1 >= arguments.size()) throw UsageError(arguments[i] + " needs a value");
     return arguments[++i];
@@ -328,17 +358,44 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       if (count != "2" && count != "3")
         throw UsageError("--assign-layers takes 2 or 3, not \"" + count + "\"");
       options.AssignLayerCount = count[0] - '0';
+    } else if (argument == "--assign-option") {
+      const std::string& option = valueOf(i);
+      const std::size_t equals = option.find('=');
+      if (equals == std::string::npos)
+        throw UsageError("--assign-option needs NAME=VALUE, not \"" + option + "\"");
+      try {
+        SetAssignmentOption(options.Assignment, option.substr(0, equals),
+                            option.substr(equals + 1));
+      } catch (const SettingError& error) {
+        throw UsageError(error.what(), false);
+      }
     } else if (argument == "--write-picks") {
       options.WritePicksPath = nameOf(i, "a file name");
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
+    } else if (argument == "--pick") {
+      picking = true;
+    } else if (argument == "--geometry") {
+      options.RecordSettingsPath = nameOf(i, "a file name");
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("Unknown option \"" + argument + "\"");
+    } else if (picking) {
+      options.RecordPaths.push_back(argument);
     } else if (options.SurveyPath.empty()) {
       options.SurveyPath = argument;
     } else {
       throw UsageError("Only one survey file can be given");
     }
+  }
+  if (picking) {
+    // Records given before --pick are records too.
+    if (!options.SurveyPath.empty())
+      options.RecordPaths.insert(options.RecordPaths.begin(), options.SurveyPath);
+    if (options.RecordPaths.empty()) throw UsageError("--pick needs at least one record file");
+    // The picks are named after the first record (result tables beside it).
+    options.SurveyPath = options.RecordPaths.front();
+  } else if (!options.RecordSettingsPath.empty()) {
+    throw UsageError("--geometry belongs to --pick");
   }
   if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
   try {

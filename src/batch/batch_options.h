@@ -5,7 +5,9 @@
 //                   [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
-//                   [--time-unit s|ms] [--assign-layers 2|3] [--write-picks OUT]
+//                   [--time-unit s|ms] [--assign-layers 2|3]
+//                   [--assign-option NAME=VALUE]... [--write-picks OUT]
+//   stratovel-batch --pick RECORD... [--geometry FILE] [the options above]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "common/host.h"
 #include "output/model_export.h"
 #include "survey/known_velocity_row.h"
+#include "survey/layer_assignment.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
 
@@ -45,13 +48,18 @@ struct BatchOptions {
   bool Help = false;
   TimeUnit SgtTimeUnit = TimeUnit::Seconds;  // time unit of a .sgt survey
   int AssignLayerCount = 0;                  // 0: keep the survey's layers
+  LayerAssignmentOptions Assignment;         // --assign-option (Layers from AssignLayerCount)
   std::string WritePicksPath;                // write the picks here and stop
+  // --pick: shot records to pick first breaks on; the picks are the survey.
+  std::vector<std::string> RecordPaths;
+  std::string RecordSettingsPath;  // --geometry: positions and timing per file
 };
 
 // Throws UsageError for an unknown option or setting, a missing value, an
 // empty file or directory name, a value that is not valid for its setting, a
 // --crs that GDAL does not know, or settings that ValidateSettings refuses
-// (its message, without the usage text). --crs goes into
+// (its message, without the usage text), or an --assign-option that
+// SetAssignmentOption refuses (its message). --crs goes into
 // RunSettings.CoordinateSystem.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments);
 

@@ -10,9 +10,9 @@ void BestIterationKeeper::Offer(const Model& model) {
   best_ = model;
 }
 
-bool BestIterationKeeper::Write(const std::string& path) const {
+bool BestIterationKeeper::Write(const std::string& path, bool flagColumns) const {
   if (!best_) return false;
-  SaveResults(path, *best_);
+  SaveResults(path, *best_, flagColumns);
   return true;
 }
 

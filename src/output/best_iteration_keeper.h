@@ -25,10 +25,11 @@ class BestIterationKeeper {
   // The kept iteration's model, or nullptr.
   const Model* Best() const { return best_ ? &*best_ : nullptr; }
 
-  // Writes the kept iteration's result table to path; false (and nothing
-  // written) when no iteration is kept. Throws InputOutputError naming the
-  // file when it cannot be written.
-  bool Write(const std::string& path) const;
+  // Writes the kept iteration's result table to path (with the flag columns
+  // when asked, result_table.h); false (and nothing written) when no
+  // iteration is kept. Throws InputOutputError naming the file when it
+  // cannot be written.
+  bool Write(const std::string& path, bool flagColumns = false) const;
 
  private:
   std::optional<Model> best_;

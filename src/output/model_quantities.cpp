@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "survey/settings.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -45,8 +45,8 @@ std::optional<double> Thickness(const Model& model, int boundary, int ix, int iy
 bool AtNode(QuantityKind kind) {
   return kind == QuantityKind::Thickness || kind == QuantityKind::ThicknessStd ||
          kind == QuantityKind::DelayEquationCount || kind == QuantityKind::ThicknessConstrained ||
-         kind == QuantityKind::SurfaceElevation || kind == QuantityKind::RefractorElevation ||
-         kind == QuantityKind::RefractorElevationStd;
+         kind == QuantityKind::ThicknessFlag || kind == QuantityKind::SurfaceElevation ||
+         kind == QuantityKind::RefractorElevation || kind == QuantityKind::RefractorElevationStd;
 }
 
 bool HasGround(const Model& model) {
@@ -64,18 +64,20 @@ std::optional<double> Coverage(const Grid3& grid, int plane, int ix, int iy) {
   return Stored(grid, plane, ix, iy);
 }
 
+// A value without a flag has nothing to hide.
 bool VelocityConstrained(const Model& model, int layer, int ix, int iy) {
-  if (layer < 1) return true;
-  const std::optional<double> deviation = Stored(model.VelocityStd, layer, ix, iy);
-  if (deviation && *deviation == Settings::RejectedVelocityStd) return false;
-  const std::optional<double> rays = Coverage(model.RaysPerCell, layer - 1, ix, iy);
-  return !rays || *rays > 0;
+  const std::optional<ValueFlag> flag = VelocityFlag(model, layer, ix, iy);
+  return !flag || *flag == ValueFlag::Data;
 }
 
 bool ThicknessConstrained(const Model& model, int boundary, int ix, int iy) {
-  const std::optional<double> equations = Coverage(model.DelayEquationsPerNode, boundary, ix, iy);
-  const std::optional<double> separated = Coverage(model.SeparatedPerNode, boundary, ix, iy);
-  return (!equations || *equations > 0) && (!separated || *separated > 0);
+  const std::optional<ValueFlag> flag = ThicknessFlag(model, boundary, ix, iy);
+  return !flag || *flag == ValueFlag::Data;
+}
+
+std::optional<double> Code(std::optional<ValueFlag> flag) {
+  if (!flag) return std::nullopt;
+  return static_cast<double>(FlagCode(*flag));
 }
 
 // The elevation of the refractor below boundary k, or its deviation.
@@ -127,6 +129,8 @@ const char* UnitName(QuantityUnit unit) {
       return "count";
     case QuantityUnit::Flag:
       return "flag";
+    case QuantityUnit::FlagCode:
+      return "flag code";
   }
   return "";
 }
@@ -149,12 +153,14 @@ std::vector<ModelQuantity> ModelQuantities(const Model& model) {
         Make(QuantityKind::RayLength, k, "ray_length", QuantityUnit::FileDistance));
     quantities.push_back(
         Make(QuantityKind::VelocityConstrained, k, "constrained_v", QuantityUnit::Flag));
+    quantities.push_back(Make(QuantityKind::VelocityFlag, k, "flag_v", QuantityUnit::FlagCode));
   }
   for (int k = 0; k + 1 < layers; ++k) {
     quantities.push_back(
         Make(QuantityKind::DelayEquationCount, k, "delay_eq", QuantityUnit::Count));
     quantities.push_back(
         Make(QuantityKind::ThicknessConstrained, k, "constrained_d", QuantityUnit::Flag));
+    quantities.push_back(Make(QuantityKind::ThicknessFlag, k, "flag_d", QuantityUnit::FlagCode));
   }
   if (layers >= 1 && HasGround(model)) {
     quantities.push_back(ModelQuantity{QuantityKind::SurfaceElevation, QuantityPlacement::Node, 0,
@@ -193,6 +199,10 @@ std::optional<double> QuantityValue(const Model& model, const ModelQuantity& qua
       return Coverage(model.DelayEquationsPerNode, k, ix, iy);
     case QuantityKind::ThicknessConstrained:
       return Flag(Thickness(model, k, ix, iy).has_value(), ThicknessConstrained(model, k, ix, iy));
+    case QuantityKind::VelocityFlag:
+      return Code(VelocityFlag(model, k, ix, iy));
+    case QuantityKind::ThicknessFlag:
+      return Code(ThicknessFlag(model, k, ix, iy));
     case QuantityKind::SurfaceElevation:
       return Ground(model, ix, iy);
     case QuantityKind::RefractorElevation:

@@ -18,13 +18,15 @@
 // After the table's quantities come the coverage of the last iteration
 // (Model::RaysPerCell and its companions), for k = 1..L-1: rays<k> (arrival
 // equations whose ray crosses the cell in layer k), ray_length<k> (their
-// total path length in the cell, file distance units), constrained_v<k>;
-// then for k = 0..L-2: delay_eq<k> (equations with a non-zero delay
-// coefficient on the thickness of layer k under the sources and receivers
-// of the node's cell), constrained_d<k>. The counts have a value at every
-// node of a model that holds them; constrained_v<k> and constrained_d<k> are
-// 1 where v<k> / d<k> has a constrained value (QuantityConstrained), 0 where
-// its value is the a-priori one, and no value where v<k> / d<k> has none.
+// total path length in the cell, file distance units), constrained_v<k>,
+// flag_v<k>; then for k = 0..L-2: delay_eq<k> (equations with a non-zero
+// delay coefficient on the thickness of layer k under the sources and
+// receivers of the node's cell), constrained_d<k>, flag_d<k>. The counts
+// have a value at every node of a model that holds them; constrained_v<k>
+// and constrained_d<k> are 1 where v<k> / d<k> has a constrained value
+// (QuantityConstrained), else 0; flag_v<k> and flag_d<k> say why
+// (survey/value_flags.h: FlagCode, 0 = data .. 4 = no coverage). The three
+// have no value where v<k> / d<k> has none.
 //
 // When the model holds a ground surface (Model::SurfaceElevation, from a
 // survey with elevations) come last: elevation (the ground at the node), and
@@ -72,12 +74,14 @@ enum class QuantityKind {
   VelocityConstrained,
   DelayEquationCount,
   ThicknessConstrained,
+  VelocityFlag,
+  ThicknessFlag,
   SurfaceElevation,
   RefractorElevation,
   RefractorElevationStd
 };
 
-enum class QuantityUnit { FileVelocity, FileDistance, Count, Flag };
+enum class QuantityUnit { FileVelocity, FileDistance, Count, Flag, FlagCode };
 
 enum class QuantityPlacement { Cell, Node };
 
@@ -89,7 +93,7 @@ struct ModelQuantity {
   QuantityUnit Unit = QuantityUnit::FileVelocity;
 };
 
-// "file velocity unit", "file distance unit", "count" or "flag".
+// "file velocity unit", "file distance unit", "count", "flag" or "flag code".
 const char* UnitName(QuantityUnit unit);
 
 // The model's quantities: the result table's in its order, then the
@@ -101,14 +105,13 @@ std::vector<ModelQuantity> ModelQuantities(const Model& model);
 std::optional<double> QuantityValue(const Model& model, const ModelQuantity& quantity, int ix,
                                     int iy);
 
-// Whether the data constrained the value at node (ix, iy), or only the
-// a-priori information did. A velocity v<k> (k >= 1) and its deviation are
-// unconstrained where no ray crosses the cell in layer k, or where the run
-// replaced the velocity by its a-priori value (deviation exactly
-// Settings::RejectedVelocityStd); a thickness and its deviation where no
-// equation has a non-zero delay coefficient on it. The top layer's velocity
-// (from direct waves) and the coverage quantities themselves are always
-// constrained, and so is every value of a model that holds no coverage.
+// Whether the data determine the value at node (ix, iy): a velocity v<k>, a
+// thickness d<k> and their deviations are constrained where their flag
+// (survey/value_flags.h) is Data, unconstrained for any other reason (no
+// coverage, outside the velocity bounds, not faster than the layer above,
+// prior only). A refractor elevation z<k> is constrained where d0..d<k> all
+// are. The top layer's velocity (from direct waves), the coverage
+// quantities and the flags themselves are always constrained.
 bool QuantityConstrained(const Model& model, const ModelQuantity& quantity, int ix, int iy);
 
 // The lattice of grid nodes: node (ix, iy), 0 <= ix < NX, 0 <= iy < NY, lies

@@ -1,11 +1,18 @@
 #include "output/result_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/format_real.h"
 #include "common/output_file.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -21,7 +28,7 @@ void AppendName(std::string& line, const char* prefix, int number) {
   line += '\t';
 }
 
-std::string HeaderLine(int layers) {
+std::string HeaderLine(int layers, bool flagColumns) {
   std::string line;
   AppendField(line, "x");
   AppendField(line, "y");
@@ -32,6 +39,10 @@ std::string HeaderLine(int layers) {
   for (int k = 0; k + 1 < layers; ++k) {
     AppendName(line, "d", k);
     AppendName(line, "std_d", k);
+  }
+  if (flagColumns) {
+    for (int k = 1; k < layers; ++k) AppendName(line, "flag_v", k);
+    for (int k = 0; k + 1 < layers; ++k) AppendName(line, "flag_d", k);
   }
   line += '\n';
   return line;
@@ -51,9 +62,36 @@ void AppendDepthFields(std::string& line, const Model& model, int k, int ix, int
   }
 }
 
+void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
+  AppendField(line, std::to_string(flag ? FlagCode(*flag) : -1));
+}
+
 }  // namespace
 
-void SaveResults(const std::string& path, const Model& model) {
+bool IsResultTableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  // The header of the largest layer count a survey may have is about
+  // 2,000 bytes long.
+  char head[4096];
+  ssize_t length = -1;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) length = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (length <= 0) return false;
+  const std::string_view text(head, static_cast<std::size_t>(length));
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  // A header of L layers has 2 + L + 3 (L - 1) = 4 L - 1 fields, with the
+  // flag columns 2 (L - 1) more: 6 L - 3.
+  const auto fields = static_cast<long>(std::count(text.begin(), text.begin() + end, '\t'));
+  const std::string_view header = text.substr(0, end + 1);
+  return ((fields + 1) % 4 == 0 &&
+          header == HeaderLine(static_cast<int>((fields + 1) / 4), false)) ||
+         ((fields + 3) % 6 == 0 && header == HeaderLine(static_cast<int>((fields + 3) / 6), true));
+}
+
+void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
   OutputFile file(path);
 
   const int layers = model.LayerCount;
@@ -62,7 +100,7 @@ void SaveResults(const std::string& path, const Model& model) {
   const int nx = std::min(model.GridNX, model.Velocity.NX());
   const int ny = std::min(model.GridNY, model.Velocity.NY());
 
-  file.Write(HeaderLine(layers));
+  file.Write(HeaderLine(layers, flagColumns));
   std::string line;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
@@ -74,6 +112,10 @@ void SaveResults(const std::string& path, const Model& model) {
         if (k >= 1) AppendField(line, FormatReal(model.VelocityStd.At(k, ix, iy)));
       }
       for (int k = 0; k + 1 < layers; ++k) AppendDepthFields(line, model, k, ix, iy);
+      if (flagColumns) {
+        for (int k = 1; k < layers; ++k) AppendFlag(line, VelocityFlag(model, k, ix, iy));
+        for (int k = 0; k + 1 < layers; ++k) AppendFlag(line, ThicknessFlag(model, k, ix, iy));
+      }
       line += '\n';
       file.Write(line);
     }

@@ -2,8 +2,11 @@
 // The tab-separated result table: one line per grid node (ix outer, iy
 // inner), x y v0 v1 std_v1 ... d0 std_d0 ..., every field followed by a TAB,
 // every line by LF, numbers by FormatReal. Coordinates, velocities and
-// thicknesses in file units. Throws InputOutputError naming the file when it
-// cannot be written.
+// thicknesses in file units. With flagColumns, flag_v1 ... flag_v<L-1>
+// flag_d0 ... flag_d<L-2> follow the usual columns: the code of each value's
+// flag (survey/value_flags.h, 0 = data .. 4 = no coverage), -1 where the
+// value is missing; without, the table is exactly the usual one. Throws
+// InputOutputError naming the file when it cannot be written.
 
 #include <string>
 
@@ -11,6 +14,13 @@
 
 namespace stratovel {
 
-void SaveResults(const std::string& path, const Model& model);
+void SaveResults(const std::string& path, const Model& model, bool flagColumns = false);
+
+// Whether the file at path begins with the header line SaveResults writes
+// for some number of layers, with or without the flag columns
+// ("x<TAB>y<TAB>v0<TAB>...<LF>"): the test that a
+// file is a result table before it is deleted. A symbolic link, a file that
+// is not regular or cannot be read gives false.
+bool IsResultTableFile(const std::string& path);
 
 }  // namespace stratovel

@@ -33,6 +33,10 @@ struct StationThickness {
   std::optional<double> Z;
   std::vector<double> Thickness;     // one per boundary
   std::vector<double> ThicknessStd;  // one per boundary
+  // One per boundary: whether the data constrained the thickness (an
+  // equation with a non-zero delay coefficient on it that separates it from
+  // the other layers'); empty when not known. Not written to the table.
+  std::vector<bool> Constrained;
 };
 
 std::string StationTableText(const std::vector<StationThickness>& stations, int boundaries);

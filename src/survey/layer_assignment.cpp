@@ -1,280 +1,23 @@
 #include "survey/layer_assignment.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <map>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 #include "common/parallel_for.h"
+#include "survey/best_fit_breaks.h"
+#include "survey/first_slope_breaks.h"
+#include "survey/pick_outliers.h"
+#include "survey/pick_series.h"
+#include "survey/side_consistency.h"
 #include "survey/travel_time_reader.h"
 
 namespace stratovel {
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-struct Line {
-  double slope = 0;
-  double intercept = 0;
-  double misfit = 0;  // sum of squared residuals
-  bool valid = false;
-};
-
-// The picks of one sector sorted by offset (equal offsets in record order),
-// with prefix sums centred on the sector's means so that differences of
-// sums keep their precision. Its storage is kept from sector to sector.
-class Sector {
- public:
-  // A pick of the sector before sorting.
-  struct Pick {
-    double offset;
-    std::size_t record;
-  };
-
-  // Sorts the picks and takes their times. The picks are left as they were.
-  void Load(const Pick* first, const Pick* last, const std::vector<double>& times) {
-    SortByOffset(first, last);
-    const std::size_t m = sorted_.size();
-    offset_.resize(m);
-    time_.resize(m);
-    meanX_ = meanT_ = 0;
-    for (std::size_t p = 0; p < m; ++p) {
-      offset_[p] = sorted_[p].offset;
-      time_[p] = times[sorted_[p].record];
-      meanX_ += offset_[p];
-      meanT_ += time_[p];
-    }
-    meanX_ /= static_cast<double>(m);
-    meanT_ /= static_cast<double>(m);
-    for (std::vector<double>* sums : {&x_, &t_, &xx_, &xt_, &tt_}) sums->resize(m + 1);
-    x_[0] = t_[0] = xx_[0] = xt_[0] = tt_[0] = 0;
-    for (std::size_t p = 0; p < m; ++p) {
-      const double x = offset_[p] - meanX_;
-      const double t = time_[p] - meanT_;
-      x_[p + 1] = x_[p] + x;
-      t_[p + 1] = t_[p] + t;
-      xx_[p + 1] = xx_[p] + x * x;
-      xt_[p + 1] = xt_[p] + x * t;
-      tt_[p + 1] = tt_[p] + t * t;
-    }
-  }
-
-  std::size_t Size() const { return offset_.size(); }
-  double Offset(std::size_t p) const { return offset_[p]; }
-  std::size_t Record(std::size_t p) const { return sorted_[p].record; }
-  // No breakpoint between equal offsets.
-  bool Breakable(std::size_t k) const { return offset_[k - 1] < offset_[k]; }
-  // Squared deviation of all times from their mean: the scale of every misfit.
-  double TotalSquares() const { return tt_.back() - t_.back() * t_.back() / double(Size()); }
-
-  // Slope and misfit of the least-squares line through points [a, b); not
-  // valid when all offsets are equal (the sums would give a slope made of
-  // rounding errors).
-  Line Shape(std::size_t a, std::size_t b) const {
-    const double n = static_cast<double>(b - a);
-    const double sx = x_[b] - x_[a], st = t_[b] - t_[a];
-    const double sxx = (xx_[b] - xx_[a]) - sx * sx / n;
-    const double sxt = (xt_[b] - xt_[a]) - sx * st / n;
-    const double stt = (tt_[b] - tt_[a]) - st * st / n;
-    Line line;
-    if (!(offset_[a] < offset_[b - 1]) || !(sxx > 0)) return line;
-    line.slope = sxt / sxx;
-    line.misfit = std::max(0.0, stt - line.slope * sxt);
-    line.valid = true;
-    return line;
-  }
-
-  // The whole line, with its intercept in the original offsets and times.
-  Line Fit(std::size_t a, std::size_t b) const {
-    Line line = Shape(a, b);
-    if (!line.valid) return line;
-    const double n = static_cast<double>(b - a);
-    line.intercept = meanT_ + (t_[b] - t_[a]) / n - line.slope * (meanX_ + (x_[b] - x_[a]) / n);
-    return line;
-  }
-
- private:
-  static bool Before(const Pick& a, const Pick& b) {
-    return a.offset < b.offset || (a.offset == b.offset && a.record < b.record);
-  }
-
-  // Sorted by offset, equal offsets in record order: a counting sort into
-  // as many bins of equal width as there are picks, each bin then sorted on
-  // its own (most hold one pick or a few).
-  void SortByOffset(const Pick* first, const Pick* last) {
-    const auto m = static_cast<std::size_t>(last - first);
-    sorted_.assign(first, last);
-    if (m < 2) return;
-    const auto range = std::minmax_element(
-        first, last, [](const Pick& a, const Pick& b) { return a.offset < b.offset; });
-    const double lowest = range.first->offset;
-    const double scale = static_cast<double>(m) / (range.second->offset - lowest);
-    if (!std::isfinite(scale)) {
-      std::sort(sorted_.begin(), sorted_.end(), Before);
-      return;
-    }
-    binStart_.assign(m + 1, 0);
-    auto binOf = [&](const Pick& pick) {
-      return std::min(m - 1, static_cast<std::size_t>((pick.offset - lowest) * scale));
-    };
-    for (const Pick* pick = first; pick != last; ++pick) ++binStart_[binOf(*pick) + 1];
-    for (std::size_t b = 0; b < m; ++b) binStart_[b + 1] += binStart_[b];
-    for (const Pick* pick = first; pick != last; ++pick) sorted_[binStart_[binOf(*pick)]++] = *pick;
-    // binStart_[b] is now where bin b ends.
-    std::size_t begin = 0;
-    for (std::size_t b = 0; b < m; begin = binStart_[b++]) {
-      const std::size_t end = binStart_[b];
-      if (end - begin > 16) {
-        std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  sorted_.begin() + static_cast<std::ptrdiff_t>(end), Before);
-        continue;
-      }
-      for (std::size_t k = begin + 1; k < end; ++k) {
-        const Pick pick = sorted_[k];
-        std::size_t at = k;
-        for (; at > begin && Before(pick, sorted_[at - 1]); --at) sorted_[at] = sorted_[at - 1];
-        sorted_[at] = pick;
-      }
-    }
-  }
-
-  std::vector<Pick> sorted_;
-  std::vector<std::size_t> binStart_;
-  std::vector<double> offset_, time_;
-  std::vector<double> x_, t_, xx_, xt_, tt_;
-  double meanX_ = 0, meanT_ = 0;
-};
-
-// The best admissible breakpoints of a sector; among fits of equal misfit
-// the one with the nearest breakpoints wins.
-struct Breaks {
-  double misfit = kInfinity;
-  std::size_t first = 0, second = 0;  // second only with three segments
-
-  bool Found() const { return misfit < kInfinity; }
-  void Offer(double candidate, std::size_t i, std::size_t j) {
-    if (candidate < misfit || (candidate == misfit && (i < first || (i == first && j < second)))) {
-      misfit = candidate;
-      first = i;
-      second = j;
-    }
-  }
-};
-
-Breaks BestTwoSegments(const Sector& s, std::size_t minPicks) {
-  Breaks best;
-  const std::size_t m = s.Size();
-  for (std::size_t k = minPicks; k + minPicks <= m; ++k) {
-    if (!s.Breakable(k)) continue;
-    const Line near = s.Shape(0, k), far = s.Shape(k, m);
-    if (!near.valid || !far.valid || !(far.slope > 0) || !(near.slope > far.slope)) continue;
-    best.Offer(near.misfit + far.misfit, k, 0);
-  }
-  return best;
-}
-
-// Per-sector work arrays for three segments, kept from sector to sector.
-struct ThreeSegmentWork {
-  std::vector<Line> head, tail;         // lines through points [0, k) and [k, m)
-  std::vector<double> lastMisfit;       // +inf where no last segment can start
-  std::vector<double> lastMisfitSoFar;  // running minimum of lastMisfit
-};
-
-// Every admissible pair (i, j) of breakpoints is a candidate; the search
-// skips only pairs that provably fit worse than the best one found. Least
-// squares misfits only grow as a segment takes more points (the first
-// segment with i, the middle one with j for a fixed i), up to rounding far
-// below `slack`; and no segment's misfit is negative. A first guess from
-// splitting each part of the best two-segment fit again makes the bounds
-// bite early.
-Breaks BestThreeSegments(const Sector& s, std::size_t minPicks, ThreeSegmentWork& w) {
-  Breaks best;
-  const std::size_t m = s.Size();
-  w.head.assign(m + 1, Line{});
-  w.tail.assign(m + 1, Line{});
-  for (std::size_t k = minPicks; k + minPicks <= m; ++k) {
-    if (!s.Breakable(k)) continue;
-    w.head[k] = s.Shape(0, k);
-    w.tail[k] = s.Shape(k, m);
-  }
-  auto firstUsable = [&](std::size_t i) {
-    return i + 2 * minPicks <= m && w.head[i].valid && w.head[i].slope > 0;
-  };
-  auto lastUsable = [&](std::size_t j) {
-    return j >= 2 * minPicks && w.tail[j].valid && w.tail[j].slope > 0;
-  };
-  w.lastMisfit.assign(m + 1, kInfinity);
-  w.lastMisfitSoFar.assign(m + 1, kInfinity);
-  double soFar = kInfinity;
-  for (std::size_t j = 2 * minPicks; j + minPicks <= m; ++j) {
-    if (lastUsable(j)) w.lastMisfit[j] = w.tail[j].misfit;
-    soFar = std::min(soFar, w.lastMisfit[j]);
-    w.lastMisfitSoFar[j] = soFar;
-  }
-
-  auto consider = [&](std::size_t i, std::size_t j) {
-    if (!firstUsable(i) || !lastUsable(j)) return;
-    const Line& first = w.head[i];
-    const Line& last = w.tail[j];
-    const Line middle = s.Shape(i, j);
-    if (!middle.valid || !(first.slope > middle.slope) || !(middle.slope > last.slope)) return;
-    best.Offer(first.misfit + middle.misfit + last.misfit, i, j);
-  };
-  {
-    std::size_t split = 0;
-    double splitMisfit = kInfinity;
-    for (std::size_t k = minPicks; k + minPicks <= m; ++k) {
-      const double misfit = w.head[k].misfit + w.tail[k].misfit;
-      if (w.head[k].valid && w.tail[k].valid && misfit < splitMisfit) {
-        splitMisfit = misfit;
-        split = k;
-      }
-    }
-    if (split != 0) {
-      for (std::size_t i = minPicks; i + minPicks <= split; ++i)
-        if (s.Breakable(i)) consider(i, split);
-      for (std::size_t j = split + minPicks; j + minPicks <= m; ++j)
-        if (s.Breakable(j)) consider(split, j);
-    }
-  }
-
-  const double slack = 1e-6 * std::max(0.0, s.TotalSquares()) + std::numeric_limits<double>::min();
-  for (std::size_t i = minPicks; i + 2 * minPicks <= m; ++i) {
-    if (!firstUsable(i)) continue;
-    const Line& first = w.head[i];
-    if (first.misfit > best.misfit + slack) break;
-    // Last segments that alone with the first one already fit worse are
-    // skipped: the running minimum finds the first that may not.
-    const std::size_t lo = i + minPicks, hi = m - minPicks;
-    std::size_t a = lo, b = hi + 1;
-    while (a < b) {
-      const std::size_t mid = a + (b - a) / 2;
-      if (first.misfit + w.lastMisfitSoFar[mid] <= best.misfit)
-        b = mid;
-      else
-        a = mid + 1;
-    }
-    for (std::size_t j = a; j <= hi; ++j) {
-      if (w.lastMisfit[j] == kInfinity || first.misfit + w.lastMisfit[j] > best.misfit) continue;
-      const Line& last = w.tail[j];
-      const Line middle = s.Shape(i, j);
-      if (first.misfit + middle.misfit > best.misfit + slack) break;
-      if (!middle.valid || !(first.slope > middle.slope) || !(middle.slope > last.slope)) continue;
-      best.Offer(first.misfit + middle.misfit + last.misfit, i, j);
-    }
-  }
-  return best;
-}
-
-double Crossover(const Sector& s, std::size_t from, std::size_t at, std::size_t to) {
-  const Line near = s.Fit(from, at);
-  const Line far = s.Fit(at, to);
-  const double meet = (far.intercept - near.intercept) / (near.slope - far.slope);
-  return std::clamp(meet, s.Offset(at - 1), s.Offset(at));
-}
 
 double Median(std::vector<double> values) {
   const std::size_t half = values.size() / 2;
@@ -285,15 +28,6 @@ double Median(std::vector<double> values) {
   const double lower =
       *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
   return 0.5 * (lower + upper);
-}
-
-int SectorOf(double dx, double dy, int sectors) {
-  // Sector 0 is centred on the -x direction, so that +x and -x (the two
-  // sides of a profile along x) are whole sectors for any even count.
-  const double width = 2.0 * std::numbers::pi / sectors;
-  const double angle = std::atan2(dy, dx) + std::numbers::pi + 0.5 * width;
-  const int sector = static_cast<int>(std::floor(angle / width));
-  return sector % sectors;
 }
 
 // hypot(dx, dy), several times faster; std::hypot itself only where the
@@ -348,16 +82,161 @@ std::size_t PartsFor(std::size_t records) {
   return std::clamp<std::size_t>(records / kPicksPerThread, 1, std::min<std::size_t>(cores, 16));
 }
 
-// What one thread found in its share of the shots.
-struct PartResult {
-  int fitted = 0;
-  int unfittedSectors = 0;
-  int zeroOffsets = 0;
-  std::vector<std::vector<double>> crossovers;  // per crossover
-  std::vector<Sector::Pick> unfitted;           // picks of the sectors that were not fitted
+// A pick of a side, in offset order.
+struct SidePick {
+  double offset;
+  std::size_t record;
+  bool outlier;
 };
 
+// One side while it is worked on: its picks [first, last) of its part.
+struct Side {
+  int source = 0;
+  int sector = 0;
+  std::size_t first = 0, last = 0;
+  int outliers = 0;
+  double spacing = 0;        // median gap between neighbouring offsets
+  std::vector<double> own;   // the rule's crossovers; empty: not cut
+  std::vector<double> used;  // the crossovers that number its picks
+  SideOutcome outcome = SideOutcome::Fitted;
+  bool flagged = false;
+};
+
+struct PartResult {
+  int zeroOffsets = 0;
+  std::vector<SidePick> picks;
+  std::vector<Side> sides;
+};
+
+// Where the lines of segments [from, at) and [at, to) meet, kept above the
+// last offset of the near one and at most the first of the far one.
+double Crossover(const PickSeries& s, std::size_t from, std::size_t at, std::size_t to) {
+  const FittedLine near = s.Fit(from, at);
+  const FittedLine far = s.Fit(at, to);
+  const double meet = (far.Intercept - near.Intercept) / (near.Slope - far.Slope);
+  const double low = s.Offset(at - 1), high = s.Offset(at);
+  if (!(meet > low)) return 0.5 * (low + high);
+  return std::min(meet, high);
+}
+
+double MedianSpacing(const PickSeries& s) {
+  std::vector<double> gaps;
+  for (std::size_t p = 1; p < s.Size(); ++p)
+    if (s.Offset(p) > s.Offset(p - 1)) gaps.push_back(s.Offset(p) - s.Offset(p - 1));
+  return gaps.empty() ? 0 : Median(std::move(gaps));
+}
+
+int LayerAt(const std::vector<double>& crossovers, double offset) {
+  return LayerAtOffset(crossovers, offset);
+}
+
+// The least-squares lines of a side's segments (outliers left out), from
+// sums about each segment's first pick so that they keep their precision.
+void DescribeSegments(const std::vector<SidePick>& picks, const Side& side,
+                      const std::vector<double>& times, std::size_t segments, SideReport& out) {
+  struct Sums {
+    double n = 0, x = 0, t = 0, xx = 0, xt = 0, tt = 0, from = 0, to = 0, t0 = 0;
+  };
+  std::vector<Sums> sums(segments);
+  for (std::size_t p = side.first; p < side.last; ++p) {
+    if (picks[p].outlier) continue;
+    const double offset = picks[p].offset, time = times[picks[p].record];
+    Sums& s = sums[static_cast<std::size_t>(LayerAt(side.used, offset) - 1)];
+    if (s.n == 0) {
+      s.from = offset;
+      s.t0 = time;
+    }
+    s.to = offset;
+    const double x = offset - s.from, t = time - s.t0;
+    s.n += 1;
+    s.x += x;
+    s.t += t;
+    s.xx += x * x;
+    s.xt += x * t;
+    s.tt += t * t;
+  }
+  double squares = 0, count = 0;
+  for (const Sums& s : sums) {
+    out.SegmentPicks.push_back(static_cast<int>(s.n));
+    out.SegmentFrom.push_back(s.from);
+    out.SegmentTo.push_back(s.to);
+    double slope = 0, intercept = s.n > 0 ? s.t0 + s.t / s.n : 0;
+    if (s.n >= 2 && s.to > s.from) {
+      const double sxx = s.xx - s.x * s.x / s.n, sxt = s.xt - s.x * s.t / s.n;
+      const double stt = s.tt - s.t * s.t / s.n;
+      slope = sxt / sxx;
+      intercept = s.t0 + (s.t - slope * s.x) / s.n - slope * s.from;
+      squares += std::max(0.0, stt - slope * sxt);
+    } else if (s.n > 0) {
+      squares += std::max(0.0, s.tt - s.t * s.t / s.n);
+    }
+    count += s.n;
+    out.Velocities.push_back(slope > 0 ? 1 / slope : 0);
+    out.Intercepts.push_back(intercept);
+  }
+  out.Misfit = count > 0 ? std::sqrt(squares / count) : 0;
+}
+
 }  // namespace
+
+int LayerAtOffset(const std::vector<double>& crossovers, double offset) {
+  return 1 + static_cast<int>(std::upper_bound(crossovers.begin(), crossovers.end(), offset) -
+                              crossovers.begin());
+}
+
+std::vector<std::size_t> RecordsOfSide(const Survey& survey, int source, int sector, int sectors) {
+  std::vector<std::size_t> records;
+  if (source < 0 || static_cast<std::size_t>(source) >= survey.SourceXY.size()) return records;
+  const TCoord shot = survey.SourceXY[static_cast<std::size_t>(source)];
+  for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
+    if (survey.TimeData[i].Source != source) continue;
+    const double dx = survey.ReceiverXY[i].X - shot.X, dy = survey.ReceiverXY[i].Y - shot.Y;
+    if (Distance(dx, dy) == 0.0 || SectorOf(dx, dy, sectors) != sector) continue;
+    records.push_back(i);
+  }
+  return records;
+}
+
+SideReport DescribeSide(const Survey& survey, int source, int sector, int sectors,
+                        const std::vector<std::size_t>& records,
+                        const std::vector<double>& crossovers) {
+  const TCoord shot = survey.SourceXY[static_cast<std::size_t>(source)];
+  std::vector<SidePick> picks;
+  for (std::size_t i : records)
+    picks.push_back(
+        {Distance(survey.ReceiverXY[i].X - shot.X, survey.ReceiverXY[i].Y - shot.Y), i, false});
+  std::sort(picks.begin(), picks.end(),
+            [](const SidePick& a, const SidePick& b) { return a.offset < b.offset; });
+  Side side;
+  side.first = 0;
+  side.last = picks.size();
+  side.used = crossovers;
+  SideReport report;
+  report.Source = source;
+  report.Sector = sector;
+  double azimuth = sector * 360.0 / std::max(2, sectors) - 180.0;
+  if (azimuth <= -180.0) azimuth += 360.0;
+  report.Azimuth = azimuth;
+  report.Picks = static_cast<int>(picks.size());
+  report.Outcome = SideOutcome::Fixed;
+  report.Crossovers = crossovers;
+  DescribeSegments(picks, side, survey.RawTime, crossovers.size() + 1, report);
+  return report;
+}
+
+int LayerAssignmentOptions::MinPicks() const {
+  if (MinPicksPerSegment > 0) return std::max(2, MinPicksPerSegment);
+  return Rule == BreakRule::FirstBreak ? 2 : 3;
+}
+
+int SectorOf(double dx, double dy, int sectors) {
+  // Sector 0 is centred on the -x direction, so that +x and -x (the two
+  // sides of a profile along x) are whole sectors for any even count.
+  const double width = 2.0 * std::numbers::pi / sectors;
+  const double angle = std::atan2(dy, dx) + std::numbers::pi + 0.5 * width;
+  const int sector = static_cast<int>(std::floor(angle / width));
+  return sector % sectors;
+}
 
 std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions& options,
                               LayerAssignmentReport* report) {
@@ -367,9 +246,18 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   const std::size_t records = survey.TimeData.size();
   const int layers = std::clamp(options.Layers, 2, 3);
   const auto segments = static_cast<std::size_t>(layers);
-  const auto minPicks = static_cast<std::size_t>(std::max(2, options.MinPicksPerSegment));
+  const auto minPicks = static_cast<std::size_t>(options.MinPicks());
   const int sectors = std::max(2, options.Sectors);
   const auto sectorCount = static_cast<std::size_t>(sectors);
+  const bool firstBreak = options.Rule == BreakRule::FirstBreak;
+  BreakCriteria criteria;
+  criteria.MinPicks = minPicks;
+  criteria.MinVelocityRatio = options.MinVelocityRatio;
+  criteria.MaxFirstBreakOffset = options.MaxDirectOffset;
+
+  std::map<std::pair<int, int>, const FixedSide*> fixed;
+  for (const FixedSide& side : options.Fixed)
+    if (side.Crossovers.size() == segments - 1) fixed[{side.Source, side.Sector}] = &side;
 
   // The records of each source, in record order: bySource[k] for k in
   // [sourceStart[s], sourceStart[s + 1]), or k itself when the records come
@@ -393,8 +281,7 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   }
 
   // Each thread takes a run of whole shots holding about its share of the
-  // picks; a fitted sector writes the layers of its own picks only.
-  std::vector<int> assigned(records, 1);
+  // picks and cuts each of their sides on its own.
   const std::size_t parts =
       options.Threads > 0 ? static_cast<std::size_t>(options.Threads) : PartsFor(records);
   std::vector<std::size_t> firstSource(parts + 1, sources);
@@ -405,12 +292,11 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
   std::vector<PartResult> results(parts);
   auto fitPart = [&](std::size_t part) {
     PartResult& result = results[part];
-    result.crossovers.resize(segments - 1);
-    std::vector<Sector::Pick> shot, bySector;
+    std::vector<PickSeries::Pick> shot, bySector, kept;
     std::vector<int> sectorOf;
     std::vector<std::size_t> sectorStart(sectorCount + 1), next(sectorCount);
-    Sector sector;
-    ThreeSegmentWork work;
+    PickSeries series, clean;
+    BestFitWork work;
     const QuickSectors quick(sectors);
     for (std::size_t source = firstSource[part]; source < firstSource[part + 1]; ++source) {
       // The shot's picks by sector, each sector in record order; zero
@@ -438,31 +324,44 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
       for (std::size_t k = 0; k < shot.size(); ++k)
         bySector[next[static_cast<std::size_t>(sectorOf[k])]++] = shot[k];
       for (std::size_t c = 0; c < sectorCount; ++c) {
-        const Sector::Pick* first = bySector.data() + sectorStart[c];
-        const Sector::Pick* last = bySector.data() + sectorStart[c + 1];
-        const auto m = static_cast<std::size_t>(last - first);
-        if (m == 0) continue;
-        Breaks breaks;
-        if (m >= segments * minPicks) {
-          sector.Load(first, last, survey.RawTime);
-          breaks = layers == 2 ? BestTwoSegments(sector, minPicks)
-                               : BestThreeSegments(sector, minPicks, work);
+        const PickSeries::Pick* first = bySector.data() + sectorStart[c];
+        const PickSeries::Pick* last = bySector.data() + sectorStart[c + 1];
+        if (first == last) continue;
+        Side side;
+        side.source = static_cast<int>(source);
+        side.sector = static_cast<int>(c);
+        series.Load(first, last, survey.RawTime);
+        const std::size_t m = series.Size();
+        std::vector<std::uint8_t> outlier(m, 0);
+        std::vector<std::size_t> breaks;
+        const PickSeries* cut = &series;
+        if (firstBreak) {
+          const double noise = PickNoise(series);
+          outlier = OutlierPicks(series, noise);
+          side.outliers = static_cast<int>(std::count(outlier.begin(), outlier.end(), 1));
+          if (side.outliers > 0) {
+            kept.clear();
+            for (std::size_t p = 0; p < m; ++p)
+              if (!outlier[p]) kept.push_back(series.SortedPick(p));
+            clean.Load(kept.data(), kept.data() + kept.size(), survey.RawTime);
+            cut = &clean;
+          }
+          breaks = FirstSlopeBreaks(*cut, layers, criteria, noise);
+        } else {
+          breaks = BestFitBreaks(series, layers, minPicks, options.MaxDirectOffset, work);
         }
-        if (!breaks.Found()) {
-          ++result.unfittedSectors;
-          result.unfitted.insert(result.unfitted.end(), first, last);
-          continue;
+        if (!breaks.empty()) {
+          breaks.insert(breaks.begin(), 0);
+          breaks.push_back(cut->Size());
+          for (std::size_t k = 1; k + 1 < breaks.size(); ++k)
+            side.own.push_back(Crossover(*cut, breaks[k - 1], breaks[k], breaks[k + 1]));
         }
-        ++result.fitted;
-        const std::array<std::size_t, 4> bounds =
-            segments == 2 ? std::array<std::size_t, 4>{0, breaks.first, m, m}
-                          : std::array<std::size_t, 4>{0, breaks.first, breaks.second, m};
-        for (std::size_t k = 0; k + 1 < segments; ++k)
-          result.crossovers[k].push_back(
-              Crossover(sector, bounds[k], bounds[k + 1], bounds[k + 2]));
-        for (std::size_t segment = 0; segment < segments; ++segment)
-          for (std::size_t p = bounds[segment]; p < bounds[segment + 1]; ++p)
-            assigned[sector.Record(p)] = static_cast<int>(segment) + 1;
+        side.spacing = MedianSpacing(series);
+        side.first = result.picks.size();
+        for (std::size_t p = 0; p < m; ++p)
+          result.picks.push_back({series.Offset(p), series.Record(p), outlier[p] != 0});
+        side.last = result.picks.size();
+        result.sides.push_back(std::move(side));
       }
     }
   };
@@ -470,17 +369,64 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
     for (auto part = begin; part < end; ++part) fitPart(static_cast<std::size_t>(part));
   });
 
-  std::vector<std::vector<double>> crossovers(segments - 1);
-  for (const PartResult& result : results) {
-    out.FittedSectors += result.fitted;
-    out.MedianSectors += result.unfittedSectors;
-    out.ZeroOffsetPicks += result.zeroOffsets;
-    for (std::size_t k = 0; k < crossovers.size(); ++k)
-      crossovers[k].insert(crossovers[k].end(), result.crossovers[k].begin(),
-                           result.crossovers[k].end());
+  // Every side with the crossovers it will use: the user's, its own, or
+  // (flagged) its neighbours'.
+  struct SideAt {
+    std::size_t part, index;
+  };
+  std::vector<SideAt> order;
+  for (std::size_t part = 0; part < parts; ++part) {
+    out.ZeroOffsetPicks += results[part].zeroOffsets;
+    for (std::size_t k = 0; k < results[part].sides.size(); ++k) order.push_back({part, k});
   }
-  if (out.FittedSectors == 0) {
-    out.MedianSectors = 0;
+  auto sideOf = [&](const SideAt& at) -> Side& { return results[at.part].sides[at.index]; };
+  for (const SideAt& at : order) {
+    Side& side = sideOf(at);
+    const auto found = fixed.find({side.source, side.sector});
+    if (found != fixed.end()) {
+      side.outcome = SideOutcome::Fixed;
+      side.used = found->second->Crossovers;
+      std::sort(side.used.begin(), side.used.end());
+    } else if (!side.own.empty()) {
+      side.outcome = SideOutcome::Fitted;
+      side.used = side.own;
+    } else {
+      side.outcome = SideOutcome::Median;
+    }
+  }
+  // A side that could not be cut takes the median of its neighbours'
+  // crossovers where there are such (else the survey's, below); a side
+  // that differs markedly from every neighbour is flagged and takes it too.
+  std::vector<Neighbourhood> near;
+  if (firstBreak) {
+    std::vector<SideCrossovers> view;
+    view.reserve(order.size());
+    for (const SideAt& at : order) {
+      const Side& side = sideOf(at);
+      view.push_back({survey.SourceXY[static_cast<std::size_t>(side.source)], side.sector,
+                      side.used, side.spacing});
+    }
+    near = NeighbourCrossovers(view, options.Neighbours);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      Side& side = sideOf(order[k]);
+      if (side.outcome != SideOutcome::Fitted ||
+          !DiffersMarkedly(view[k], near[k].Others, options.NeighbourRatio))
+        continue;
+      side.flagged = true;
+      side.outcome = SideOutcome::Neighbours;
+      side.used = near[k].Medians;
+      for (std::size_t c = 1; c < side.used.size(); ++c)
+        side.used[c] = std::max(side.used[c], side.used[c - 1]);
+    }
+  }
+  std::vector<std::vector<double>> crossovers(segments - 1);
+  for (const SideAt& at : order) {
+    const Side& side = sideOf(at);
+    if (side.outcome == SideOutcome::Median) continue;
+    for (std::size_t k = 0; k < crossovers.size(); ++k) crossovers[k].push_back(side.used[k]);
+  }
+  std::vector<int> assigned(records, 1);
+  if (crossovers[0].empty()) {
     for (std::size_t i = 0; i < records; ++i) assigned[i] = survey.TimeData[i].Layer;
     return assigned;
   }
@@ -489,12 +435,86 @@ std::vector<int> AssignLayers(const Survey& survey, const LayerAssignmentOptions
     if (k > 0) median = std::max(median, out.MedianCrossovers.back());
     out.MedianCrossovers.push_back(median);
   }
-  for (const PartResult& result : results)
-    for (const Sector::Pick& pick : result.unfitted)
-      assigned[pick.record] =
-          1 + static_cast<int>(std::upper_bound(out.MedianCrossovers.begin(),
-                                                out.MedianCrossovers.end(), pick.offset) -
-                               out.MedianCrossovers.begin());
+
+  // Number the picks; remember each record's side for the pair rule.
+  std::vector<std::int32_t> sideOfRecord;
+  if (firstBreak && options.ReciprocalPairs) sideOfRecord.assign(records, -1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Side& side = sideOf(order[k]);
+    if (side.outcome == SideOutcome::Median) {
+      side.used = near.empty() || near[k].Medians.empty() ? out.MedianCrossovers : near[k].Medians;
+      for (std::size_t c = 1; c < side.used.size(); ++c)
+        side.used[c] = std::max(side.used[c], side.used[c - 1]);
+    }
+    const std::vector<SidePick>& picks = results[order[k].part].picks;
+    for (std::size_t p = side.first; p < side.last; ++p) {
+      assigned[picks[p].record] = LayerAt(side.used, picks[p].offset);
+      if (!sideOfRecord.empty()) sideOfRecord[picks[p].record] = static_cast<std::int32_t>(k);
+    }
+  }
+
+  if (!sideOfRecord.empty()) {
+    std::vector<double> spacings;
+    for (const SideAt& at : order)
+      if (sideOf(at).spacing > 0) spacings.push_back(sideOf(at).spacing);
+    const double tolerance = spacings.empty() ? 0 : 0.5 * Median(spacings) * (1 + 1e-9);
+    // How sure a pick's layer is: its distance from the nearest crossover of
+    // its side, relative to that crossover; a fixed side is surest.
+    auto sureness = [&](std::size_t record) {
+      const Side& side = sideOf(order[static_cast<std::size_t>(sideOfRecord[record])]);
+      if (side.outcome == SideOutcome::Fixed) return std::numeric_limits<double>::infinity();
+      const TCoord shot = survey.SourceXY[static_cast<std::size_t>(side.source)];
+      const double offset =
+          Distance(survey.ReceiverXY[record].X - shot.X, survey.ReceiverXY[record].Y - shot.Y);
+      double sure = std::numeric_limits<double>::infinity();
+      for (double c : side.used)
+        if (c > 0) sure = std::min(sure, std::abs(offset - c) / c);
+      return sure;
+    };
+    for (const auto& [a, b] : ReciprocalRecordPairs(survey, tolerance)) {
+      if (sideOfRecord[a] < 0 || sideOfRecord[b] < 0) continue;
+      ++out.ReciprocalPairs;
+      if (assigned[a] == assigned[b]) continue;
+      const bool aWins = sureness(a) >= sureness(b);
+      (aWins ? assigned[b] : assigned[a]) = aWins ? assigned[a] : assigned[b];
+      ++out.ReciprocalChanges;
+    }
+  }
+
+  out.Sides.reserve(order.size());
+  const double width = 360.0 / sectors;
+  for (const SideAt& at : order) {
+    const Side& side = sideOf(at);
+    SideReport side_report;
+    side_report.Source = side.source;
+    side_report.Sector = side.sector;
+    double azimuth = side.sector * width - 180.0;
+    if (azimuth <= -180.0) azimuth += 360.0;
+    side_report.Azimuth = azimuth;
+    side_report.Picks = static_cast<int>(side.last - side.first);
+    side_report.Outliers = side.outliers;
+    side_report.Outcome = side.outcome;
+    side_report.Flagged = side.flagged;
+    side_report.OwnCrossover = side.own.empty() ? 0 : side.own[0];
+    side_report.Crossovers = side.used;
+    DescribeSegments(results[at.part].picks, side, survey.RawTime, segments, side_report);
+    out.OutlierPicks += side.outliers;
+    switch (side.outcome) {
+      case SideOutcome::Fitted:
+        ++out.FittedSectors;
+        break;
+      case SideOutcome::Median:
+        ++out.MedianSectors;
+        break;
+      case SideOutcome::Neighbours:
+        ++out.FlaggedSectors;
+        break;
+      case SideOutcome::Fixed:
+        ++out.FixedSectors;
+        break;
+    }
+    out.Sides.push_back(std::move(side_report));
+  }
   return assigned;
 }
 

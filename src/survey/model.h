@@ -80,6 +80,16 @@ struct IterationCoverage {
   int HiddenLayerThicknesses() const { return ThicknessesReached - ThicknessesConstrained; }
 };
 
+// The a-priori deviations a run's built-in solver used, and the ratio above
+// which a posterior deviation counts as the prior's (value_flags.h). 0 where
+// not known (a model built by hand, or solved by the external script, which
+// has no priors): then no value is flagged as repeating the prior.
+struct ValuePriors {
+  double SlownessStd = 0.0;     // VelocityUncertainty, applied to every slowness
+  double ThicknessStd = 0.0;    // DepthUncertainty, grid units
+  double PriorOnlyRatio = 0.0;  // PriorOnlyDeviationRatio
+};
+
 struct Model {
   // Geometry of the run that produced the model (file units unless noted).
   int LayerCount = 0;
@@ -136,10 +146,16 @@ struct Model {
   //  - SeparatedPerNode: of those sources and receivers, the ones whose
   //    thickness of layer j is separated (ThicknessSeparated). A node's
   //    thickness counts as constrained only where one of them is.
+  //  - DelayTermsPerNode: the arrival equations that hold a delay term on
+  //    that thickness, with a non-zero coefficient or not (0 where the
+  //    layer is not slower than the refractor): DelayEquationsPerNode counts
+  //    the non-zero ones among them.
   Grid3 RaysPerCell;
   Grid3 RayLengthPerCell;
   Grid3 DelayEquationsPerNode;
+  Grid3 DelayTermsPerNode;
   Grid3 SeparatedPerNode;
+  ValuePriors Priors;  // of the run that produced the model
 
   // Ground elevation at every node, [1][GridNX][GridNY], file distance
   // units, when the run's survey had elevations (survey_elevations.h); empty

@@ -36,7 +36,6 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
   survey.SourceZ = original_.SourceZ;
   survey.ElevationPoints = original_.ElevationPoints;
   survey.KnownDepths = original_.KnownDepths;
-  survey.KnownDepthsPath = original_.KnownDepthsPath;
   survey.InputPath = original_.InputPath;
   survey.InputDirectory = original_.InputDirectory;
   survey.InputBaseName = original_.InputBaseName;

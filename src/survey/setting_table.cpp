@@ -136,10 +136,10 @@ constexpr SettingDescription kTable[] = {
                 "depths and velocities.",
                 0.01, 10000, 1, 2},
      .Help = "width of the square grid cells"},
-    {STRATOVEL_SETTING(IterationCount), .Range = AtLeast(1), .Choices = {}, .Unit = "",
+    {STRATOVEL_SETTING(IterationCount), .Range = Between(0, 100), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seNrOfIt",
                 "Number of iterations:", nullptr, 0, 100, 1, 0},
-     .Help = "linearised iterations per run"},
+     .Help = "linearised iterations per run (0 performs one, as 1 does)"},
     {STRATOVEL_SETTING(UseOctaveScript), .Range = kAnyValue, .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbUseOctaveScript",
                 "Use Octave Script", nullptr, 0, 0, 0, 0, /*RuleAbove=*/true},
@@ -184,6 +184,16 @@ constexpr SettingDescription kTable[] = {
      .Help = "from the second iteration on, a cell's previous well-determined slowness is its "
              "a-priori value; false starts every iteration from the same a-priori slownesses "
              "(steadier on lines whose depths drift from iteration to iteration)"},
+    {STRATOVEL_SETTING(TableFlagColumns), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbTableFlagColumns",
+                "Flag columns in the result tables",
+                "Adds a column flag_v<k> and flag_d<k> after the usual columns of\n"
+                "every result table: 0 data, 1 prior only, 2 outside the velocity\n"
+                "bounds, 3 not faster than the layer above, 4 no coverage,\n"
+                "-1 no value. Readers of the usual columns need it off."},
+     .Help = "write a flag column per value after the usual columns of the result tables (0 "
+             "data, 1 prior only, 2 outside the velocity bounds, 3 not faster than the layer "
+             "above, 4 no coverage, -1 no value)"},
     {STRATOVEL_SETTING(RegularizationTerm), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::HiddenTextField, "eRegClen",
                 "Regularizacni clen:", nullptr},
@@ -251,6 +261,17 @@ constexpr SettingDescription kTable[] = {
                 "its time in place of the common one: better picks weigh more."},
      .Help = "each pick's own uncertainty (a .sgt file's err column) is the deviation of its "
              "time in place of the common one"},
+    {STRATOVEL_SETTING(PriorOnlyDeviationRatio), .Range = GreaterThan(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "sePriorOnlyRatio",
+                "Prior-only deviation share:",
+                "A velocity or thickness whose standard deviation after the run\n"
+                "is above this share of the a-priori deviation is flagged as\n"
+                "repeating the prior: the data hardly determine it.\n"
+                "1 or more: never flagged for its deviation.",
+                0.01, 10, 0.05, 2},
+     .Help = "a value whose posterior deviation is above this share of its a-priori "
+             "deviation is flagged as repeating the prior (maps, exports, flag columns); 1 or "
+             "more flags none for its deviation"},
     {STRATOVEL_SETTING(SvdTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::InversionOptions, SettingControl::TextField, "eTol",
                 "The smallest singular value allowed in SVD:", nullptr},
@@ -273,6 +294,26 @@ constexpr SettingDescription kTable[] = {
     {STRATOVEL_SETTING(SolverRoute), .Range = kAnyValue, .Choices = kSolverRouteChoices, .Unit = "",
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
      .Help = "forces the built-in solver's factorisation:"},
+
+    // First-break picking of shot records; --set only.
+    {STRATOVEL_SETTING(PickHighPassHz), .Range = AtLeast(0), .Choices = {}, .Unit = "Hz",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: corner of the causal high-pass filter applied before picking; 0 = none"},
+    {STRATOVEL_SETTING(PickWindowMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: window of signal energy after a sample, set against all before it"},
+    {STRATOVEL_SETTING(PickTrendToleranceMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: a pick farther from the trend of its neighbours is picked again"},
+    {STRATOVEL_SETTING(PickRepickWindowMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: a trace is picked again within this time of its neighbours' trend"},
+    {STRATOVEL_SETTING(PickMinSignalToNoise), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: no pick where the rms after the onset is not this many times that before"},
+    {STRATOVEL_SETTING(PickSearchEndMs), .Range = AtLeast(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: first breaks are sought up to this time; 0 = the whole trace"},
 };
 
 #undef STRATOVEL_SETTING

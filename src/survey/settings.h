@@ -61,6 +61,11 @@ struct Settings {
   // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.
   // Written into exported GIS files.
   std::string CoordinateSystem;
+  // A value whose posterior deviation is above this share of its a-priori
+  // deviation is flagged as repeating the prior (value_flags.h).
+  double PriorOnlyDeviationRatio = 0.9;
+  // The result tables get a flag column per value after their usual columns.
+  bool TableFlagColumns = false;
   SolverRouteChoice SolverRoute = SolverRouteChoice::Auto;
   double ScriptTimeoutSeconds = 0.0;  // limit of each solver script call; 0 = none
   // A source whose nearest receiver lies within this distance (file units)
@@ -72,6 +77,14 @@ struct Settings {
   // gives one) is its equation's data deviation in place of
   // TimeUncertainty.
   bool UsePickUncertainties = false;
+
+  // Automatic first-break picking of shot records (records/first_break_picker.h).
+  double PickHighPassHz = 10.0;       // corner of the high-pass filter; 0 = none
+  double PickWindowMs = 5.0;          // energy window after a sample
+  double PickTrendToleranceMs = 5.0;  // picks farther off their neighbours' trend are re-picked
+  double PickRepickWindowMs = 4.0;    // a re-pick looks this far either side of the trend
+  double PickMinSignalToNoise = 1.5;  // rms after the pick over rms before it, at least
+  double PickSearchEndMs = 0.0;       // picks are sought up to this time; 0 = whole trace
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

@@ -78,10 +78,7 @@ struct Survey {
   std::vector<SurfacePoint> ElevationPoints;
   // Depths known at points of the site (boreholes), from a known-depth file
   // or the window's table; the run constrains the thicknesses near them.
-  // KnownDepthsPath: the file they came from, which a run keeps from being
-  // overwritten; empty for the table.
   std::vector<KnownDepth> KnownDepths;
-  std::string KnownDepthsPath;
 
   bool Empty() const { return ArrivalCount == 0; }
   bool HasElevations() const { return !SourceZ.empty(); }

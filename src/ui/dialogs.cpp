@@ -123,6 +123,16 @@ std::optional<QString> QtDialogs::ElevationFileName() {
       QStringLiteral("Elevation points x y z (*.csv *.xyz *.txt *.dat);;All files (*)")));
 }
 
+std::optional<QStringList> QtDialogs::RecordFileNames() {
+  const QStringList names = QFileDialog::getOpenFileNames(
+      parent_, QStringLiteral("Open shot records"), QString(),
+      QStringLiteral("Shot records (*.dat *.sg2 *.seg2 *.sgy *.segy *.DAT *.SG2 *.SGY *.SEGY);;"
+                     "SEG-2 (*.dat *.sg2 *.seg2 *.DAT *.SG2);;SEG-Y (*.sgy *.segy *.SGY *.SEGY);;"
+                     "All files (*)"));
+  if (names.isEmpty()) return std::nullopt;
+  return names;
+}
+
 std::optional<QString> QtDialogs::SavePicksFileName() {
   QString selected = kCsvFilter;
   QString name = QFileDialog::getSaveFileName(

@@ -3,6 +3,7 @@
 // Production uses QtDialogs; tests substitute their own answers.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "survey/sgt_file.h"
@@ -53,6 +54,10 @@ class Dialogs {
 
   // The file name chosen in the save dialog, nothing when cancelled.
   virtual std::optional<QString> SaveFileName() = 0;
+
+  // The shot records (SEG-2, SEG-Y) chosen for File > Open shot records,
+  // nothing when cancelled.
+  virtual std::optional<QStringList> RecordFileNames() { return std::nullopt; }
 
   // The files for File > Export: the chosen path and the export format
   // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
@@ -110,6 +115,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> ElevationFileName() override;
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
+  std::optional<QStringList> RecordFileNames() override;
   std::optional<ExportChoice> ExportFileName() override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName() override;

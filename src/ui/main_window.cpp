@@ -46,6 +46,8 @@
 #include "ui/configure_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/fit_page.h"
+#include "ui/gather_page.h"
+#include "ui/line_view_page.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
 #include "ui/run_worker.h"
@@ -134,6 +136,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildMenus();
   BuildPanels();
   BuildPicksPage();
+  BuildGatherPage();
   frmMainCreate();
   UpdateCommands();
 
@@ -254,6 +257,9 @@ void TfrmMain::BuildPanels() {
   connect(tsModel, &ModelMapPage::displayChoicesChanged, this, [this] {
     if (session_) session_->SaveMapDisplay(tsModel->DisplayChoices());
   });
+  tsSection = new LineViewPage;
+  tsSection->setObjectName(QStringLiteral("tsSection"));
+  pcKnown->addTab(tsSection, QStringLiteral("Section"));
   tsFit = new FitPage;
   tsFit->setObjectName(QStringLiteral("tsFit"));
   pcKnown->addTab(tsFit, QStringLiteral("Fit"));
@@ -349,6 +355,7 @@ void TfrmMain::UpdateCommands() {
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miAssignLayers->setEnabled(surveyLoaded_ && !running_);
+  miOpenRecords->setEnabled(!running_);
 }
 
 void TfrmMain::RunCommand(const std::function<void()>& command) {
@@ -397,6 +404,7 @@ bool TfrmMain::OpenFile(const QString& path) {
       throw;
     }
     surveyProtection_ = OverwriteProtection(loaded.InputPath);
+    elevationProtection_ = OverwriteProtection();
     survey_ = std::move(loaded);
     loadReport_ = report;
     surveyLoaded_ = true;
@@ -433,9 +441,12 @@ void TfrmMain::miLoadElevationsClick() {
       BusyCursor busy;
       points = ReadElevationFile(LocalPath(*path));
       AttachElevations(survey_, points);
+      elevationProtection_ = OverwriteProtection(LocalPath(*path), kElevationFileKind);
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);
+        runElevations_ = ElevationsOfStations(survey_);
+        ShowSection(model_);
       }
     }
     const std::size_t count = points.size();
@@ -468,7 +479,7 @@ void TfrmMain::SaveModelAs(const Model& model) {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   RunCommand([&] {
     BusyCursor busy;
-    SaveResults(LocalPath(path), model);
+    SaveResults(LocalPath(path), model, settings_.TableFlagColumns);
   });
 }
 
@@ -584,7 +595,6 @@ void TfrmMain::btRunInversionClick() {
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
     survey_.KnownDepths = KnownDepthsFromRows(KnownDepthRows());
-    survey_.KnownDepthsPath.clear();
     auto checked = std::make_unique<RunSession>(survey_, settings_, KnownVelocityRows());
     checked->KeepBestIteration();
     // Refused here with the figures at fault rather than after the
@@ -754,8 +764,10 @@ std::vector<KnownDepthRow> TfrmMain::KnownDepthRows() {
 
 void TfrmMain::IterationCompleted(const Model& model) {
   tsModel->ShowModel(model);
+  ShowSection(model);
   tsFit->ShowModel(model);
   tsPicks->ShowModel(model);
+  tsGathers->ShowModel(model);
   OnResultsStale(tsPicks->ResultsStale());
   resultAvailable_ = true;
   UpdateCommands();
@@ -785,6 +797,57 @@ void TfrmMain::BuildPicksPage() {
   connect(tsPicks, &PicksPage::sgtTimeUnitChosen, this, &TfrmMain::RememberSgtTimeUnit);
 }
 
+// The section of the model along its stations, titled and saved by the
+// survey's name and folder.
+void TfrmMain::ShowSection(const Model& model) {
+  const QFileInfo file(openedPath_);
+  tsSection->SetSaveFolder(file.absolutePath());
+  tsSection->ShowModel(model, StationThicknesses(model, runElevations_), file.fileName());
+}
+
+// The "Gathers" page, where shot records are seen and picked, and File >
+// Open shot records.
+void TfrmMain::BuildGatherPage() {
+  tsGathers = new GatherPage(*dialogs_);
+  tsGathers->setObjectName(QStringLiteral("tsGathers"));
+  pcKnown->insertTab(pcKnown->indexOf(tsPicks), tsGathers, QStringLiteral("Gathers"));
+  pcKnown->setCurrentWidget(tsKnownVel);
+  miOpenRecords = new QAction(QStringLiteral("Open shot &records..."), this);
+  miOpenRecords->setObjectName(QStringLiteral("miOpenRecords"));
+  miFile->insertAction(miRecent->menuAction(), miOpenRecords);
+  connect(miOpenRecords, &QAction::triggered, this, [this] {
+    if (running_) return;
+    if (tsGathers->OpenRecordsCommand()) pcKnown->setCurrentWidget(tsGathers);
+  });
+  connect(tsGathers, &GatherPage::statusText, this,
+          [this](const QString& text) { SetStatusText(text.toStdString()); });
+  tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
+}
+
+// The picks of the shot records become the survey, as if a file of them
+// had been opened.
+void TfrmMain::UseRecordPicks() {
+  if (running_) return;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
+  RunCommand([&] {
+    // No file stands behind these picks, so none is protected.
+    surveyProtection_ = OverwriteProtection();
+    survey_ = tsGathers->PicksAsSurvey().Picks;
+    loadReport_ = LoadReport{};
+    surveyLoaded_ = true;
+    openedPath_ = FromStd(survey_.InputPath);
+    tsPicks->SetSurvey(survey_);
+    setWindowTitle(QStringLiteral("Stratovel - ") + openedPath_);
+    SetStatusText("Picks of the shot records taken: " + std::to_string(survey_.ArrivalCount) +
+                  " arrivals of " + std::to_string(survey_.SourceCount) + " shots");
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
+    UpdateCommands();
+    pcKnown->setCurrentWidget(tsPicks);
+  });
+}
+
 void TfrmMain::UpdateCaption() {
   if (!surveyLoaded_) return;
   const int edits = tsPicks->EditCount();
@@ -800,6 +863,7 @@ void TfrmMain::OnResultsStale(bool stale) {
   const QString mark = stale && resultAvailable_ ? QStringLiteral(" (stale)") : QString();
   pcKnown->setTabText(pcKnown->indexOf(tsModel), QStringLiteral("Model") + mark);
   pcKnown->setTabText(pcKnown->indexOf(tsFit), QStringLiteral("Fit") + mark);
+  pcKnown->setTabText(pcKnown->indexOf(tsSection), QStringLiteral("Section") + mark);
 }
 
 }  // namespace stratovel

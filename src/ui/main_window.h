@@ -45,10 +45,12 @@ namespace stratovel {
 
 class BusyCursor;
 class FitPage;
+class GatherPage;
 class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class LineViewPage;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -119,8 +121,11 @@ class TfrmMain : public QMainWindow {
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
+  void BuildGatherPage();
+  void UseRecordPicks();
   void UpdateCaption();
   void OnResultsStale(bool stale);
+  void ShowSection(const Model& model);
 
   void OnRunIteration(const Model& model);
   void OnRunFinished(const QString& error, bool cancelled);
@@ -129,6 +134,8 @@ class TfrmMain : public QMainWindow {
   // The loaded survey's file: no writer replaces it unless the user agreed
   // (saving edited picks over it).
   OverwriteProtection surveyProtection_;
+  // The elevation file loaded for this survey: no writer replaces it.
+  OverwriteProtection elevationProtection_;
   Survey survey_;
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives
@@ -169,8 +176,11 @@ class TfrmMain : public QMainWindow {
   QTableWidget* SgKnownVel;
   QTableWidget* sgKnownDepths;
   ModelMapPage* tsModel;
+  LineViewPage* tsSection;
   FitPage* tsFit;
   PicksPage* tsPicks;
+  GatherPage* tsGathers;
+  QAction* miOpenRecords;
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;

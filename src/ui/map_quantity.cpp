@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -43,6 +46,9 @@ QString DisplayUnit(const ModelQuantity& quantity) {
     case QuantityKind::VelocityConstrained:
     case QuantityKind::ThicknessConstrained:
       return QStringLiteral("1 = data, 0 = prior");
+    case QuantityKind::VelocityFlag:
+    case QuantityKind::ThicknessFlag:
+      return QStringLiteral("flag");
   }
   return QString();
 }
@@ -89,6 +95,15 @@ QString QuantityDescription(const ModelQuantity& quantity) {
                  "constrained_d%1: 1 where arrivals determine d%1, 0 where it is the a-priori "
                  "value")
           .arg(quantity.Layer);
+    case QuantityKind::VelocityFlag:
+    case QuantityKind::ThicknessFlag:
+      return QStringLiteral(
+                 "%1: why %2%3 can or cannot be trusted: 0 data, 1 prior only, 2 outside the "
+                 "velocity bounds, 3 not faster than the layer above, 4 no coverage")
+          .arg(QuantityName(quantity), quantity.Kind == QuantityKind::VelocityFlag
+                                           ? QStringLiteral("v")
+                                           : QStringLiteral("d"))
+          .arg(quantity.Layer);
     case QuantityKind::SurfaceElevation:
       return QStringLiteral("elevation: ground elevation at the grid nodes [m]");
     case QuantityKind::RefractorElevation:
@@ -113,6 +128,31 @@ bool AtSurveyPointsOnly(const ModelQuantity& quantity) {
 
 double MapValue(const Model& model, const ModelQuantity& quantity, int ix, int iy) {
   return QuantityValue(model, quantity, ix, iy).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+QString FlagReasonAt(const Model& model, const ModelQuantity& quantity, int ix, int iy) {
+  auto reason = [](std::optional<ValueFlag> flag, bool velocity, int layer) {
+    if (!flag || *flag == ValueFlag::Data) return QString();
+    return QString::fromStdString(FlagReason(*flag, velocity, layer));
+  };
+  const int k = quantity.Layer;
+  switch (quantity.Kind) {
+    case QuantityKind::Velocity:
+    case QuantityKind::VelocityStd:
+      return reason(VelocityFlag(model, k, ix, iy), true, k);
+    case QuantityKind::Thickness:
+    case QuantityKind::ThicknessStd:
+      return reason(ThicknessFlag(model, k, ix, iy), false, k);
+    case QuantityKind::RefractorElevation:
+    case QuantityKind::RefractorElevationStd:
+      for (int j = 0; j <= k; ++j) {
+        const QString why = reason(ThicknessFlag(model, j, ix, iy), false, j);
+        if (!why.isEmpty()) return QStringLiteral("d%1: ").arg(j) + why;
+      }
+      return QString();
+    default:
+      return QString();
+  }
 }
 
 NodeIndex CellOfPoint(const Model& model, const TCoord& point) {

@@ -30,6 +30,13 @@ bool AtSurveyPointsOnly(const ModelQuantity& quantity);
 // Value at node (ix, iy) in file units, NaN where the model has none.
 double MapValue(const Model& model, const ModelQuantity& quantity, int ix, int iy);
 
+// Why the value at node (ix, iy) is not one the data determine
+// (survey/value_flags.h), e.g. "no ray crosses the cell in layer 2": for
+// v<k>, std_v<k>, d<k>, std_d<k> their own flag, for z<k>, std_z<k> the first
+// flagged of d0..d<k>. Empty where the data determine it, or it has no value
+// or no flag.
+QString FlagReasonAt(const Model& model, const ModelQuantity& quantity, int ix, int iy);
+
 struct NodeIndex {
   int IX = 0;
   int IY = 0;

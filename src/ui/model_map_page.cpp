@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStringList>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,7 @@
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/plot_image.h"
 
 namespace stratovel {
 namespace {
@@ -42,11 +42,13 @@ QString PointText(const TCoord& point) {
   return QStringLiteral("(%1, %2)").arg(ShortNumber(point.X), ShortNumber(point.Y));
 }
 
-QString ValueText(double value, const ModelQuantity& quantity, bool constrained = true) {
+// flagReason: why the data do not determine the value (empty: they do).
+QString ValueText(double value, const ModelQuantity& quantity, const QString& flagReason) {
   if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
   return QStringLiteral("%1 = %2 %3%4")
       .arg(QuantityName(quantity), ShortNumber(value), DisplayUnit(quantity),
-           constrained ? QString() : QStringLiteral(" (a-priori value, not constrained by data)"));
+           flagReason.isEmpty() ? QString()
+                                : QStringLiteral(" (not constrained by data: %1)").arg(flagReason));
 }
 
 QDoubleSpinBox* ColourLimitBox(QWidget* parent, const QString& name, const QString& tip) {
@@ -115,9 +117,10 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   cbShowUnconstrained = new QCheckBox(QStringLiteral("Show unconstrained values"), this);
   cbShowUnconstrained->setObjectName(QStringLiteral("cbShowUnconstrained"));
   cbShowUnconstrained->setToolTip(
-      QStringLiteral("Draw hatched the values that only the a-priori information gives: cells "
-                     "no ray crosses, velocities rejected for the a-priori one, thicknesses "
-                     "without a delay term"));
+      QStringLiteral("Draw hatched the values the data do not determine: cells no ray "
+                     "crosses, velocities rejected for the a-priori one or not faster than the "
+                     "layer above, thicknesses without a delay term, values that repeat the "
+                     "prior. The readout gives the reason."));
   cbAutoRange = new QCheckBox(QStringLiteral("auto (2-98 %)"), this);
   cbAutoRange->setObjectName(QStringLiteral("cbAutoRange"));
   cbAutoRange->setChecked(true);
@@ -185,8 +188,10 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   plot_->legend->setBorderPen(Qt::NoPen);
   plot_->legend->setMargins(QMargins(0, 0, 0, 0));
 
-  connect(plot_, &QCustomPlot::mouseMove, this,
-          [this](QMouseEvent* event) { lbReadout->setText(ReadoutAt(event->position())); });
+  connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+    lbReadout->setText(ReadoutAt(event->position()));
+    plot_->setToolTip(lbReadout->text());
+  });
   connect(cbQuantity, &QComboBox::currentIndexChanged, this, [this] {
     ShowColourRangeOfQuantity();
     RedrawWhenShown();
@@ -295,11 +300,12 @@ QCPRange ModelMapPage::ValueRange(bool& found) const {
 
 // Where the map draws a quantity: at the cells of the grid, or for a node
 // quantity at the sources and receivers, each taking its cell's row.
-std::vector<double> ModelMapPage::ConstrainedValues(const ModelQuantity& quantity) const {
+std::vector<double> ModelMapPage::ConstrainedValues(const ModelQuantity& quantity,
+                                                    bool alsoUnconstrained) const {
   std::vector<double> values;
   auto take = [&](int ix, int iy) {
     const double value = MapValue(model_, quantity, ix, iy);
-    if (!std::isnan(value) && QuantityConstrained(model_, quantity, ix, iy))
+    if (!std::isnan(value) && (alsoUnconstrained || QuantityConstrained(model_, quantity, ix, iy)))
       values.push_back(value);
   };
   if (AtSurveyPointsOnly(quantity)) {
@@ -479,8 +485,12 @@ void ModelMapPage::ApplyColourRange(const ModelQuantity& quantity) {
     SetColourRange(true, QCPRange(std::min(a, b), std::max(a, b)));
     return;
   }
-  const std::optional<ValueInterval> range =
+  std::optional<ValueInterval> range =
       PercentileRange(ConstrainedValues(quantity), kAutoLowerPercent, kAutoUpperPercent);
+  // Where the data determine no value at all, the hatched ones set the scale.
+  if (!range && cbShowUnconstrained->isChecked())
+    range =
+        PercentileRange(ConstrainedValues(quantity, true), kAutoLowerPercent, kAutoUpperPercent);
   SetColourRange(range.has_value(), range ? QCPRange(range->Lower, range->Upper) : QCPRange());
   // The limits the user starts from when unticking "auto".
   const QCPRange shown = colourScale_->dataRange();
@@ -520,7 +530,7 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
     return QStringLiteral("%1 | node %2 | %3%4")
         .arg(here.join(QStringLiteral(", ")), PointText(TCoord{nodes.X(cell.IX), nodes.Y(cell.IY)}),
              ValueText(MapValue(model_, quantity, cell.IX, cell.IY), quantity,
-                       QuantityConstrained(model_, quantity, cell.IX, cell.IY)),
+                       FlagReasonAt(model_, quantity, cell.IX, cell.IY)),
              here.size() > 1 ? QStringLiteral(" (one value for the node)") : QString());
   }
 
@@ -535,7 +545,7 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
   return QStringLiteral("%1 | cell of node %2 | %3")
       .arg(where, PointText(node),
            ValueText(MapValue(model_, quantity, ix, iy), quantity,
-                     QuantityConstrained(model_, quantity, ix, iy)));
+                     FlagReasonAt(model_, quantity, ix, iy)));
 }
 
 MapDisplayChoices ModelMapPage::DisplayChoices() const {
@@ -587,51 +597,15 @@ QSize ModelMapPage::MapSize() const {
   return plot_->size();
 }
 
-// The plot is drawn at its own size so that its layout, and with it the
-// equal scales, stay as shown; a PNG of another width is the same drawing
-// scaled.
 void ModelMapPage::SaveMap(const QString& path, int width) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  const int w = plot_->width(), h = plot_->height();
-  bool written = false;
-  if (suffix == QStringLiteral("png")) {
-    const double scale = width > 0 && w > 0 ? static_cast<double>(width) / w : 1.0;
-    written = plot_->savePng(path, w, h, scale);
-  } else if (suffix == QStringLiteral("pdf")) {
-    written = plot_->savePdf(path, w, h);
-  } else if (suffix == QStringLiteral("svg")) {
-    QSvgGenerator generator;
-    generator.setFileName(path);
-    generator.setSize(QSize(w, h));
-    generator.setViewBox(QRect(0, 0, w, h));
-    generator.setTitle(CurrentQuantityName());
-    QCPPainter painter;
-    if (painter.begin(&generator)) {
-      plot_->toPainter(&painter, w, h);
-      written = painter.end() && QFileInfo(path).size() > 0;
-    }
-  } else {
-    throw InputOutputError("Unknown image type \"" + suffix.toStdString() +
-                           "\": use .png, .svg or .pdf");
-  }
-  if (!written) throw InputOutputError("Cannot write \"" + path.toStdString() + "\"");
+  SavePlotImage(plot_, path, width, CurrentQuantityName());
 }
 
 QString ModelMapPage::DefaultSaveFileName() {
-  const QString png = QStringLiteral("PNG image (*.png)");
-  const QString svg = QStringLiteral("SVG image (*.svg)");
-  const QString pdf = QStringLiteral("PDF document (*.pdf)");
-  QString filter = png;
-  const QString start = QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png"));
-  QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save map as"), start,
-      png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf, &filter);
-  if (path.isEmpty()) return path;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += filter == svg   ? QStringLiteral(".svg")
-            : filter == pdf ? QStringLiteral(".pdf")
-                            : QStringLiteral(".png");
-  lastSaveDir_ = QFileInfo(path).absolutePath();
+  const QString path =
+      AskImageFileName(this, QStringLiteral("Save map as"),
+                       QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png")));
+  if (!path.isEmpty()) lastSaveDir_ = QFileInfo(path).absolutePath();
   return path;
 }
 

@@ -14,12 +14,16 @@
 // readout names them all. Cells and markers
 // without a value (-1 in the table) are left blank / drawn as grey crosses.
 //
-// Values the data did not constrain (QuantityConstrained: no ray in the
-// cell, a velocity rejected for the a-priori one, a thickness without a
-// non-zero delay coefficient) are left blank / drawn as grey crosses too,
+// Values the data did not constrain (QuantityConstrained, from the flags of
+// survey/value_flags.h: no ray in the cell, a velocity rejected for the
+// a-priori one or not faster than the layer above, a thickness without a
+// non-zero delay coefficient, a value that repeats the prior; the readout
+// and the map's tooltip give the reason) are left blank / drawn as grey
+// crosses too,
 // unless "Show unconstrained values" is ticked; then they are drawn in their
-// colour and hatched. The colour scale never counts them: by default it
-// spans the 2nd to the 98th percentile of the constrained values shown
+// colour and hatched. The colour scale counts them only where no value is
+// constrained and they are shown: by default it spans the 2nd to the 98th
+// percentile of the constrained values shown
 // (output/percentile_range.h), or the limits the user sets when "auto" is
 // unticked. Each quantity keeps its own choice: limits set for v1 do not
 // apply to std_v1.
@@ -120,7 +124,9 @@ class ModelMapPage : public QWidget {
   // The value drawn at node (ix, iy): NaN where there is none or where it
   // is unconstrained and hidden; hatched tells whether to hatch it.
   double ShownValue(const ModelQuantity& quantity, int ix, int iy, bool& hatched) const;
-  std::vector<double> ConstrainedValues(const ModelQuantity& quantity) const;
+  // alsoUnconstrained: every value the quantity has where it is drawn.
+  std::vector<double> ConstrainedValues(const ModelQuantity& quantity,
+                                        bool alsoUnconstrained = false) const;
   void btSaveMapClick();
   QString DefaultSaveFileName();
 

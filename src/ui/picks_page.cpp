@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -30,10 +32,12 @@
 #include "common/output_file.h"
 #include "session/survey_file.h"
 #include "survey/survey_elevations.h"
+#include "ui/assignment_overlay.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/travel_time_curves_view.h"
 
 namespace stratovel {
 namespace {
@@ -279,8 +283,20 @@ void PicksPage::BuildLayout() {
   LegendBelow(planPlot_);
   planPlot_->legend->setFont(QFont(font().family(), 8));
 
+  curves_ = new TravelTimeCurvesView(this);
+  curves_->setObjectName(QStringLiteral("curvesView"));
+  curves_->describePick = [this](std::size_t record) { return PickDescription(record); };
+  tbTimeViews = new QTabWidget(this);
+  tbTimeViews->setObjectName(QStringLiteral("tbTimeViews"));
+  tbTimeViews->addTab(timePlot_, QStringLiteral("Time against offset"));
+  tbTimeViews->addTab(curves_, QStringLiteral("Travel-time curves"));
+  tbTimeViews->setTabToolTip(0, QStringLiteral("Time against source-receiver offset; select and "
+                                               "edit picks here"));
+  tbTimeViews->setTabToolTip(1, QStringLiteral("Time against receiver position, one curve for "
+                                               "each side of each shown shot"));
+  connect(tbTimeViews, &QTabWidget::currentChanged, this, [this] { Redraw(); });
   auto* right = new QSplitter(Qt::Vertical, this);
-  right->addWidget(timePlot_);
+  right->addWidget(tbTimeViews);
   right->addWidget(planPlot_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
@@ -307,6 +323,9 @@ void PicksPage::BuildLayout() {
   connect(btAssign, &QPushButton::clicked, this, &PicksPage::AssignLayersCommand);
   connect(btDelete, &QPushButton::clicked, this, &PicksPage::DeleteSelection);
   connect(btRestore, &QPushButton::clicked, this, &PicksPage::RestoreDeleted);
+  overlay_ = new AssignmentOverlay(timePlot_, dialogs_, this);
+  connect(overlay_, &AssignmentOverlay::crossoverChosen, this, &PicksPage::SetSideCrossovers);
+  connect(overlay_, &AssignmentOverlay::lockChanged, this, &PicksPage::Redraw);
 }
 
 static std::uint8_t LayerCode(double layer) {
@@ -315,6 +334,8 @@ static std::uint8_t LayerCode(double layer) {
 
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
+  curves_->SetSurvey(survey);
+  overlay_->Reset();
   edits_ = PickEdits(survey);
   elevationPoints_.clear();
   const std::size_t records = edits_.Size();
@@ -496,6 +517,7 @@ void PicksPage::Redraw() {
   }
   dirty_ = false;
   DrawTimePlot();
+  if (tbTimeViews->currentWidget() == curves_) DrawCurves();
   DrawPlanView();
   UpdateInfo();
 }
@@ -585,6 +607,7 @@ void PicksPage::DrawTimePlot() {
     deletedGraph_->removeFromLegend();
   else
     deletedGraph_->addToLegend();
+  overlay_->Draw(ShownShots(), slowness);
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -816,9 +839,11 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
     recordOf.resize(edits_.Size());
     for (std::size_t i = 0; i < recordOf.size(); ++i) recordOf[i] = i;
   }
+  LayerAssignmentOptions withLocks = options;
+  withLocks.Fixed = overlay_->LockedSides(options.Layers);
   LayerAssignmentReport report;
   const std::vector<int> assigned = stratovel::AssignLayers(
-      edits_.DeletedCount() > 0 ? remaining : edits_.Original(), options, &report);
+      edits_.DeletedCount() > 0 ? remaining : edits_.Original(), withLocks, &report);
   if (report.FittedSectors == 0) return false;
   std::vector<std::size_t> records;
   std::vector<double> layers;
@@ -836,11 +861,48 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
                       .arg(report.MedianSectors)
                       .arg(crossovers)
                       .arg(records.size()));
-  if (records.empty()) return true;
-  std::vector<std::uint8_t> deleted(records.size(), 0);
-  Push(QStringLiteral("assign %1 layers").arg(options.Layers), std::move(records),
-       std::move(layers), std::move(deleted));
+  if (!records.empty()) {
+    std::vector<std::uint8_t> deleted(records.size(), 0);
+    Push(QStringLiteral("assign %1 layers").arg(options.Layers), std::move(records),
+         std::move(layers), std::move(deleted));
+  }
+  overlay_->RecordAssignment(undo_->index(), report, options.Sectors);
+  Redraw();
   return true;
+}
+
+bool PicksPage::SetSideCrossovers(int source, int sector, std::vector<double> crossovers) {
+  if (!overlay_->HasAssignment()) return false;
+  std::sort(crossovers.begin(), crossovers.end());
+  const Survey& survey = edits_.Original();
+  const std::vector<std::size_t> side = RecordsOfSide(survey, source, sector, overlay_->Sectors());
+  if (side.empty()) return false;
+  std::vector<std::size_t> records;
+  std::vector<double> layers;
+  for (std::size_t i : side) {
+    const int layer = LayerAtOffset(crossovers, edits_.Offsets()[i]);
+    if (edits_.Layer(i) == layer) continue;
+    records.push_back(i);
+    layers.push_back(layer);
+  }
+  if (!records.empty()) {
+    std::vector<std::uint8_t> deleted;
+    for (std::size_t i : records) deleted.push_back(edits_.Deleted(i) ? 1 : 0);
+    const QString text = QStringLiteral("set crossover of shot %1").arg(source + 1);
+    Push(text, std::move(records), std::move(layers), std::move(deleted));
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i : side)
+    if (!edits_.Deleted(i)) kept.push_back(i);
+  overlay_->RecordSide(undo_->index(),
+                       DescribeSide(survey, source, sector, overlay_->Sectors(), kept, crossovers));
+  Redraw();
+  return true;
+}
+
+void PicksPage::SetSideLocked(int source, int sector, bool locked) {
+  overlay_->SetLocked(source, sector, locked);
+  Redraw();
 }
 
 void PicksPage::AssignLayersCommand() {
@@ -867,8 +929,9 @@ bool PicksPage::SavePicksCommand() {
   const std::optional<QString> path = dialogs_.SavePicksFileName();
   if (!path) return false;
   const std::string local = QFile::encodeName(*path).toStdString();
-  // The loaded survey's file is the protected one.
-  const bool overOpened = IsProtectedFile(local);
+  // The loaded survey's file may be replaced after the user agreed; any
+  // other protected file (the elevations) is refused by the writer.
+  const bool overOpened = ProtectedFileKind(local) == kSurveyFileKind;
   if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
   TimeUnit unit = sgtTimeUnit_;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
@@ -909,6 +972,73 @@ void PicksPage::MarkRun() {
   emit resultsStaleChanged(false);
 }
 
+void PicksPage::ShowCurves(bool curves) {
+  tbTimeViews->setCurrentIndex(curves ? 1 : 0);
+}
+
+namespace {
+
+// The index of each record among the remaining ones, which is its index in
+// the fit of a run of these picks; -1 for a deleted record.
+std::vector<std::ptrdiff_t> FitIndexOfRecords(const PickEdits& edits) {
+  std::vector<std::ptrdiff_t> index(edits.Size(), -1);
+  std::ptrdiff_t next = 0;
+  for (std::size_t i = 0; i < edits.Size(); ++i)
+    if (!edits.Deleted(i)) index[i] = next++;
+  return index;
+}
+
+}  // namespace
+
+// The shown shots' remaining picks, and after a run of these picks the
+// modelled times of the same shots, at the time the offset view plots.
+void PicksPage::DrawCurves() {
+  const Survey& survey = edits_.Original();
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  std::vector<CurvePick> observed, predicted;
+  ForShownRecords([&](std::size_t i) {
+    if (edits_.Deleted(i)) return;
+    const auto shot = static_cast<std::size_t>(survey.TimeData[i].Source);
+    observed.push_back({static_cast<int>(shot), survey.SourceXY[shot], survey.ReceiverXY[i],
+                        PlottedTime(i), layerCode_[i], i});
+  });
+  if (haveModel_ && !ResultsStale())
+    for (std::size_t k = 0; k < model_.Fit.size(); ++k) {
+      const ArrivalFit& fit = model_.Fit[k];
+      const auto shot = static_cast<std::size_t>(fit.Source);
+      const auto receiver = static_cast<std::size_t>(fit.Receiver);
+      if (!fit.Modelled || shot >= shotShown_.size() || !shotShown_[shot] ||
+          shot >= model_.Sources.size() || receiver >= model_.Receivers.size())
+        continue;
+      predicted.push_back({fit.Source, model_.Sources[shot], model_.Receivers[receiver],
+                           fit.Predicted - fit.Distance * slowness, fit.Layer, k});
+    }
+  curves_->Plot()->yAxis->setLabel(timePlot_->yAxis->label());
+  curves_->Show(observed, predicted);
+}
+
+QString PicksPage::PickDescription(std::size_t record) const {
+  if (record >= edits_.Size()) return QString();
+  const Survey& survey = edits_.Original();
+  const auto shot = static_cast<std::size_t>(survey.TimeData[record].Source);
+  const TCoord& s = survey.SourceXY[shot];
+  const TCoord& r = survey.ReceiverXY[record];
+  QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, layer %7")
+                     .arg(shot + 1)
+                     .arg(ShortNumber(s.X), ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y),
+                          ShortNumber(survey.RawTime[record]))
+                     .arg(layerCode_[record]);
+  if (edits_.Deleted(record)) return text + QStringLiteral(", deleted");
+  if (!haveModel_ || ResultsStale()) return text;
+  const std::ptrdiff_t k = FitIndexOfRecords(edits_)[record];
+  if (k < 0 || static_cast<std::size_t>(k) >= model_.Fit.size()) return text;
+  const ArrivalFit& fit = model_.Fit[static_cast<std::size_t>(k)];
+  if (fit.Modelled)
+    text += QStringLiteral(", predicted %1 ms, residual %2 ms")
+                .arg(ShortNumber(fit.Predicted), ShortNumber(fit.Observed - fit.Predicted));
+  return text;
+}
+
 bool PicksPage::ResultsStale() const {
   return runIndex_ >= 0 && undo_->index() != runIndex_;
 }
@@ -920,6 +1050,7 @@ void PicksPage::ShowModel(const Model& model) {
 }
 
 void PicksPage::OnUndoIndexChanged() {
+  overlay_->ShowAt(undo_->index());
   Redraw();
   emit editCountChanged(EditCount());
   const bool stale = ResultsStale();
@@ -945,6 +1076,7 @@ void PicksPage::keyPressEvent(QKeyEvent* event) {
 }
 
 std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWidget* parent) {
+  const LayerAssignmentOptions defaults;
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("frmAssignLayers"));
   dialog.setWindowTitle(QStringLiteral("Assign layers"));
@@ -952,22 +1084,55 @@ std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWi
   layers->setObjectName(QStringLiteral("seLayers"));
   layers->setRange(2, 3);
   layers->setValue(2);
+  auto* rule = new QComboBox(&dialog);
+  rule->setObjectName(QStringLiteral("cbBreakRule"));
+  rule->addItem(QStringLiteral("first clear slope break"));
+  rule->addItem(QStringLiteral("best fit of straight lines (earlier versions)"));
   auto* minPicks = new QSpinBox(&dialog);
   minPicks->setObjectName(QStringLiteral("seMinPicks"));
   minPicks->setRange(2, 100);
-  minPicks->setValue(3);
+  minPicks->setValue(defaults.MinPicks());
+  QObject::connect(rule, &QComboBox::currentIndexChanged, minPicks,
+                   [minPicks](int index) { minPicks->setValue(index == 0 ? 2 : 3); });
+  auto* ratio = new QDoubleSpinBox(&dialog);
+  ratio->setObjectName(QStringLiteral("seMinVelocityRatio"));
+  ratio->setRange(1.01, 20);
+  ratio->setSingleStep(0.1);
+  ratio->setValue(defaults.MinVelocityRatio);
+  auto* maxDirect = new QDoubleSpinBox(&dialog);
+  maxDirect->setObjectName(QStringLiteral("seMaxDirectOffset"));
+  maxDirect->setRange(0, 1e6);
+  maxDirect->setSpecialValueText(QStringLiteral("no limit"));
+  maxDirect->setValue(0);
+  auto* neighbourRatio = new QDoubleSpinBox(&dialog);
+  neighbourRatio->setObjectName(QStringLiteral("seNeighbourRatio"));
+  neighbourRatio->setRange(1, 20);
+  neighbourRatio->setSingleStep(0.5);
+  neighbourRatio->setSpecialValueText(QStringLiteral("no check"));
+  neighbourRatio->setValue(defaults.NeighbourRatio);
+  auto* reciprocal = new QCheckBox(QStringLiteral("Reciprocal picks get one layer"), &dialog);
+  reciprocal->setObjectName(QStringLiteral("cbReciprocal"));
+  reciprocal->setChecked(defaults.ReciprocalPairs);
   auto* sectors = new QSpinBox(&dialog);
   sectors->setObjectName(QStringLiteral("seSectors"));
   sectors->setRange(2, 36);
-  sectors->setValue(8);
+  sectors->setValue(defaults.Sectors);
   auto* form = new QFormLayout(&dialog);
-  form->addRow(new QLabel(QStringLiteral("Fits the times of each shot side (azimuth sector) "
-                                         "against offset by straight segments, slower ones "
-                                         "nearer the shot."),
+  form->addRow(new QLabel(QStringLiteral("Cuts the times of each shot side (azimuth sector) "
+                                         "against offset into straight segments, slower ones "
+                                         "nearer the shot, at the first clear change of "
+                                         "slope. Locked sides keep their crossovers."),
                           &dialog));
   form->itemAt(0)->widget()->setProperty("wordWrap", true);
   form->addRow(QStringLiteral("Number of layers:"), layers);
+  form->addRow(QStringLiteral("Where segments break:"), rule);
   form->addRow(QStringLiteral("Smallest number of picks per segment:"), minPicks);
+  form->addRow(QStringLiteral("Least velocity ratio of a segment to the one before:"), ratio);
+  form->addRow(QStringLiteral("Largest offset of a direct wave:"), maxDirect);
+  form->addRow(QStringLiteral("Flag a side whose crossover differs from its neighbours' by "
+                              "more than (times):"),
+               neighbourRatio);
+  form->addRow(reciprocal);
   form->addRow(QStringLiteral("Azimuth sectors around a shot:"), sectors);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -976,7 +1141,12 @@ std::optional<LayerAssignmentOptions> AskAssignmentOptions(Dialogs& dialogs, QWi
   if (!dialogs.ExecModal(dialog)) return std::nullopt;
   LayerAssignmentOptions options;
   options.Layers = layers->value();
+  options.Rule = rule->currentIndex() == 0 ? BreakRule::FirstBreak : BreakRule::BestFit;
   options.MinPicksPerSegment = minPicks->value();
+  options.MinVelocityRatio = ratio->value();
+  if (maxDirect->value() > 0) options.MaxDirectOffset = maxDirect->value();
+  options.NeighbourRatio = neighbourRatio->value() > 1 ? neighbourRatio->value() : 0;
+  options.ReciprocalPairs = reciprocal->isChecked();
   options.Sectors = sectors->value();
   return options;
 }

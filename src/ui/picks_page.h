@@ -7,6 +7,9 @@
 //    reduced time t − offset / v_red. Deleted picks are grey crosses.
 //    After a run the times the model predicts for the shown shots are
 //    drawn over the picks (as on the "Fit" page).
+//  - Beside it, the travel-time curves: time against receiver position,
+//    one curve per side of each shown shot, with the predicted times of
+//    the last run (travel_time_curves_view.h).
 //  - A plan view of shots and geophones with the shown shots and their
 //    picks highlighted.
 //  - Editing: a rectangle dragged on the time–offset plot selects the picks
@@ -47,12 +50,15 @@ class QCustomPlot;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
+class QTabWidget;
 class QUndoStack;
 
 namespace stratovel {
 
+class AssignmentOverlay;
 class Dialogs;
 class EqualAspectPlot;
+class TravelTimeCurvesView;
 
 class PicksPage : public QWidget {
   Q_OBJECT
@@ -114,9 +120,15 @@ class PicksPage : public QWidget {
   void SetLayerOfSelection(int layer);
   void DeleteSelection();
   void RestoreDeleted();
-  // Numbers every remaining pick anew; false (and nothing changed) when no
-  // shot side could be fitted.
+  // Numbers every remaining pick anew (keeping the locked sides); false
+  // (and nothing changed) when no shot side could be fitted.
   bool AssignLayers(const LayerAssignmentOptions& options);
+  // Numbers the picks of one side of the last assignment by the given
+  // crossovers, as one command, and locks the side (assignment_overlay.h);
+  // false when there is no assignment or the side holds no pick.
+  bool SetSideCrossovers(int source, int sector, std::vector<double> crossovers);
+  void SetSideLocked(int source, int sector, bool locked);
+  const AssignmentOverlay& Overlay() const { return *overlay_; }
 
   // Commands with dialogs: the options dialog for the assignment, the file
   // name for saving (the time unit for a .sgt file, and the question before
@@ -134,6 +146,13 @@ class PicksPage : public QWidget {
   void SetSgtTimeUnit(TimeUnit unit) { sgtTimeUnit_ = unit; }
 
   QCustomPlot* TimePlot() const { return timePlot_; }
+  // The travel-time curves beside the time–offset plot, and whether they
+  // are the view shown.
+  TravelTimeCurvesView* Curves() const { return curves_; }
+  void ShowCurves(bool curves);
+  // Shot, receiver, time, layer and, after a run of these picks, the
+  // residual of one record, as hovering a pick shows them.
+  QString PickDescription(std::size_t record) const;
   // Points drawn on the time–offset plot now, all layers together.
   int DrawnPickCount() const;
 
@@ -164,6 +183,7 @@ class PicksPage : public QWidget {
   void ScheduleRedraw();
   void DrawTimePlot();
   void DrawPlanView();
+  void DrawCurves();
   void FitTimeRange();
   void UpdateInfo();
   void Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
@@ -209,6 +229,8 @@ class PicksPage : public QWidget {
   QLabel* lbInfo;
   QLabel* lbStale;
   QCustomPlot* timePlot_;
+  QTabWidget* tbTimeViews;
+  TravelTimeCurvesView* curves_;
   EqualAspectPlot* planPlot_;
   // What the plan view shows now: the x and y ranges set on it, the marks
   // of the receivers and the shown shots.
@@ -224,6 +246,7 @@ class PicksPage : public QWidget {
   QCPGraph* planPicks_ = nullptr;
   QCPGraph* planSelected_ = nullptr;
   QCPCurve* lasso_ = nullptr;
+  AssignmentOverlay* overlay_ = nullptr;
   bool lassoActive_ = false;
   bool lassoAdds_ = false;
 };

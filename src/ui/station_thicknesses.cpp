@@ -53,6 +53,11 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
                                                         : layout.ReceiverThickness(plane, index));
       station.Thickness.push_back(model.GridSpacing * model.Solution[unknown]);
       station.ThicknessStd.push_back(model.GridSpacing * model.SolutionStd[unknown]);
+      const bool reached =
+          unknown >= model.EquationsPerUnknown.size() || model.EquationsPerUnknown[unknown] > 0;
+      const bool separated =
+          unknown >= model.ThicknessSeparated.size() || model.ThicknessSeparated[unknown] != 0;
+      station.Constrained.push_back(reached && separated);
     }
     stations.push_back(std::move(station));
   };

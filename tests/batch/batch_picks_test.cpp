@@ -66,8 +66,14 @@ TEST(BatchPicks, AssignsLayersAndWritesATravelTimeFile) {
   dir.Write("line.sgt", fixture.sgt);
   const auto outcome = RunBatch(dir, "line.sgt --assign-layers 2 --write-picks picks.csv");
   ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
-  EXPECT_EQ(outcome.out, "");
   EXPECT_NE(ReadAll(dir.File("err.txt")).find("2 shot sides fitted"), std::string::npos);
+  // The side table: each shot's one side, cut at 14.14 m into 7 direct
+  // waves (1 km/s) and 23 head waves (3 km/s), exact lines.
+  EXPECT_EQ(outcome.out,
+            "# source\tx\ty\tazimuth\tpicks\toutliers\toutcome\tcrossover1\tv1\tv2\tn1\tn2"
+            "\trms\town_crossover\n"
+            "1\t0\t0\t0\t30\t0\tfitted\t14.14\t1\t3\t7\t23\t0\t14.14\n"
+            "2\t60\t0\t180\t30\t0\tfitted\t14.14\t1\t3\t7\t23\t0\t14.14\n");
   const Survey written = ReadTravelTimeFile(dir.File("picks.csv"));
   EXPECT_EQ(LayersOf(written), fixture.trueLayers);
   EXPECT_EQ(written.SourceCount, 2);
@@ -108,18 +114,57 @@ TEST(BatchPicks, Refusals) {
   EXPECT_EQ(ReadAll(dir.File("out.csv")), "");
 }
 
+TEST(BatchPicks, ShortNearSegmentNeedsTheVelocityRatioAskedFor) {
+  // The profile's first break ratio is 3 (1 and 3 km/s): asking for more
+  // leaves no side to cut; the old rule of least squares finds it again.
+  TempDir dir;
+  dir.Write("line.sgt", Profile(0.001).sgt);
+  EXPECT_EQ(RunBatch(dir,
+                     "line.sgt --assign-layers 2 --assign-option min-velocity-ratio=3.5 "
+                     "--write-picks a.csv")
+                .status,
+            1);
+  const auto outcome = RunBatch(dir,
+                                "line.sgt --summary --assign-layers 2 --assign-option "
+                                "rule=best-fit --assign-option max-direct-offset=10");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  // The least-squares cut keeps to 10 m: 5 direct waves on each side, the
+  // lines' crossing (14.14 m) kept at the first head wave's offset.
+  EXPECT_NE(outcome.out.find("fitted\t12\t"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("layer 1: 10 arrivals"), std::string::npos) << outcome.out;
+}
+
 TEST(BatchPicks, OptionsAreParsedAndBadValuesRefused) {
   const BatchOptions options = ParseBatchOptions(
-      {"s.sgt", "--time-unit", "ms", "--assign-layers", "3", "--write-picks", "o.csv"});
+      {"s.sgt", "--time-unit", "ms", "--assign-layers", "3", "--write-picks", "o.csv",
+       "--assign-option", "min-picks=4", "--assign-option", "rule=best-fit", "--assign-option",
+       "max-direct-offset=25.5", "--assign-option", "neighbour-ratio=0", "--assign-option",
+       "reciprocal=false", "--assign-option", "min-velocity-ratio=1.5"});
   EXPECT_EQ(options.SgtTimeUnit, TimeUnit::Milliseconds);
   EXPECT_EQ(options.AssignLayerCount, 3);
   EXPECT_EQ(options.WritePicksPath, "o.csv");
+  EXPECT_EQ(options.Assignment.MinPicks(), 4);
+  EXPECT_EQ(options.Assignment.Rule, BreakRule::BestFit);
+  EXPECT_EQ(options.Assignment.MaxDirectOffset, 25.5);
+  EXPECT_EQ(options.Assignment.NeighbourRatio, 0);
+  EXPECT_FALSE(options.Assignment.ReciprocalPairs);
+  EXPECT_EQ(options.Assignment.MinVelocityRatio, 1.5);
+  EXPECT_EQ(ParseBatchOptions({"s.sgt"}).Assignment.MinPicks(), 2);
   EXPECT_EQ(ParseBatchOptions({"s.sgt"}).SgtTimeUnit, TimeUnit::Seconds);
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"s.sgt", "--assign-layers", "4"},
         {"s.sgt", "--assign-layers", "1"},
         {"s.sgt", "--time-unit", "min"},
-        {"s.sgt", "--write-picks"}})
+        {"s.sgt", "--write-picks"},
+        {"s.sgt", "--assign-option", "min-picks"},
+        {"s.sgt", "--assign-option", "min-picks=1"},
+        {"s.sgt", "--assign-option", "min-picks=2.5"},
+        {"s.sgt", "--assign-option", "min-velocity-ratio=1"},
+        {"s.sgt", "--assign-option", "max-direct-offset=-3"},
+        {"s.sgt", "--assign-option", "neighbour-ratio=0.5"},
+        {"s.sgt", "--assign-option", "rule=best"},
+        {"s.sgt", "--assign-option", "reciprocal=yes"},
+        {"s.sgt", "--assign-option", "breaks=2"}})
     EXPECT_THROW(ParseBatchOptions(bad), UsageError) << bad[1] << ' ' << bad.back();
 }
 

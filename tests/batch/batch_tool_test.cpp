@@ -105,7 +105,9 @@ TEST(BatchTool, ExportWritesEveryFormatOfTheFinalModelBesideTheTables) {
               << name << " row " << row << ": " << xyz[row][col];
           continue;
         }
-        if (name == "ray_length1" || name == "constrained_v1" || name == "constrained_d0") continue;
+        if (name == "ray_length1" || name == "constrained_v1" || name == "constrained_d0" ||
+            name == "flag_v1" || name == "flag_d0")
+          continue;
         const auto at = std::find(table[0].begin(), table[0].end(), name);
         ASSERT_NE(at, table[0].end()) << name;
         const std::size_t t = static_cast<std::size_t>(at - table[0].begin());
@@ -318,6 +320,70 @@ TEST(BatchTool, KeepBestWritesTheTableOfTheLowestMisfitBesideTheOthers) {
   ASSERT_EQ(RunBatch(dir, "s.csv --solver octave --set IterationCount=4 --out-dir out").status, 0);
   EXPECT_TRUE(fs::exists(dir.File("out/s_it4.csv")));
   EXPECT_FALSE(fs::exists(dir.File("out/s_best.csv")));
+}
+
+// The counts of the flags on standard error after each iteration are those
+// of the flag columns that TableFlagColumns adds to that iteration's table
+// (and to the best one's); without the option the table has none.
+TEST(BatchTool, FlagColumnsMatchTheCountsOfTheCoverageLine) {
+  TempDir dir;
+  testing::SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 2;
+  spec.receiversX = spec.receiversY = 4;
+  testing::WriteSyntheticSurvey(spec, dir.File("s.csv"));
+  fs::create_directory(dir.File("out"));
+  const Outcome outcome = RunBatch(dir,
+                                   "s.csv --set GridSpacing=25 --set IterationCount=2 --set "
+                                   "TableFlagColumns=true --keep best --out-dir out");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  const auto table = SplitLines(ReadAll(dir.File("out/s_it2.csv")), '\t');
+  ASSERT_GE(table.size(), 2u);
+  const std::vector<std::string>& header = table[0];
+  ASSERT_GE(header.size(), 2u);
+  EXPECT_EQ(header[header.size() - 2], "flag_v1");
+  EXPECT_EQ(header.back(), "flag_d0");
+  EXPECT_EQ(SplitLines(ReadAll(dir.File("out/s_best.csv")), '\t')[0], header);
+
+  const std::string err = ReadAll(dir.File("err.txt"));
+  const std::size_t line = err.find("Iteration 2: ");
+  ASSERT_NE(line, std::string::npos) << err;
+  const std::string coverage = err.substr(line, err.find('\n', line) - line);
+  const struct {
+    std::string column, counts;
+  } quantities[] = {
+      {"flag_v1",
+       "v1 flags: {0} data, {1} prior only, {2} outside the velocity bounds, {3} not "
+       "faster than the layer above, {4} no coverage"},
+      {"flag_d0",
+       "d0 flags: {0} data, {1} prior only, {3} not faster than the layer above, {4} "
+       "no coverage"},
+  };
+  for (const auto& q : quantities) {
+    const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), q.column) -
+                                                 header.begin());
+    int count[5] = {0, 0, 0, 0, 0};
+    for (std::size_t row = 1; row < table.size(); ++row) {
+      const int code = std::stoi(table[row][column]);
+      ASSERT_GE(code, -1) << q.column;
+      ASSERT_LE(code, 4) << q.column;
+      if (code >= 0) ++count[code];
+    }
+    std::string expected = q.counts;
+    for (int code = 0; code < 5; ++code) {
+      std::string slot = "{";
+      slot += std::to_string(code);
+      slot += '}';
+      const std::size_t at = expected.find(slot);
+      if (at != std::string::npos) expected.replace(at, slot.size(), std::to_string(count[code]));
+    }
+    EXPECT_NE(coverage.find(expected), std::string::npos) << expected << "\n" << coverage;
+  }
+
+  fs::remove_all(dir.File("out"));
+  fs::create_directory(dir.File("out"));
+  ASSERT_EQ(RunBatch(dir, "s.csv --set GridSpacing=25 --set IterationCount=1 --out-dir out").status,
+            0);
+  EXPECT_EQ(SplitLines(ReadAll(dir.File("out/s_it1.csv")), '\t')[0].back(), "std_d0");
 }
 
 TEST(BatchTool, HelpExplainsTheOptions) {

@@ -146,10 +146,30 @@ TEST(Coverage, RejectedAndUncrossedVelocitiesAreUnconstrained) {
   EXPECT_TRUE(QuantityConstrained(model, Named(model, "v0"), 2, 2));
 }
 
+// The flags tell apart what constrained_v1 lumps together. With the top
+// layer at 3 km/s in cell (2, 0), v1 = 2 there is a velocity inversion and
+// R1's thickness gets no delay; cell (1, 0) is crossed but its velocity 10
+// was rejected; the five cells no ray crosses have no coverage.
+TEST(Coverage, FlagsGiveTheReasonOfEveryUnconstrainedValue) {
+  const Model model = RunOnce(3.0, 0.1).model;
+  // 0 data, 2 outside the velocity bounds, 3 not faster than the layer
+  // above, 4 no coverage.
+  ExpectGrid(model, "flag_v1", {{0, 2, 3}, {0, 4, 4}, {4, 4, 4}});
+  ExpectGrid(model, "constrained_v1", {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+  const ModelQuantity flag = Named(model, "flag_d0");
+  EXPECT_EQ(flag.Placement, QuantityPlacement::Node);
+  EXPECT_EQ(QuantityValue(model, flag, 0, 0), std::optional(0.0));  // S0, S1
+  EXPECT_EQ(QuantityValue(model, flag, 2, 0), std::optional(3.0));  // R1, hidden layer
+  EXPECT_EQ(QuantityValue(model, flag, 0, 1), std::optional(0.0));  // R2
+  EXPECT_EQ(QuantityValue(model, flag, 1, 1), std::nullopt);        // no station
+}
+
 // A model without coverage (built by hand, or before any iteration) has no
-// counts and marks nothing unconstrained but a rejected velocity.
+// counts and marks nothing unconstrained but a rejected velocity (v1 2 lies
+// above v0 1: no velocity inversion).
 TEST(Coverage, ModelWithoutCoverageHasNoCounts) {
   Model model = testing::FilledModel(2, 1, 1, {2.0, 0.01, 1.0, 0.1});
+  model.Velocity.At(0, 0, 0) = 1.0;
   EXPECT_EQ(QuantityValue(model, Named(model, "rays1"), 0, 0), std::nullopt);
   EXPECT_EQ(QuantityValue(model, Named(model, "delay_eq0"), 0, 0), std::nullopt);
   EXPECT_TRUE(QuantityConstrained(model, Named(model, "v1"), 0, 0));

@@ -335,8 +335,11 @@ TEST(GeoTiff, GeotransformsBandNamesAndNoCrs) {
        {File{"site_cells.tif",
              10,
              0,
-             {"v0", "v1", "std_v1", "rays1", "ray_length1", "constrained_v1"}},
-        File{"site_nodes.tif", 8.75, -1.25, {"d0", "std_d0", "delay_eq0", "constrained_d0"}}}) {
+             {"v0", "v1", "std_v1", "rays1", "ray_length1", "constrained_v1", "flag_v1"}},
+        File{"site_nodes.tif",
+             8.75,
+             -1.25,
+             {"d0", "std_d0", "delay_eq0", "constrained_d0", "flag_d0"}}}) {
     GDALDatasetH dataset = GDALOpen(dir.File(f.name).c_str(), GA_ReadOnly);
     ASSERT_NE(dataset, nullptr) << f.name;
     double gt[6];

@@ -26,14 +26,32 @@ std::vector<std::string> Names(int layers) {
 TEST(ModelQuantities, NamesFollowTheResultTableHeader) {
   EXPECT_EQ(Names(0), std::vector<std::string>{});
   EXPECT_EQ(Names(1), std::vector<std::string>{"v0"});
-  EXPECT_EQ(Names(2),
-            (std::vector<std::string>{"v0", "v1", "std_v1", "d0", "std_d0", "rays1", "ray_length1",
-                                      "constrained_v1", "delay_eq0", "constrained_d0"}));
-  EXPECT_EQ(Names(3),
-            (std::vector<std::string>{"v0", "v1", "std_v1", "v2", "std_v2", "d0", "std_d0", "d1",
-                                      "std_d1", "rays1", "ray_length1", "constrained_v1", "rays2",
-                                      "ray_length2", "constrained_v2", "delay_eq0",
-                                      "constrained_d0", "delay_eq1", "constrained_d1"}));
+  EXPECT_EQ(Names(2), (std::vector<std::string>{"v0", "v1", "std_v1", "d0", "std_d0", "rays1",
+                                                "ray_length1", "constrained_v1", "flag_v1",
+                                                "delay_eq0", "constrained_d0", "flag_d0"}));
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"v0",
+                                                "v1",
+                                                "std_v1",
+                                                "v2",
+                                                "std_v2",
+                                                "d0",
+                                                "std_d0",
+                                                "d1",
+                                                "std_d1",
+                                                "rays1",
+                                                "ray_length1",
+                                                "constrained_v1",
+                                                "flag_v1",
+                                                "rays2",
+                                                "ray_length2",
+                                                "constrained_v2",
+                                                "flag_v2",
+                                                "delay_eq0",
+                                                "constrained_d0",
+                                                "flag_d0",
+                                                "delay_eq1",
+                                                "constrained_d1",
+                                                "flag_d1"}));
 }
 
 TEST(ModelQuantities, QuantitiesCarryTheirUnitsAndPlacement) {
@@ -52,8 +70,10 @@ TEST(ModelQuantities, QuantitiesCarryTheirUnitsAndPlacement) {
       {"count", QuantityPlacement::Cell},               // rays1
       {"file distance unit", QuantityPlacement::Cell},  // ray_length1
       {"flag", QuantityPlacement::Cell},                // constrained_v1
+      {"flag code", QuantityPlacement::Cell},           // flag_v1
       {"count", QuantityPlacement::Node},               // delay_eq0
       {"flag", QuantityPlacement::Node},                // constrained_d0
+      {"flag code", QuantityPlacement::Node},           // flag_d0
   };
   const std::vector<ModelQuantity> quantities = ModelQuantities(model);
   ASSERT_EQ(quantities.size(), expected.size());

@@ -44,6 +44,32 @@ TEST(SaveResults, WritesHeaderAndNodesWithTabAfterEveryField) {
             "105\t0\t0.52\t2.1\t0.08\t3.5\t0.5\t\n");
 }
 
+// With the flag columns the usual ones stay as they are, and flag_v1 and
+// flag_d0 follow: the first node's v1 (2) is crossed by rays, but its
+// deviation 0.1 is the a-priori one (prior only, 1); it has no thickness
+// (-1). The second node's v1 has no ray (4), its thickness is determined
+// by delay terms (0).
+TEST(SaveResults, FlagColumnsFollowTheUsualColumnsOnlyWhenAsked) {
+  Model model = TwoNodeModel();
+  model.Priors = ValuePriors{0.1, 1.0, 0.9};
+  model.RaysPerCell = Grid3(1, 2, 1, 3.0);
+  model.RaysPerCell.At(0, 1, 0) = 0;
+  model.DelayTermsPerNode = Grid3(1, 2, 1, 2.0);
+  model.DelayEquationsPerNode = Grid3(1, 2, 1, 2.0);
+  model.SeparatedPerNode = Grid3(1, 2, 1, 1.0);
+  TempDir dir;
+  SaveResults(dir.File("flags.csv"), model, true);
+  EXPECT_EQ(ReadAll(dir.File("flags.csv")),
+            "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\tflag_v1\tflag_d0\t\n"
+            "100\t0\t0.5\t2\t0.1\t-1\t0\t1\t-1\t\n"
+            "105\t0\t0.52\t2.1\t0.08\t3.5\t0.5\t4\t0\t\n");
+  SaveResults(dir.File("plain.csv"), model);
+  EXPECT_EQ(ReadAll(dir.File("plain.csv")),
+            "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n"
+            "100\t0\t0.5\t2\t0.1\t-1\t0\t\n"
+            "105\t0\t0.52\t2.1\t0.08\t3.5\t0.5\t\n");
+}
+
 struct HeaderCase {
   int layers;
   const char* header;

@@ -16,8 +16,8 @@ namespace {
 // elevations.
 TEST(StationTable, KeepsEveryStationsOwnThickness) {
   const std::vector<StationThickness> stations = {
-      {StationKind::Source, 1, {11.5, 0.0}, 3.25, {5.5, 20.0}, {0.5, 2.0}},
-      {StationKind::Receiver, 2, {12.0, 0.0}, std::nullopt, {5.25, -0.75}, {0.25, 1.5}},
+      {StationKind::Source, 1, {11.5, 0.0}, 3.25, {5.5, 20.0}, {0.5, 2.0}, {}},
+      {StationKind::Receiver, 2, {12.0, 0.0}, std::nullopt, {5.25, -0.75}, {0.25, 1.5}, {}},
   };
   EXPECT_EQ(StationTableText(stations, 2),
             "kind\tnumber\tx\ty\tz\td0\tstd_d0\td1\tstd_d1\n"

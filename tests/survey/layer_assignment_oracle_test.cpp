@@ -1,4 +1,4 @@
-// The assignment against a brute-force oracle: on tiny shot sides every
+// The best-fit rule against a brute-force oracle: on tiny shot sides every
 // choice of breakpoints is enumerated and each segment fitted by plain
 // two-pass least squares; the assignment must take a choice of the smallest
 // misfit among those that keep the rules.
@@ -143,6 +143,7 @@ TEST_P(AgainstOracle, TakesABestAdmissibleCutOnEverySide) {
     const Survey survey = ParseTravelTimeText(text, "/d/oracle.csv");
     LayerAssignmentOptions options;
     options.Layers = c.layers;
+    options.Rule = BreakRule::BestFit;
     options.MinPicksPerSegment = c.minPicks;
     options.Sectors = 2;
     LayerAssignmentReport report;

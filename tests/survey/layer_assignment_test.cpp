@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,17 +41,22 @@ struct Synthetic {
   std::vector<double> offsets;
 };
 
+// Travel time from a shot to a receiver at (x, y), for models that change
+// along the line.
+using LineModel = std::function<Arrival(const Shot& shot, double x, double y)>;
+
 // Builds the survey through the travel-time reader; times written in the
 // shortest exact form, layers all 1 (the assignment must find them).
-Synthetic MakeSurvey(const std::vector<Shot>& shots, const Model& model, double noise = 0.0) {
-  std::mt19937 generator(7);
+Synthetic MakeSurvey(const std::vector<Shot>& shots, const LineModel& model, double noise = 0.0,
+                     unsigned seed = 7) {
+  std::mt19937 generator(seed);
   std::normal_distribution<double> picking(0.0, noise > 0 ? noise : 1.0);
   Synthetic out;
   std::string text;
   for (const Shot& shot : shots) {
     text += ShortestReal(shot.x) + " " + ShortestReal(shot.y) + " 0 0\n";
     for (const Receiver& r : shot.receivers) {
-      const Arrival arrival = model(r.x - shot.x, r.y - shot.y);
+      const Arrival arrival = model(shot, r.x, r.y);
       const double offset = std::hypot(r.x - shot.x, r.y - shot.y);
       const double time = arrival.time + (noise > 0 && offset > 0 ? picking(generator) : 0.0);
       text += ShortestReal(r.x) + " " + ShortestReal(r.y) + " " + ShortestReal(time) + " 1\n";
@@ -59,6 +66,12 @@ Synthetic MakeSurvey(const std::vector<Shot>& shots, const Model& model, double 
   }
   out.survey = ParseTravelTimeText(text, "/d/synthetic.csv");
   return out;
+}
+
+Synthetic MakeSurvey(const std::vector<Shot>& shots, const Model& model, double noise = 0.0) {
+  return MakeSurvey(
+      shots, [&](const Shot& shot, double x, double y) { return model(x - shot.x, y - shot.y); },
+      noise);
 }
 
 std::vector<Receiver> Line(double from, double to, double step) {
@@ -157,6 +170,218 @@ void PrintTo(const ExactCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactBreakpoints, ::testing::ValuesIn(ExactCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A near-surface layer whose velocity grows linearly with depth,
+// v(z) = v0 + g z down to depth h, over a refractor of velocity v2. The
+// diving wave through the layer takes t = (2 / g) asinh(g x / (2 v0)) and
+// turns at depth (v0 / g) (sqrt(1 + (g x / (2 v0))^2) - 1); the head wave
+// takes t = x / v2 + 2 * integral_0^h sqrt(1 / v(z)^2 - 1 / v2^2) dz
+// (Simpson's rule). The first arrival is the earlier one; the diving wave
+// counts only while it turns inside the layer. Its times curve: a
+// best fit of two lines need not break where the refractor takes over.
+Model GradientOverRefractor(double v0, double g, double h, double v2) {
+  const int steps = 2000;
+  double integral = 0;
+  for (int k = 0; k <= steps; ++k) {
+    const double z = h * k / steps, v = v0 + g * z;
+    const double weight = (k == 0 || k == steps) ? 1 : (k % 2 == 1 ? 4 : 2);
+    integral += weight * std::sqrt(1 / (v * v) - 1 / (v2 * v2));
+  }
+  const double delay = 2 * integral * h / steps / 3;
+  return [=](double dx, double dy) {
+    const double x = std::hypot(dx, dy);
+    const double head = x / v2 + delay;
+    const double u = g * x / (2 * v0);
+    const double turning = v0 / g * (std::sqrt(1 + u * u) - 1);
+    const double diving = 2 / g * std::asinh(u);
+    return turning <= h && diving <= head ? Arrival{diving, 1} : Arrival{head, 2};
+  };
+}
+
+// A plane refractor dipping along x, its vertical depth h0 + x tan(dip)
+// below the flat surface: each shot sees Dipping() with the perpendicular
+// depth under it.
+LineModel DippingLine(double v1, double v2, double h0, double dipDegrees) {
+  const double dip = dipDegrees * std::acos(-1.0) / 180.0;
+  return [=](const Shot& shot, double x, double) {
+    const double h = (h0 + shot.x * std::tan(dip)) * std::cos(dip);
+    return Dipping(v1, v2, h, dipDegrees)(x - shot.x, 0);
+  };
+}
+
+// Every pick later by `late` ms whose record number leaves 3 when divided
+// by 7: about one pick in seven is bad, near the shot as well as far out.
+LineModel WithBadPicks(const Model& model, double late) {
+  auto count = std::make_shared<int>(0);
+  return [=](const Shot& shot, double x, double y) {
+    Arrival arrival = model(x - shot.x, y - shot.y);
+    if ((*count)++ % 7 == 3) arrival.time += late;
+    return arrival;
+  };
+}
+
+std::vector<Shot> ShotsAlong(const std::vector<double>& at,
+                             const std::vector<Receiver>& receivers) {
+  std::vector<Shot> shots;
+  for (double x : at) shots.push_back({x, 0, receivers});
+  return shots;
+}
+
+std::vector<Receiver> Without(std::vector<Receiver> receivers, double from, double to) {
+  std::erase_if(receivers, [&](const Receiver& r) { return r.x > from && r.x < to; });
+  return receivers;
+}
+
+struct NoisyCase {
+  const char* name;
+  std::vector<Shot> shots;
+  LineModel model;
+  double noise;  // ms
+  int layers;
+  double leastShare;  // of all picks that must get their true layer
+};
+
+LineModel Plain(const Model& model) {
+  return [=](const Shot& shot, double x, double y) { return model(x - shot.x, y - shot.y); };
+}
+
+std::vector<NoisyCase> NoisyCases() {
+  const std::vector<double> everyTwenty = {0, 20, 40, 60, 80, 100, 120};
+  return {
+      // 0.4 km/s at the surface growing by 0.05 km/s per m down to 8 m,
+      // over 2.5 km/s: the diving wave's slope falls by a quarter before
+      // the refractor takes over near 14 m.
+      {"gradient_layer_over_refractor", ShotsAlong(everyTwenty, Line(0, 120, 2)),
+       Plain(GradientOverRefractor(0.4, 0.05, 8, 2.5)), 0.2, 2, 0.97},
+      // 1 over 3 km/s, 5 m under x = 0 and dipping 8 degrees to +x: the
+      // crossover grows along the line and differs up- and down-dip.
+      {"dipping_refractor_both_sides", ShotsAlong(everyTwenty, Line(0, 120, 2)),
+       DippingLine(1, 3, 5, 8), 0.5, 2, 0.97},
+      // 0.5 over 2.5 km/s at 2.04 m: crossover at 5 m, two direct picks.
+      {"break_within_two_geophones", ShotsAlong(everyTwenty, Line(0, 120, 2)),
+       Plain(Layered({0.5, 2.5}, {2.5 * std::sqrt(2.0 / 3.0)})), 0.2, 2, 0.97},
+      // 0.8 over 2.4 km/s at 6 m (crossover 16.97 m); one pick in seven
+      // 4 ms late.
+      {"outlier_picks", ShotsAlong(everyTwenty, Line(0, 120, 2)),
+       WithBadPicks(Layered({0.8, 2.4}, {6}), 4), 0.2, 2, 0.97},
+      // No geophones from 20 to 40 m, a shot at 12 m whose crossover
+      // (14.14 m) falls into the gap.
+      {"line_with_a_gap", ShotsAlong({0, 12, 60, 90, 120}, Without(Line(0, 120, 2), 19, 41)),
+       Plain(Layered({1, 3}, {5})), 0.3, 2, 0.97},
+      // Crossovers near 11 m and 56 m.
+      {"three_layers", ShotsAlong({0, 40, 80, 120, 160}, Line(0, 160, 2)),
+       Plain(Layered({1, 2, 5}, {3, 12})), 0.3, 3, 0.95},
+  };
+}
+
+void PrintTo(const NoisyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+double TrueShare(const Synthetic& s, const std::vector<int>& layers) {
+  std::size_t right = 0;
+  for (std::size_t i = 0; i < layers.size(); ++i) right += layers[i] == s.trueLayers[i] ? 1 : 0;
+  return static_cast<double>(right) / static_cast<double>(layers.size());
+}
+
+class NoisyLines : public ::testing::TestWithParam<NoisyCase> {};
+
+TEST_P(NoisyLines, MostPicksGetTheirTrueLayer) {
+  const NoisyCase& c = GetParam();
+  const Synthetic s = MakeSurvey(c.shots, c.model, c.noise);
+  LayerAssignmentOptions options;
+  options.Layers = c.layers;
+  LayerAssignmentReport report;
+  const double share = TrueShare(s, AssignLayers(s.survey, options, &report));
+  options.Rule = BreakRule::BestFit;
+  const double bestFitShare = TrueShare(s, AssignLayers(s.survey, options));
+  std::cout << c.name << ": " << 100 * share
+            << " % true layers (best fit of lines: " << 100 * bestFitShare << " %)\n";
+  EXPECT_GE(share, c.leastShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoisyLines, ::testing::ValuesIn(NoisyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AssignLayers, ASideUnlikeItsNeighboursIsFlaggedAndTakesTheirCrossover) {
+  // 1 over 3 km/s; 5 m thick (crossover 14.14 m) except under the shot at
+  // 60 m, where it is 15 m (crossover 42.4 m): three times its neighbours'.
+  const LineModel model = [](const Shot& shot, double x, double y) {
+    return Layered({1, 3}, {shot.x == 60 ? 15.0 : 5.0})(x - shot.x, y - shot.y);
+  };
+  const Synthetic s = MakeSurvey(ShotsAlong({0, 20, 40, 60, 80, 100, 120}, Line(0, 120, 2)), model);
+  const double crossover = 10 * std::sqrt(2.0);
+  for (const double ratio : {2.0, 0.0}) {
+    LayerAssignmentOptions options;
+    options.NeighbourRatio = ratio;
+    LayerAssignmentReport report;
+    AssignLayers(s.survey, options, &report);
+    for (const SideReport& side : report.Sides) {
+      const bool odd = side.Source == 3;
+      EXPECT_EQ(side.Flagged, odd && ratio > 0) << side.Source << " ratio " << ratio;
+      const double own = odd ? 3 * crossover : crossover;
+      EXPECT_NEAR(side.OwnCrossover, own, 1e-9) << side.Source;
+      EXPECT_NEAR(side.Crossovers[0], odd && ratio > 0 ? crossover : own, 1e-9) << side.Source;
+    }
+    EXPECT_EQ(report.FlaggedSectors, ratio > 0 ? 2 : 0);
+  }
+}
+
+TEST(AssignLayers, ReciprocalPicksGetOneLayer) {
+  // Shots at 0 and 20 m over geophones every 2 m, each shot on a geophone.
+  // 1 over 3 km/s; the layer is 6.72 m thick under the first shot
+  // (crossover 19 m, so its pick at 20 m is a head wave) and 7.42 m under
+  // the second (crossover 21 m: its pick at 0 m, 20 m away, is direct).
+  const LineModel model = [](const Shot& shot, double x, double y) {
+    const double crossover = shot.x == 0 ? 19 : 21;
+    return Layered({1, 3}, {crossover / (2 * std::sqrt(2.0))})(x - shot.x, y - shot.y);
+  };
+  const Synthetic s = MakeSurvey(ShotsAlong({0, 20}, Line(-40, 60, 2)), model);
+  std::size_t fromFirst = 0, fromSecond = 0;
+  for (std::size_t i = 0; i < s.offsets.size(); ++i) {
+    const bool first = s.survey.TimeData[i].Source == 0;
+    if (first && s.survey.ReceiverXY[i].X == 20) fromFirst = i;
+    if (!first && s.survey.ReceiverXY[i].X == 0) fromSecond = i;
+  }
+  struct Case {
+    const char* name;
+    bool pairs;
+    bool fixSecond;
+    int first, second;  // layers of the two picks
+  };
+  // The pick farther from its side's crossover, relative to it, is the
+  // surer one: 1 / 19 against 1 / 21. A fixed side wins outright.
+  const Case cases[] = {{"pairs off", false, false, 2, 1},
+                        {"pairs on", true, false, 2, 2},
+                        {"second side fixed", true, true, 1, 1}};
+  for (const Case& c : cases) {
+    LayerAssignmentOptions options;
+    options.ReciprocalPairs = c.pairs;
+    // The second shot's side towards -x is sector 0.
+    if (c.fixSecond) options.Fixed.push_back({1, 0, {21}});
+    LayerAssignmentReport report;
+    const std::vector<int> layers = AssignLayers(s.survey, options, &report);
+    EXPECT_EQ(layers[fromFirst], c.first) << c.name;
+    EXPECT_EQ(layers[fromSecond], c.second) << c.name;
+    EXPECT_EQ(report.ReciprocalPairs, c.pairs ? 1 : 0) << c.name;
+    EXPECT_EQ(report.FixedSectors, c.fixSecond ? 1 : 0) << c.name;
+  }
+}
+
+TEST(AssignLayers, AFixedSideKeepsTheCrossoverGiven) {
+  const Synthetic s = MakeSurvey({{0, 0, Line(-60, 60, 2)}}, Layered({1, 3}, {5}));
+  LayerAssignmentOptions options;
+  options.Fixed.push_back({0, 4, {30}});  // sector 4 of 8: towards +x
+  LayerAssignmentReport report;
+  const std::vector<int> layers = AssignLayers(s.survey, options, &report);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const double x = s.survey.ReceiverXY[i].X;
+    const int expected = x > 0 ? (x < 30 ? 1 : 2) : s.trueLayers[i];
+    EXPECT_EQ(layers[i], expected) << x;
+  }
+  EXPECT_EQ(report.FixedSectors, 1);
+  EXPECT_EQ(report.FittedSectors, 1);
+}
 
 TEST(AssignLayers, DippingRefractorSidesDiffer) {
   const Synthetic s = MakeSurvey({{0, 0, Line(-70, 70, 1)}}, Dipping(1, 3, 5, 10));

@@ -47,6 +47,7 @@ class FakeDialogs : public Dialogs {
     return exportCrs ? exportCrs : std::optional<QString>(current);
   }
   std::optional<QString> SavePicksFileName() override { return savePicksName; }
+  std::optional<QStringList> RecordFileNames() override { return recordNames; }
   bool ConfirmDiscardPickEdits(int) override {
     ++discardQuestions;
     return discardAnswer;
@@ -70,6 +71,7 @@ class FakeDialogs : public Dialogs {
   std::optional<ExportChoice> exportChoice;
   std::optional<QString> exportCrs;
   std::optional<QString> savePicksName;
+  std::optional<QStringList> recordNames;
   bool overwriteAnswer = false;
   int overwriteQuestions = 0;
   bool discardAnswer = true;

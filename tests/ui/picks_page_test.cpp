@@ -26,6 +26,7 @@
 #include "survey/sgt_file.h"
 #include "survey/travel_time_reader.h"
 #include "survey_fixture.h"
+#include "ui/assignment_overlay.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
@@ -199,6 +200,67 @@ class PicksPageTest : public QObject {
     QCOMPARE(window_->windowTitle(), QStringLiteral("Stratovel - ") + path_);
     while (page_->UndoStack()->canRedo()) page_->UndoStack()->redo();
     QCOMPARE(QString::fromStdString(SurveyDifference(page_->EditedSurvey(), edited)), QString());
+  }
+
+  // After an assignment the shown shot's crossover is drawn; dragging it
+  // renumbers that side at once as one command and locks it, so the next
+  // assignment keeps it; undo takes back the picks and the line together.
+  void crossoverDraggedRenumbersTheSideAndLocksIt() {
+    page_->ShowShots({0});
+    QVERIFY(page_->AssignLayers(stratovel::LayerAssignmentOptions{}));
+    const stratovel::AssignmentOverlay& overlay = page_->Overlay();
+    const double crossover = 10 * std::sqrt(2.0);  // 14.14 m; the file rounds times to 0.1 us
+    QCOMPARE(overlay.DrawnCrossovers().size(), std::size_t{1});
+    QVERIFY(std::abs(overlay.DrawnCrossovers()[0] - crossover) < 1e-3);
+    // Shot 0 stands at x = 0 and records towards +x: sector 4 of 8.
+    QVERIFY(!overlay.Locked(0, 4));
+    auto layerAt = [&](double x) {
+      const Survey& survey = page_->Edits().Original();
+      for (std::size_t i = 0; i < survey.TimeData.size(); ++i)
+        if (survey.TimeData[i].Source == 0 && survey.ReceiverXY[i].X == x)
+          return page_->Edits().Layer(i);
+      return 0.0;
+    };
+    QCOMPARE(layerAt(14), 1.0);
+    QCOMPARE(layerAt(16), 2.0);
+
+    QCustomPlot* plot = page_->TimePlot();
+    plot->xAxis->setRange(0, 30);
+    plot->yAxis->setRange(0, 30);
+    plot->replot();
+    const int y = qRound(plot->yAxis->coordToPixel(20));
+    const int commands = page_->UndoStack()->count();
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(qRound(plot->xAxis->coordToPixel(crossover)), y));
+    QTest::mouseMove(plot, QPoint(qRound(plot->xAxis->coordToPixel(19)), y));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(qRound(plot->xAxis->coordToPixel(21)), y));
+    QCOMPARE(page_->UndoStack()->count(), commands + 1);
+    QCOMPARE(layerAt(16), 1.0);
+    QCOMPARE(layerAt(20), 1.0);
+    QCOMPARE(layerAt(22), 2.0);
+    QVERIFY(overlay.Locked(0, 4));
+    QVERIFY(std::abs(overlay.DrawnCrossovers()[0] - 21) < 0.2);
+    QVERIFY(page_->SelectedRecords().empty());  // the drag selected nothing
+
+    page_->UndoStack()->undo();
+    QCOMPARE(layerAt(16), 2.0);
+    QVERIFY(!overlay.Locked(0, 4));
+    QVERIFY(std::abs(overlay.DrawnCrossovers()[0] - crossover) < 1e-3);
+    page_->UndoStack()->redo();
+    QCOMPARE(layerAt(16), 1.0);
+
+    // The locked side survives a new assignment; unlocked, it follows it.
+    QVERIFY(page_->AssignLayers(stratovel::LayerAssignmentOptions{}));
+    QCOMPARE(layerAt(20), 1.0);
+    page_->SetSideLocked(0, 4, false);
+    QVERIFY(page_->AssignLayers(stratovel::LayerAssignmentOptions{}));
+    QCOMPARE(layerAt(20), 2.0);
+    // A typed crossover does the same as a dragged one.
+    QVERIFY(page_->SetSideCrossovers(0, 4, {25}));
+    QCOMPARE(layerAt(24), 1.0);
+    QCOMPARE(layerAt(26), 2.0);
+    QVERIFY(overlay.Locked(0, 4));
   }
 
   // The undo button names each edit with the number of picks it changed.

@@ -383,6 +383,79 @@ class ResultPagesTest : public QObject {
              qPrintable(page.ReadoutAt(pixel)));
   }
 
+  // A hand-made row of four cells at spacing 2 with coverage, v0 = 1: v1 is
+  // 2.5 (data) in cell 0, 0.7 (a velocity inversion) in cell 1, the prior 2
+  // with deviation 100 in cell 2 (rejected, though 400 rays cross it) and
+  // 2 in cell 3, which no ray crosses. The receiver in cell 0 has a delay
+  // term whose coefficient is 0 (a hidden layer). Each flagged value is
+  // masked and the readout and the map's tooltip say why; flag_v1 maps the
+  // codes themselves.
+  void flaggedValuesMaskedWithTheirReason() {
+    Model model = FilledModel(2, 4, 1, {1.0, 0.02, -1.0, 0.3});
+    model.GridSpacing = 2;
+    model.IterationNo = 1;
+    model.RaysPerCell = stratovel::Grid3(1, 4, 1, 400.0);
+    model.RayLengthPerCell = stratovel::Grid3(1, 4, 1, 800.0);
+    model.DelayTermsPerNode = stratovel::Grid3(1, 4, 1, 0.0);
+    model.DelayEquationsPerNode = stratovel::Grid3(1, 4, 1, 0.0);
+    model.SeparatedPerNode = stratovel::Grid3(1, 4, 1, 0.0);
+    const double v1[4] = {2.5, 0.7, 2.0, 2.0};
+    for (int ix = 0; ix < 4; ++ix) model.Velocity.At(1, ix, 0) = v1[ix];
+    model.VelocityStd.At(1, 2, 0) = stratovel::Settings::RejectedVelocityStd;
+    model.RaysPerCell.At(0, 3, 0) = 0;
+    model.Receivers = {{1.0, 1.0}};  // cell 0
+    model.Depth.At(0, 0, 0) = 1.5;
+    model.DelayTermsPerNode.At(0, 0, 0) = 6;
+
+    ModelMapPage page;
+    page.resize(700, 500);
+    page.show();
+    page.ShowModel(model);
+    auto* map = page.findChild<QCPColorMap*>(QStringLiteral("modelColourMap"));
+    auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    auto* receivers = page.findChild<ColouredScatter*>(QStringLiteral("receiverValues"));
+    QVERIFY(map && plot && receivers);
+    auto pixelOf = [&](double x) {
+      return QPointF(plot->xAxis->coordToPixel(x), plot->yAxis->coordToPixel(1.0));
+    };
+
+    QVERIFY(page.SelectQuantity(QStringLiteral("v1")));
+    const struct {
+      const char* reason;  // empty: not flagged
+    } cells[] = {{""},
+                 {"velocity inversion: layer 2 is not faster than layer 1"},
+                 {"rays cross the cell, but the solved velocity lay outside the allowed range"},
+                 {"no ray crosses the cell in layer 2"}};
+    for (int ix = 0; ix < 4; ++ix) {
+      const QString reason = QString::fromLatin1(cells[ix].reason);
+      QCOMPARE(std::isnan(map->data()->cell(ix, 0)), !reason.isEmpty());
+      const QString text = page.ReadoutAt(pixelOf(2.0 * ix + 1.0));
+      if (reason.isEmpty())
+        QVERIFY2(!text.contains(QStringLiteral("not constrained")), qPrintable(text));
+      else
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+    // Hovering shows the same text as a tooltip.
+    QMouseEvent move(QEvent::MouseMove, pixelOf(3.0), plot->mapToGlobal(pixelOf(3.0)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QVERIFY2(plot->toolTip().contains(QStringLiteral("velocity inversion")),
+             qPrintable(plot->toolTip()));
+
+    QVERIFY(page.SelectQuantity(QStringLiteral("flag_v1")));
+    const double codes[4] = {0, 3, 2, 4};
+    for (int ix = 0; ix < 4; ++ix) QCOMPARE(map->data()->cell(ix, 0), codes[ix]);
+
+    QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
+    QVERIFY(std::isnan(receivers->Points()[0].Value));
+    // The marker stands at the node of the receiver's cell.
+    const stratovel::ValuePoint& marker = receivers->Points()[0];
+    const QString text = page.ReadoutAt(
+        QPointF(plot->xAxis->coordToPixel(marker.X), plot->yAxis->coordToPixel(marker.Y)));
+    QVERIFY2(text.contains(QStringLiteral("no delay: layer 2 is not faster than layer 1")),
+             qPrintable(text));
+  }
+
   // A line survey gives a grid one cell high (all positions at y = 0) or
   // one cell wide (x = 0); each cell must be drawn in its value's colour
   // over the whole square it stands for.

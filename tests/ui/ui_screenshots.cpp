@@ -4,7 +4,11 @@
 // dipping example at grid spacing 10, the "Model" page (velocity, thickness and ray coverage maps,
 // the velocity map with unconstrained values shown, and with the site's ground elevations loaded
 // the refractor's elevation) and the "Fit" page; then the "Picks" page of that example. Run under
-// xvfb-run to use the X11 platform.
+// xvfb-run to use the X11 platform. With a .sgt file of a line as the second
+// argument, only the "Section" page and all shots of that line; with
+// "gathers" as the second argument, only the "Gathers" page, on the shot
+// records of the folder given third (default: the field record among the
+// test data).
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,17 +16,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "fake_dialogs.h"
+#include "survey/layer_assignment.h"
 #include "survey_fixture.h"
 #include "ui/fit_page.h"
+#include "ui/gather_page.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
 #include "ui/picks_page.h"
@@ -169,12 +178,98 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
   return ok;
 }
 
+// The "Gathers" page on the shot records in recordDir (every .dat file):
+// all shots picked automatically, the picks used as the survey, two layers
+// assigned and a run at 5 m cells; then a middle shot with the times the
+// model predicts and one pick corrected by hand.
+bool SaveGatherPage(const QString& out, const QString& recordDir) {
+  QStringList records;
+  for (const QString& name :
+       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
+    records << QDir(recordDir).filePath(name);
+  std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
+    return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
+  });
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->recordNames = records;
+  window.findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+  auto* page = window.findChild<stratovel::GatherPage*>(QStringLiteral("tsGathers"));
+  if (!page || page->GatherCount() == 0) {
+    std::printf("FAILED to open the records in %s\n", qPrintable(recordDir));
+    return false;
+  }
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  pages->setCurrentWidget(page);
+  page->PickAutomatically(true);
+  window.findChild<QPushButton*>(QStringLiteral("btUsePicks"))->click();
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  stratovel::LayerAssignmentOptions two;
+  picks->AssignLayers(two);
+  window.CurrentSettings().GridSpacing = 5.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  pages->setCurrentWidget(page);
+  page->ShowGather(page->GatherCount() / 2);
+  page->ShowWholeGather();
+  const int trace = 9;
+  if (page->Picks(page->CurrentGather()).PerTrace[trace])
+    page->SetPickRange(trace, page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs - 1.0,
+                       page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs + 2.0);
+  return Save(window, out + QStringLiteral("/gather.png"));
+}
+
+// A real line (a .sgt file with times in seconds, given as the second
+// argument): layers assigned as Inversion > Assign layers does (2 layers),
+// a run at 1 m cells, then the "Section" page and the travel-time curves of
+// all shots and of three.
+bool SaveRealLine(const QString& out, const QString& sgt) {
+  auto fake = std::make_unique<FakeDialogs>();
+  FakeDialogs* dialogs = fake.get();
+  stratovel::TfrmMain window(std::move(fake));
+  window.resize(1100, 760);
+  window.show();
+  dialogs->openName = sgt;
+  dialogs->sgtTimeUnit = stratovel::TimeUnit::Seconds;
+  window.findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  if (!picks->AssignLayers(stratovel::LayerAssignmentOptions{})) return false;
+  window.CurrentSettings().GridSpacing = 1.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsSection")));
+  bool ok = Save(window, out + QStringLiteral("/line-section.png"));
+  pages->setCurrentWidget(picks);
+  picks->ShowAllShots();
+  picks->ShowCurves(true);
+  ok = Save(window, out + QStringLiteral("/line-curves.png")) && ok;
+  picks->ShowShots({0, 7, 14});
+  ok = Save(window, out + QStringLiteral("/line-curves-three.png")) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QDir().mkpath(out);
+
+  const QString recordDir =
+      argc > 3 ? QString::fromLocal8Bit(argv[3])
+               : QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02");
+  if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("gathers"))
+    return SaveGatherPage(out, recordDir) ? 0 : 1;
+  if (argc > 2 && QString::fromLocal8Bit(argv[2]).endsWith(QStringLiteral(".sgt")))
+    return SaveRealLine(out, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 
   QTemporaryDir data;
   const QString survey = data.filePath(QStringLiteral("line1.csv"));
@@ -234,5 +329,6 @@ int main(int argc, char* argv[]) {
   ok = SaveLineMaps(out, data.path()) && ok;
   ok = SaveResultPages(out, data.path()) && ok;
   ok = SavePicksPage(out, data.path()) && ok;
+  ok = SaveGatherPage(out, recordDir) && ok;
   return ok ? 0 : 1;
 }

@@ -128,6 +128,11 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.Depth.Fill(-1.0);
   model.KnownCell.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0);
   model.CurrentRegularization = settings.RegularizationTerm;
+  // The external script solves without the a-priori deviations.
+  model.Priors = settings.UseOctaveScript
+                     ? ValuePriors{}
+                     : ValuePriors{settings.VelocityUncertainty, settings.DepthUncertainty,
+                                   settings.PriorOnlyDeviationRatio};
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
@@ -220,7 +225,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordSeparation(system, model);
-  RecordCoverageOnGrid(model);
+  RecordCoverageOnGrid(reached, model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -369,12 +374,13 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
 }
 
-void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
+void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const {
   const UnknownLayout& layout = Layout();
   const int nx = geometry_.GridNX, ny = geometry_.GridNY;
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.RayLengthPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
   model.DelayEquationsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
+  model.DelayTermsPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
   model.SeparatedPerNode = Grid3(layout.Planes(), nx, ny, 0.0);
   auto count = [&](int unknown) {
     return static_cast<double>(model.EquationsPerUnknown[static_cast<std::size_t>(unknown)]);
@@ -382,6 +388,8 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   auto addDelay = [&](int plane, const TCoord& point, int unknown) {
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
+    model.DelayTermsPerNode.At(plane, cell.IX, cell.IY) +=
+        static_cast<double>(reached[static_cast<std::size_t>(unknown)]);
     model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
         model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };

@@ -44,7 +44,8 @@ class DelayTimeProblem {
   // Shapes the model to the grid: Velocity and Depth start at -1 everywhere,
   // the deviation grids keep their old values where the shapes overlap; the
   // run's sources, receivers and observed times are recorded for the plots,
-  // and the ground elevation at every node when the survey has elevations.
+  // the ground elevation at every node when the survey has elevations, and
+  // the a-priori deviations for the value flags (Model::Priors).
   void PrepareModel(const Survey& survey, const Settings& settings, int knownRowCount,
                     Model& model) const;
 
@@ -62,8 +63,8 @@ class DelayTimeProblem {
 
   // Counts what the system's arrival equations constrain into
   // Model::EquationsPerUnknown, RayLengthPerUnknown, ThicknessSeparated,
-  // their grids RaysPerCell, RayLengthPerCell, DelayEquationsPerNode and a
-  // new entry of CoverageHistory.
+  // their grids RaysPerCell, RayLengthPerCell, DelayEquationsPerNode,
+  // DelayTermsPerNode, SeparatedPerNode and a new entry of CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
   // Counts the solved thicknesses that are not negative into the last entry
@@ -75,7 +76,8 @@ class DelayTimeProblem {
   void RecordFit(const SparseSystem& system, Model& model) const;
 
  private:
-  void RecordCoverageOnGrid(Model& model) const;
+  // reached: per unknown, the arrival equations that hold a term on it.
+  void RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const;
   void RecordSeparation(const SparseSystem& system, Model& model) const;
 
   RunGeometry geometry_;

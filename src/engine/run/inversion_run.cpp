@@ -18,6 +18,7 @@
 #include "engine/solver/script_exchange.h"
 #include "engine/solver/sparse_system.h"
 #include "survey/known_velocity_row.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 namespace {
@@ -62,7 +63,7 @@ void EstimateTopLayer(Model& model, const RunGeometry& geometry, const Settings&
   CheckCancel(host);
   if (settings.SmoothVelocities) {
     host.SetStatusText("Smooothing direct wave...");
-    SmoothLayerVelocities(model.Velocity, 0, settings.SmoothPasses);
+    SmoothLayerVelocities(model.Velocity, 0, settings.SmoothPasses, host);
     guard.Check();
   }
 }
@@ -221,6 +222,18 @@ std::string CoverageReport(const Model& model) {
     text += "; " + std::to_string(c.ThicknessesUnseparated) +
             " thicknesses only in sums with another layer's (a layer without first arrivals "
             "there)";
+  for (const FlagCounts& counts : CountFlags(model)) {
+    text += "; " + counts.Name + " flags:";
+    const char* separator = " ";
+    for (int code = 0; code < kValueFlagCount; ++code) {
+      const auto flag = static_cast<ValueFlag>(code);
+      // A thickness is never replaced for leaving the velocity bounds.
+      if (flag == ValueFlag::OutsideBounds && counts.Name[0] == 'd') continue;
+      text += separator + std::to_string(counts.Count[static_cast<std::size_t>(code)]) + " " +
+              FlagName(flag);
+      separator = ", ";
+    }
+  }
   return text;
 }
 

@@ -45,7 +45,11 @@ std::string IterationReport(const Model& model);
 // constrained, 115 not negative; cells: 100 of 121 crossed by rays", followed
 // where it applies by "; 3 thicknesses without delay (a layer not slower than
 // its refractor)" and "; 8 thicknesses only in sums with another layer's (a
-// layer without first arrivals there)".
+// layer without first arrivals there)", and then by the flags of the values
+// (survey/value_flags.h) counted over the grid's nodes, for v1 ... then d0
+// ..., e.g. "; v1 flags: 80 data, 2 prior only, 5 outside the velocity
+// bounds, 3 not faster than the layer above, 31 no coverage; d0 flags: 115
+// data, 1 prior only, 0 not faster than the layer above, 5 no coverage".
 std::string CoverageReport(const Model& model);
 
 // knownRows: the leading filled rows of the known-velocity table.

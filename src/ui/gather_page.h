@@ -1,0 +1,236 @@
+#pragma once
+// The "Gathers" page: the shot records, one shot gather at a time, to be
+// seen and picked by hand.
+//
+//  - Traces against signed offset or channel, time downward, as wiggles,
+//    variable area or a grey image, after the display processing of
+//    records/trace_processing.h (band-pass, per-trace normalisation or AGC,
+//    gain, clip). The processing is for the eye only: picks are times.
+//  - Picks as marks on their traces (automatic: red crosses, manual: blue
+//    circles) with their uncertainty as a bar of ± one standard deviation;
+//    the current trace's pick is framed. After a run the times the model
+//    predicts for the traces of the shot are drawn as a green line.
+//  - A plan view of every shot and receiver, the shown shot and its
+//    receivers highlighted.
+//
+// Mouse: a click sets the pick of the nearest trace at the clicked time, a
+// drag sets the picks of every trace it crosses along the straight line
+// from where it started to where it ends, Shift + drag along a trace sets
+// its pick to the middle of the dragged time range and its uncertainty to
+// half its length. The right (or middle) button drags the view, the wheel
+// zooms (Ctrl: time only, Shift: traces only), a right double click or Home
+// shows the whole gather.
+// Keys: Left/Right choose the current trace, Up/Down move its pick by one
+// sample (Shift: 10, Ctrl: 100), + and - widen and narrow its uncertainty
+// by one sample, Delete removes it, Page Up/Page Down show the previous and
+// the next shot. Every change of a pick is a command on the page's undo
+// stack (Ctrl+Z, Ctrl+Shift+Z); undoing it shows its shot again.
+//
+// Drawing stays within the plot's pixel count (gather_traces.h), so the
+// page stays fluid with thousands of traces; a new shot keeps the zoom.
+
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "records/pick_table.h"
+#include "records/shot_record.h"
+#include "records/trace_processing.h"
+#include "survey/model.h"
+#include "survey/settings.h"
+#include "ui/gather_traces.h"
+
+class QCheckBox;
+class QComboBox;
+class QCPErrorBars;
+class QCPGraph;
+class QCPCurve;
+class QCustomPlot;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QUndoStack;
+
+namespace stratovel {
+
+class Dialogs;
+class EqualAspectPlot;
+
+enum class GatherAxis { Offset, Channel };
+
+class GatherPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit GatherPage(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~GatherPage() override;
+
+  // A new set of shots with their picks (none: no picks); the undo stack is
+  // emptied, the first shot shown, predicted times dropped.
+  void SetGathers(std::vector<ShotGather> gathers, std::vector<GatherPicks> picks = {});
+  // File > Open shot records: the files chosen in the dialog, read by
+  // their format (SEG-2: .dat, .sg2, .seg2 or the file's first bytes).
+  // Files that cannot be read are named in one message; the others are
+  // shown. True when at least one shot was read.
+  bool OpenRecordsCommand();
+  bool OpenRecords(const QStringList& paths);
+
+  int GatherCount() const { return static_cast<int>(gathers_.size()); }
+  const ShotGather& Gather(int index) const { return gathers_[static_cast<std::size_t>(index)]; }
+  const GatherPicks& Picks(int index) const { return picks_[static_cast<std::size_t>(index)]; }
+  const std::vector<ShotGather>& Gathers() const { return gathers_; }
+  const std::vector<GatherPicks>& AllPicks() const { return picks_; }
+
+  int CurrentGather() const { return current_; }
+  void ShowGather(int index);
+  void NextGather();
+  void PreviousGather();
+
+  void SetTraceAxis(GatherAxis axis);
+  void SetDisplay(GatherDisplay display);
+  // Throws std::invalid_argument (trace_processing.h) for settings that the
+  // shown records cannot take; the page then draws them unfiltered.
+  void SetProcessing(const DisplayProcessing& processing);
+  const DisplayProcessing& Processing() const { return processing_; }
+  // Shows the whole gather (all traces, all times).
+  void ShowWholeGather();
+
+  // Where trace i of the shown gather stands on the trace axis.
+  double TracePosition(int trace) const;
+  // The trace of the shown gather nearest to a position on the trace axis;
+  // -1 without traces.
+  int TraceNear(double position) const;
+  int CurrentTrace() const { return currentTrace_; }
+  void SetCurrentTrace(int trace);
+
+  // Manual picks on the shown gather, each one undoable command. Times are
+  // rounded to the trace's nearest sample and kept inside its record.
+  // New manual picks take NewPickUncertaintyMs.
+  void SetPick(int trace, double timeMs);
+  void SetPicksAlongLine(double fromPosition, double fromMs, double toPosition, double toMs);
+  void SetPickRange(int trace, double earlyMs, double lateMs);
+  void MoveCurrentPick(int samples);
+  void ChangeCurrentUncertainty(int samples);
+  void DeleteCurrentPick();
+  double NewPickUncertaintyMs() const;
+  void SetNewPickUncertaintyMs(double ms);
+
+  // The run settings whose Pick... members steer the automatic picker
+  // (records/first_break_picker.h); without them its defaults.
+  void UseSettings(const Settings* settings) { settings_ = settings; }
+  // Picks the shown shot (or every shot) automatically, as one command: an
+  // automatic pick replaces the automatic one of its trace, manual picks
+  // stay as they are, and a trace that the picker leaves without a pick
+  // loses its automatic one.
+  void PickAutomatically(bool allShots);
+
+  // The picks of every shot as the survey of the Picks page and the run,
+  // named "picks" in the folder of the first record. Throws
+  // InputOutputError when there is no pick.
+  PickSurvey PicksAsSurvey() const;
+  // "Save picks...": every shot's picks as .sgt with their uncertainty and
+  // origin (records/pick_table.h); ".sgt" is added to a name without it.
+  bool SavePicksCommand();
+
+  // Predicted times of a run, drawn where a source and receiver position of
+  // the model is the one of a trace.
+  void ShowModel(const Model& model);
+  // The predicted time of trace i of the shown gather, if the model has one.
+  std::optional<double> PredictedTime(int trace) const;
+
+  QUndoStack* UndoStack() const { return undo_; }
+  QCustomPlot* Plot() const { return plot_; }
+  GatherTraces* TracesPlottable() const { return traces_; }
+  // Replots at once (the page otherwise replots when events are processed).
+  void ReplotNow();
+
+ signals:
+  void statusText(const QString& text);
+  // "Use picks": the picks of every shot, to become the survey.
+  void usePicksRequested();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class PickChange;
+  // New picks for some traces of one gather.
+  struct PickEdit {
+    int Gather = 0;
+    std::vector<std::size_t> Traces;
+    std::vector<std::optional<TracePick>> Picks;
+  };
+
+  bool HandleKey(const QKeyEvent* event);
+  void BuildLayout();
+  void FillShotList();
+  void ReadControls();
+  void RebuildTraces();
+  void DrawPicks();
+  void DrawPlanView();
+  void UpdateInfo();
+  double SnapToSample(int trace, double timeMs) const;
+  double SampleInterval(int trace) const;
+  // text is the undo caption; callers form it before moving the vectors in.
+  void Push(const QString& text, std::vector<std::size_t> traces,
+            std::vector<std::optional<TracePick>> picks);
+  void Apply(const std::vector<PickEdit>& edits);
+  const RecordTrace& TraceAt(int trace) const;
+
+  Dialogs& dialogs_;
+  const Settings* settings_ = nullptr;
+  std::vector<ShotGather> gathers_;
+  std::vector<GatherPicks> picks_;
+  int current_ = -1;
+  int currentTrace_ = -1;
+  GatherAxis axis_ = GatherAxis::Offset;
+  DisplayProcessing processing_;
+  Model model_;
+  bool haveModel_ = false;
+  std::vector<std::optional<double>> predicted_;  // per trace of the shown gather
+  bool viewSet_ = false;                          // the user's zoom, kept across shots
+
+  // Mouse gestures on the gather plot.
+  enum class Gesture { None, Pick, Range, Pan };
+  Gesture gesture_ = Gesture::None;
+  QPointF pressPixel_, lastPixel_;
+  bool dragged_ = false;
+
+  QUndoStack* undo_;
+  QListWidget* lstShots;
+  QComboBox* cbTraceAxis;
+  QComboBox* cbDisplay;
+  QComboBox* cbScaling;
+  QDoubleSpinBox* seAgcWindow;
+  QDoubleSpinBox* seGain;
+  QDoubleSpinBox* seClip;
+  QDoubleSpinBox* seLowCut;
+  QDoubleSpinBox* seHighCut;
+  QDoubleSpinBox* seUncertainty;
+  QPushButton* btUsePicks;
+  QPushButton* btPickShot;
+  QPushButton* btPickAll;
+  QPushButton* btSavePicks;
+  QLabel* lbInfo;
+  QLabel* lbProcessing;
+  QCustomPlot* plot_;
+  GatherTraces* traces_;
+  QCPGraph* autoGraph_;
+  QCPGraph* manualGraph_;
+  QCPErrorBars* autoBars_;
+  QCPErrorBars* manualBars_;
+  QCPGraph* currentGraph_;
+  QCPGraph* predictedGraph_;
+  QCPCurve* rubberBand_;
+  EqualAspectPlot* planPlot_;
+  QCPGraph* planReceivers_;
+  QCPGraph* planSources_;
+  QCPGraph* planShownReceivers_;
+  QCPGraph* planShownSource_;
+};
+
+}  // namespace stratovel

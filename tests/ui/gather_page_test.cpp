@@ -1,0 +1,338 @@
+// The "Gathers" page on the offscreen platform: picks set with the mouse
+// and moved, widened and deleted with keys, every change undone and redone;
+// shot records opened from the File menu; predicted times matched to the
+// traces; the thinning that keeps a large gather fluid.
+
+#include "ui/gather_page.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "fake_dialogs.h"
+#include "records/shot_record.h"
+#include "survey/model.h"
+#include "ui/gather_traces.h"
+#include "ui/main_window.h"
+
+using stratovel::GatherPage;
+using stratovel::GatherPicks;
+using stratovel::PickOrigin;
+using stratovel::ShotGather;
+using stratovel::TfrmMain;
+using stratovel::TracePick;
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+// A shot at x = 0 with receivers at x = 10, 20, ..., 10·traces (channels 1,
+// 2, ...), 0.5 ms samples from 0 to 49.5 ms; shot number `number`.
+ShotGather LineGather(int number, int traces, std::size_t samples = 100) {
+  ShotGather gather;
+  gather.Path = "/records/" + std::to_string(number) + ".dat";
+  gather.Format = "SEG-2";
+  gather.ShotNumber = number;
+  for (int i = 0; i < traces; ++i) {
+    stratovel::RecordTrace trace;
+    trace.SampleIntervalMs = 0.5;
+    trace.Channel = i + 1;
+    trace.Receiver.X = 10.0 * (i + 1);
+    trace.Samples.assign(samples, 0.0f);
+    for (std::size_t k = 0; k < samples; ++k)
+      trace.Samples[k] = static_cast<float>((k % 7) - 3.0) * (k > 20 ? 1.0f : 0.01f);
+    gather.Traces.push_back(trace);
+  }
+  return gather;
+}
+
+std::optional<double> PickTime(const GatherPage& page, int gather, int trace) {
+  const auto& pick = page.Picks(gather).PerTrace[static_cast<std::size_t>(trace)];
+  if (!pick) return std::nullopt;
+  return pick->TimeMs;
+}
+
+}  // namespace
+
+class GatherPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs_ = fake.get();
+    window_ = std::make_unique<TfrmMain>(std::move(fake));
+    window_->resize(1000, 700);
+    window_->show();
+    page_ = window_->findChild<GatherPage*>(QStringLiteral("tsGathers"));
+    QVERIFY(page_);
+    window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page_);
+    std::vector<ShotGather> gathers = {LineGather(1, 5), LineGather(2, 5)};
+    page_->SetGathers(std::move(gathers));
+    page_->SetNewPickUncertaintyMs(1.0);
+    // Traces at offsets 10..50, times 0..50 ms over the whole plot.
+    QCustomPlot* plot = page_->Plot();
+    plot->xAxis2->setRange(5, 55);
+    plot->yAxis->setRange(0, 50);
+    plot->replot();
+    QApplication::processEvents();
+  }
+
+  void cleanup() {
+    page_ = nullptr;
+    window_.reset();
+  }
+
+  // A click sets a manual pick on the nearest trace at the nearest sample;
+  // the keys move it by 1, 10 and 100 samples (kept inside the record) and
+  // widen its uncertainty; Delete removes it. Undo walks every step back,
+  // redo forward again, each under its own caption.
+  void clickKeysDeleteUndoAndRedo() {
+    QTest::mouseClick(page_->Plot(), Qt::LeftButton, Qt::NoModifier, Pixel(21.0, 10.2));
+    QCOMPARE(page_->CurrentTrace(), 1);  // x = 20
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(10.0));
+    QCOMPARE(page_->Picks(0).PerTrace[1]->Origin, PickOrigin::Manual);
+    QCOMPARE(page_->Picks(0).PerTrace[1]->UncertaintyMs, 1.0);
+
+    struct Step {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      std::optional<double> time;  // of trace 2 after the key
+      double uncertainty;
+      const char* caption;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 10.5, 1.0, "move the pick of trace 2 to 10.5 ms"},
+        {Qt::Key_Down, Qt::ShiftModifier, 15.5, 1.0, "move the pick of trace 2 to 15.5 ms"},
+        {Qt::Key_Up, Qt::NoModifier, 15.0, 1.0, "move the pick of trace 2 to 15 ms"},
+        {Qt::Key_Up, Qt::ControlModifier, 0.0, 1.0, "move the pick of trace 2 to 0 ms"},
+        {Qt::Key_Plus, Qt::NoModifier, 0.0, 1.5, "uncertainty of trace 2 to 1.5 ms"},
+        {Qt::Key_Delete, Qt::NoModifier, std::nullopt, 0.0, "delete the pick of trace 2"},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(page_->Plot(), step.key, step.modifiers);
+      QCOMPARE(PickTime(*page_, 0, 1), step.time);
+      if (step.time) QCOMPARE(page_->Picks(0).PerTrace[1]->UncertaintyMs, step.uncertainty);
+      QCOMPARE(page_->UndoStack()->undoText(), QString::fromUtf8(step.caption));
+    }
+    QCOMPARE(page_->UndoStack()->count(), 7);
+    // Ctrl+Z / Ctrl+Shift+Z as the user presses them.
+    for (int i = 6; i >= 1; --i) {
+      QTest::keyClick(page_->Plot(), Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(page_->UndoStack()->index(), i);
+      const std::optional<double> expected =
+          i == 1 ? std::optional<double>(10.0) : steps[i - 2].time;
+      QCOMPARE(PickTime(*page_, 0, 1), expected);
+    }
+    QTest::keyClick(page_->Plot(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PickTime(*page_, 0, 1), std::nullopt);
+    for (int i = 1; i <= 7; ++i) {
+      QTest::keyClick(page_->Plot(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      QCOMPARE(page_->UndoStack()->index(), i);
+    }
+    QCOMPARE(PickTime(*page_, 0, 1), std::nullopt);
+    page_->UndoStack()->undo();
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(0.0));
+    QCOMPARE(page_->Picks(0).PerTrace[1]->UncertaintyMs, 1.5);
+  }
+
+  // A drag from (10 m, 5 ms) to (50 m, 25 ms) picks all five traces on that
+  // line, 5 ms per 10 m, in one command; one undo takes them all back.
+  void dragPicksAlongALine() {
+    QCustomPlot* plot = page_->Plot();
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, Pixel(10.0, 5.0));
+    QTest::mouseMove(plot, Pixel(30.0, 15.0));
+    QTest::mouseMove(plot, Pixel(50.0, 25.0));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, Pixel(50.0, 25.0));
+    QCOMPARE(page_->UndoStack()->count(), 1);
+    QCOMPARE(page_->UndoStack()->undoText(), QStringLiteral("pick 5 traces along a line"));
+    for (int trace = 0; trace < 5; ++trace) {
+      const std::optional<double> time = PickTime(*page_, 0, trace);
+      QVERIFY(time);
+      // A pixel of rounding may move the line by less than a sample.
+      QVERIFY2(std::abs(*time - (5.0 + 5.0 * trace)) <= 0.5, qPrintable(QString::number(*time)));
+    }
+    page_->UndoStack()->undo();
+    QCOMPARE(page_->Picks(0).PickCount(), std::size_t{0});
+  }
+
+  // Shift + drag along trace 3 from 20 to 30 ms: the pick in the middle
+  // (25 ms) with half the range (5 ms) as its uncertainty.
+  void shiftDragSetsTheUncertaintyRange() {
+    QCustomPlot* plot = page_->Plot();
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, Pixel(30.0, 20.0));
+    QTest::mouseMove(plot, Pixel(30.0, 30.0));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, Pixel(30.0, 30.0));
+    const auto& pick = page_->Picks(0).PerTrace[2];
+    QVERIFY(pick);
+    QVERIFY(std::abs(pick->TimeMs - 25.0) <= 0.5);
+    QVERIFY(std::abs(pick->UncertaintyMs - 5.0) <= 0.3);
+  }
+
+  // An automatic pick clicked again becomes a manual one; undo gives back
+  // the automatic pick as it was. Undoing a change made on another shot
+  // shows that shot again; Page Down/Up change the shot.
+  void originAndShotsThroughUndo() {
+    std::vector<GatherPicks> picks(2, GatherPicks(5));
+    picks[1].PerTrace[0] = TracePick{12.5, 0.8, PickOrigin::Automatic};
+    std::vector<ShotGather> gathers = {LineGather(1, 5), LineGather(2, 5)};
+    page_->SetGathers(std::move(gathers), std::move(picks));
+    QCOMPARE(page_->CurrentGather(), 0);
+    QTest::keyClick(page_->Plot(), Qt::Key_PageDown);
+    QCOMPARE(page_->CurrentGather(), 1);
+    page_->SetPick(0, 12.6);
+    QCOMPARE(page_->Picks(1).PerTrace[0]->Origin, PickOrigin::Manual);
+    QCOMPARE(page_->Picks(1).PerTrace[0]->TimeMs, 12.5);
+    QTest::keyClick(page_->Plot(), Qt::Key_PageUp);
+    QCOMPARE(page_->CurrentGather(), 0);
+    page_->UndoStack()->undo();
+    QCOMPARE(page_->CurrentGather(), 1);
+    QCOMPARE(page_->Picks(1).PerTrace[0]->Origin, PickOrigin::Automatic);
+    QCOMPARE(page_->Picks(1).PerTrace[0]->UncertaintyMs, 0.8);
+    QTest::keyClick(page_->Plot(), Qt::Key_PageDown);
+    QCOMPARE(page_->CurrentGather(), 1);  // the last shot stays
+  }
+
+  // Predicted times are drawn where the model holds an arrival from the
+  // trace's source to its receiver: here traces 2 and 4 only.
+  void predictedTimesFollowTheModelsPositions() {
+    stratovel::Model model;
+    model.IterationNo = 1;
+    model.Sources = {{0.0, 0.0}};
+    model.Receivers = {{20.0, 0.0}, {40.0, 0.0}, {25.0, 0.0}};
+    model.Fit = {{0, 0, 2, 20.0, 11.0, 10.5, true},
+                 {0, 1, 2, 40.0, 19.0, 18.25, true},
+                 {0, 2, 2, 25.0, 12.0, 12.0, true}};
+    page_->ShowModel(model);
+    QCOMPARE(page_->PredictedTime(1), std::optional<double>(10.5));
+    QCOMPARE(page_->PredictedTime(3), std::optional<double>(18.25));
+    QCOMPARE(page_->PredictedTime(0), std::nullopt);
+    QCOMPARE(page_->PredictedTime(2), std::nullopt);
+    page_->ShowGather(1);  // shot 2 stands at x = 0 too
+    QCOMPARE(page_->PredictedTime(1), std::optional<double>(10.5));
+  }
+
+  // File > Open shot records reads the field line's first record; a damaged
+  // file is named in the message and the readable ones are still shown.
+  void opensRecordsFromTheFileMenu() {
+    QTemporaryDir dir;
+    const QString good =
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat");
+    QFile source(good);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.dat"));
+    QFile damaged(cut);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes.left(3000));
+    damaged.close();
+    dialogs_->recordNames = QStringList{good, cut};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    QCOMPARE(page_->GatherCount(), 1);
+    QCOMPARE(page_->Gather(0).Traces.size(), std::size_t{24});
+    QCOMPARE(page_->UndoStack()->count(), 0);
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("cut.dat")),
+             qPrintable(dialogs_->messages[0].text));
+  }
+
+  // On the field line's first shot the picker picks most traces; a manual
+  // pick made before stays as it is, and one undo takes every automatic
+  // pick back.
+  void automaticPicksKeepManualOnesAndUndoAsOne() {
+    dialogs_->recordNames = QStringList{
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    QCOMPARE(page_->GatherCount(), 1);
+    page_->SetPick(3, 50.0);
+    page_->PickAutomatically(false);
+    QCOMPARE(page_->UndoStack()->count(), 2);
+    QCOMPARE(page_->UndoStack()->undoText(), QStringLiteral("pick shot 1 automatically"));
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(50.0));
+    QCOMPARE(page_->Picks(0).PerTrace[3]->Origin, PickOrigin::Manual);
+    std::size_t automatic = 0;
+    for (const auto& pick : page_->Picks(0).PerTrace)
+      if (pick && pick->Origin == PickOrigin::Automatic) {
+        ++automatic;
+        QVERIFY(pick->UncertaintyMs > 0.0);
+      }
+    QVERIFY2(automatic >= 18, qPrintable(QString::number(automatic)));
+    page_->UndoStack()->undo();
+    QCOMPARE(page_->Picks(0).PickCount(), std::size_t{1});
+  }
+
+  // "Use picks" makes the picks of every shot the window's survey, each
+  // pick one arrival at its trace's receiver; "Save picks..." writes them
+  // as .sgt with their uncertainty and origin.
+  void picksBecomeTheSurveyAndAFile() {
+    page_->SetPick(0, 10.0);
+    page_->SetPickRange(2, 14.0, 16.0);
+    page_->ShowGather(1);
+    page_->SetPick(4, 30.0);
+    window_->findChild<QPushButton*>(QStringLiteral("btUsePicks"))->click();
+    const stratovel::Survey& survey = window_->CurrentSurvey();
+    QCOMPARE(survey.ArrivalCount, 3);
+    QCOMPARE(survey.RawTime, (std::vector<double>{10.0, 15.0, 30.0}));
+    QCOMPARE(survey.ReceiverXY[1].X, 30.0);
+    QCOMPARE(survey.ReceiverXY[2].X, 50.0);
+    QVERIFY(window_->findChild<QAction*>(QStringLiteral("miRun"))->isEnabled());
+
+    QTemporaryDir dir;
+    dialogs_->savePicksName = dir.filePath(QStringLiteral("line"));
+    window_->findChild<QPushButton*>(QStringLiteral("btSaveRecordPicks"))->click();
+    QFile file(dir.filePath(QStringLiteral("line.sgt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral("err")) && text.contains(QStringLiteral("origin")),
+             qPrintable(text));
+  }
+
+  // A gather of 1,000 traces of 2,000 samples draws at most one trace per
+  // two pixel columns and two points per pixel row and trace as lines, and
+  // one pixel per pixel as an image.
+  void largeGatherIsThinnedToThePlot() {
+    std::vector<ShotGather> gathers = {LineGather(1, 1000, 2000)};
+    page_->SetGathers(std::move(gathers));
+    page_->ShowWholeGather();
+    for (const stratovel::GatherDisplay display :
+         {stratovel::GatherDisplay::Wiggle, stratovel::GatherDisplay::VariableArea,
+          stratovel::GatherDisplay::Image}) {
+      page_->SetDisplay(display);
+      page_->ReplotNow();
+      const stratovel::GatherTraces* traces = page_->TracesPlottable();
+      const QRect rect = page_->Plot()->axisRect()->rect();
+      QVERIFY(traces->DrawnTraceCount() > 0);
+      if (display == stratovel::GatherDisplay::Image) {
+        QVERIFY(traces->DrawnTraceCount() <= rect.width());
+        QCOMPARE(traces->DrawnPointCount(), static_cast<long long>(rect.width()) * rect.height());
+        continue;
+      }
+      QVERIFY2(traces->DrawnTraceCount() <= rect.width() / 2 + 1,
+               qPrintable(QString::number(traces->DrawnTraceCount())));
+      QVERIFY(traces->DrawnPointCount() <=
+              static_cast<long long>(traces->DrawnTraceCount()) * 2 * (rect.height() + 2));
+    }
+  }
+
+ private:
+  QPoint Pixel(double position, double timeMs) const {
+    QCustomPlot* plot = page_->Plot();
+    return QPoint(qRound(plot->xAxis2->coordToPixel(position)),
+                  qRound(plot->yAxis->coordToPixel(timeMs)));
+  }
+
+  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<TfrmMain> window_;
+  GatherPage* page_ = nullptr;
+};
+
+QTEST_MAIN(GatherPageTest)
+#include "gather_page_test.moc"
