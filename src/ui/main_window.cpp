@@ -467,8 +467,9 @@ void TfrmMain::miSaveClick() {
 void TfrmMain::miSaveBestClick() {
   if (running_ || !bestIteration_.HasIteration()) return;
   SaveModelAs(*bestIteration_.Best());
-  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) +
-                " (RMS: " + FormatReal(bestIteration_.Rms()) + ")");
+  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) + " (" +
+                MisfitName(bestIteration_.Measure()) + ": " + FormatReal(bestIteration_.Rms()) +
+                ")");
 }
 
 // A name typed without an extension gets ".csv", the format written.
@@ -583,7 +584,7 @@ void TfrmMain::ExportStationTable(QString path) {
       throw InputOutputError("The model holds no thicknesses to export: \"" + LocalPath(path) +
                              "\"");
     BusyCursor busy;
-    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1);
+    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1, settings_.TableFlagColumns);
     SetStatusText("Exported " + std::to_string(stations.size()) + " stations: " + LocalPath(path));
   });
 }

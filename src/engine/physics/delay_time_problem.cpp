@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/physics/forward_model.h"
 #include "engine/physics/station_ties.h"
 #include "survey/known_velocity_row.h"
 #include "survey/survey_elevations.h"
@@ -136,33 +137,28 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
+  model.MisfitHistory.clear();
   model.SolverHistory.clear();
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 
   SetGroundSurface(model, GroundPoints(survey));
-  model.Sources = survey.SourceXY;
+  RecordSurveyPicks(survey, model);
   model.SourceTies = layout_.HasTies() ? layout_.SourceTies() : std::vector<int>{};
-  model.Receivers.clear();
-  for (int record : firstRecordOfReceiver_)
-    model.Receivers.push_back(survey.ReceiverXY[static_cast<std::size_t>(record)]);
-  model.Fit.assign(static_cast<std::size_t>(survey.ArrivalCount), ArrivalFit{});
-  for (std::size_t i = 0; i < model.Fit.size(); ++i) {
-    const TTimeRecord& arrival = survey.TimeData[i];
-    ArrivalFit& fit = model.Fit[i];
-    fit.Source = arrival.Source;
-    fit.Receiver = arrival.Receiver;
-    fit.Layer = arrival.Layer;
-    const TCoord& s = survey.SourceXY[static_cast<std::size_t>(fit.Source)];
-    const TCoord& r = survey.ReceiverXY[i];
-    fit.Distance = PointDistance(s.X, s.Y, r.X, r.Y);
-    fit.Observed = survey.RawTime[i];
-  }
 }
 
 void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) const {
   if (!builder_) throw std::logic_error("DelayTimeProblem::BuildSystem before TraceRays.");
   builder_->Build(model.Velocity, system);
+}
+
+bool DelayTimeProblem::SourceHasOwnNode(int source) const {
+  const int receiver = layout_.TiedReceiver(source);
+  if (receiver < 0) return true;
+  const CellIndex own = geometry_.CellOf(geometry_.SourceGrid[static_cast<std::size_t>(source)]);
+  const CellIndex tied = geometry_.CellOf(geometry_.ReceiverGrid[static_cast<std::size_t>(
+      firstRecordOfReceiver_[static_cast<std::size_t>(receiver)])]);
+  return own.IX != tied.IX || own.IY != tied.IY;
 }
 
 void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const {
@@ -176,10 +172,9 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
     model.DepthStd.At(plane, cell.IX, cell.IY) = deviation[k];
   };
 
-  // A tied source's thickness is written once, at its receiver.
   for (int j = 0; j < layout.Planes(); ++j)
     for (int s = 0; s < layout.Sources(); ++s)
-      if (layout.TiedReceiver(s) < 0)
+      if (SourceHasOwnNode(s))
         put(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
   for (int j = 0; j < layout.Planes(); ++j)
     for (int r = 0; r < layout.Receivers(); ++r) {
@@ -209,7 +204,8 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
 void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) const {
   const UnknownLayout& layout = Layout();
   const auto unknowns = static_cast<std::size_t>(layout.UnknownCount());
-  std::vector<int> reached(unknowns, 0);
+  std::vector<int>& reached = model.TermsPerUnknown;
+  reached.assign(unknowns, 0);
   model.EquationsPerUnknown.assign(unknowns, 0);
   model.RayLengthPerUnknown.assign(unknowns, 0.0);
   for (int i = 0; i < system.ArrivalCount; ++i) {
@@ -225,7 +221,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordSeparation(system, model);
-  RecordCoverageOnGrid(reached, model);
+  RecordCoverageOnGrid(model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -374,7 +370,7 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
 }
 
-void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const {
+void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   const UnknownLayout& layout = Layout();
   const int nx = geometry_.GridNX, ny = geometry_.GridNY;
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
@@ -389,7 +385,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Mod
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
     model.DelayTermsPerNode.At(plane, cell.IX, cell.IY) +=
-        static_cast<double>(reached[static_cast<std::size_t>(unknown)]);
+        static_cast<double>(model.TermsPerUnknown[static_cast<std::size_t>(unknown)]);
     model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
         model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };
@@ -403,7 +399,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Mod
       }
     }
     for (int s = 0; s < layout.Sources(); ++s)
-      if (layout.TiedReceiver(s) < 0)
+      if (SourceHasOwnNode(s))
         addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)],
                  layout.SourceThickness(j, s));
     for (int r = 0; r < layout.Receivers(); ++r) {

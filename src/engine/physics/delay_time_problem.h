@@ -55,16 +55,19 @@ class DelayTimeProblem {
 
   // Writes the model's Solution and SolutionStd into its grids: thicknesses
   // under sources, then under receivers (a receiver's value wins over a
-  // source's in a shared cell; a negative thickness becomes -1), then the
+  // source's in a shared cell; a negative thickness becomes -1; a source
+  // tied to a receiver carries the receiver's value to its own cell's node
+  // when that is another), then the
   // cell velocities, where a non-positive slowness or a velocity outside
   // [MinVelocity, MaxVelocity] is replaced by VelocityPrior with deviation
   // RejectedVelocityStd.
   void UpdateModel(const Settings& settings, Model& model) const;
 
   // Counts what the system's arrival equations constrain into
-  // Model::EquationsPerUnknown, RayLengthPerUnknown, ThicknessSeparated,
-  // their grids RaysPerCell, RayLengthPerCell, DelayEquationsPerNode,
-  // DelayTermsPerNode, SeparatedPerNode and a new entry of CoverageHistory.
+  // Model::TermsPerUnknown, EquationsPerUnknown, RayLengthPerUnknown,
+  // ThicknessSeparated, their grids RaysPerCell, RayLengthPerCell,
+  // DelayEquationsPerNode, DelayTermsPerNode, SeparatedPerNode and a new
+  // entry of CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
   // Counts the solved thicknesses that are not negative into the last entry
@@ -76,8 +79,11 @@ class DelayTimeProblem {
   void RecordFit(const SparseSystem& system, Model& model) const;
 
  private:
-  // reached: per unknown, the arrival equations that hold a term on it.
-  void RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const;
+  // Whether the node of source's cell takes its thickness: always, but for
+  // a source tied to a receiver in the same cell, whose node is the
+  // receiver's (its value and its equations count there once).
+  bool SourceHasOwnNode(int source) const;
+  void RecordCoverageOnGrid(Model& model) const;
   void RecordSeparation(const SparseSystem& system, Model& model) const;
 
   RunGeometry geometry_;

@@ -111,6 +111,47 @@ TEST(StationTiesSystem, ATiedStationHasOneThicknessPerLayerAndNoPairEquation) {
   }
 }
 
+// A line of geophones at x = 1..60 m, cells of 1 m from the shot at 0 (tied
+// to the geophone at 1, in the next cell), shots at 30.3 (tied to 30, the
+// same cell) and 60.4 (tied to 60); exact times of 8 m over v0 0.8 and v1
+// 2.5 km/s. The result table carries the tied value to the node of a shot
+// in another cell; in a shared cell it and the delay equations count once.
+TEST(StationTiesSystem, ATiedShotInAnotherCellCarriesTheValueToItsNode) {
+  const double delay = 2 * 8 * std::sqrt(1 / 0.64 - 1 / 6.25);
+  std::string text;
+  char line[96];
+  for (double shot : {0.0, 30.3, 60.4}) {
+    std::snprintf(line, sizeof line, "%.1f 0 0 0\n", shot);
+    text += line;
+    for (int x = 1; x <= 60; ++x) {
+      const double d = std::fabs(x - shot);
+      const double head = d / 2.5 + delay, direct = d / 0.8;
+      std::snprintf(line, sizeof line, "%d 0 %.9f %d\n", x, std::min(head, direct),
+                    head < direct ? 2 : 1);
+      text += line;
+    }
+  }
+  testing::TempDir dir;
+  const Survey survey = ReadText(dir, text);
+  Settings settings;
+  settings.StationTieDistance = 1;
+  settings.IterationCount = 2;
+  settings.LayerEquations = LayerEquationKind::Physical;
+  testing::FakeHost host;
+  Model model;
+  RunInversion(survey, settings, {}, host, model, [](const Model&) { return true; });
+  const DelayTimeProblem problem(survey, settings);
+  const UnknownLayout& layout = problem.Layout();
+  ASSERT_EQ(layout.SourceTies(), (std::vector<int>{0, 29, 59}));
+  EXPECT_GT(model.Depth.At(0, 1, 0), 0);
+  EXPECT_EQ(model.Depth.At(0, 0, 0), model.Depth.At(0, 1, 0));
+  EXPECT_EQ(model.DelayEquationsPerNode.At(0, 0, 0), model.DelayEquationsPerNode.At(0, 1, 0));
+  const int shared = layout.ReceiverThickness(0, 29);
+  EXPECT_GT(model.EquationsPerUnknown[static_cast<std::size_t>(shared)], 0);
+  EXPECT_EQ(model.DelayEquationsPerNode.At(0, 30, 0),
+            model.EquationsPerUnknown[static_cast<std::size_t>(shared)]);
+}
+
 struct FlatResult {
   double largestError = 0;  // relative, over every station with delay equations
   double meanReceiver = 0;  // m
