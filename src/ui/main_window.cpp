@@ -672,6 +672,9 @@ void TfrmMain::miExitClick() {
 // With unsaved pick edits the question about them is the question about
 // quitting; a run still has to be cancelled.
 bool TfrmMain::ConfirmClose() {
+  const int recordPicks = tsGathers->UnsavedChanges();
+  if (recordPicks > 0 && !dialogs_->ConfirmDiscardRecordPicks(recordPicks, QStringLiteral("Quit")))
+    return false;
   const int edits = surveyLoaded_ ? tsPicks->EditCount() : 0;
   if (edits == 0) return running_ ? dialogs_->ConfirmCancelRunAndQuit() : dialogs_->ConfirmQuit();
   switch (dialogs_->AskQuitWithUnsavedPicks(edits)) {
