@@ -227,12 +227,12 @@ constexpr SettingDescription kTable[] = {
      .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbTableFlagColumns",
                 "Flag columns in the result tables",
                 "Adds a column flag_v<k> and flag_d<k> after the usual columns of\n"
-                "every result table: 0 data, 1 prior only, 2 outside the velocity\n"
-                "bounds, 3 not faster than the layer above, 4 no coverage,\n"
-                "-1 no value. Readers of the usual columns need it off."},
-     .Help = "write a flag column per value after the usual columns of the result tables (0 "
-             "data, 1 prior only, 2 outside the velocity bounds, 3 not faster than the layer "
-             "above, 4 no coverage, -1 no value)"},
+                "every result table and the station table: 0 data, 1 prior only,\n"
+                "2 outside the velocity bounds, 3 not faster than the layer above,\n"
+                "4 no coverage, -1 no value. Readers of the usual columns need it off."},
+     .Help = "write a flag column per value after the usual columns of the result tables and "
+             "the station table (0 data, 1 prior only, 2 outside the velocity bounds, 3 not "
+             "faster than the layer above, 4 no coverage, -1 no value)"},
     {STRATOVEL_SETTING(RegularizationTerm), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::HiddenTextField, "eRegClen",
                 "Regularizacni clen:", nullptr},
