@@ -2,8 +2,8 @@
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the file readers fuzzed (travel-time, .sgt,
-# elevation, known-velocity, solver result, SEG-2 and result table files,
-# half a minute each), and stratovel-batch-mpi built and compared with
+# elevation, known-velocity, known-depth, solver result, SEG-2 and result
+# table files, half a minute each), and stratovel-batch-mpi built and compared with
 # stratovel-batch on 2 to 4 ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
@@ -16,8 +16,8 @@
 #
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
-# FUZZ_SECONDS overrides the fuzzing time of each reader (30; seven readers
-# take 3.5 minutes on any machine, each fuzzer using one core).
+# FUZZ_SECONDS overrides the fuzzing time of each reader (30; eight readers
+# take 4 minutes on any machine, each fuzzer using one core).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -84,11 +84,11 @@ gate_asan() {
 # The fuzz targets (fuzz/), the folder of fuzz/seeds/ each starts from and
 # the largest input it is given (bytes).
 FUZZ_TARGETS="fuzz_reader:reader:4096 fuzz_sgt:sgt:4096 fuzz_elevation:elevation:4096
-  fuzz_known_velocities:known_velocities:4096 fuzz_results:results:4096 fuzz_seg2:seg2:8192
-  fuzz_result_table:result_table:4096"
+  fuzz_known_velocities:known_velocities:4096 fuzz_known_depths:known_depths:4096
+  fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096"
 
 gate_fuzz() {
-  begin "fuzz (7 readers, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (8 readers, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
