@@ -96,6 +96,11 @@ class RunSession {
   void Run(Host& host, Model& model, const IterationHandler& onIteration,
            DenseNormalSolver* denseSolver = nullptr);
 
+  // Ends the hold on the outputs' lock before the session ends: the window
+  // does so when its run is over (its exports are commands of their own),
+  // so that the next run need not wait for the session to be destroyed.
+  void ReleaseLock() { lock_.reset(); }
+
   // The kept iteration (KeepBestIteration), empty before a run.
   const BestIterationKeeper& BestIteration() const { return best_; }
   // Writes Names().BestTable() when the outputs ask for it and an iteration

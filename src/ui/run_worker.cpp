@@ -49,6 +49,7 @@ void RunWorker::Run() {
   } catch (...) {
     error = QString::fromStdString(UserMessage(std::current_exception()));
   }
+  session_->ReleaseLock();
   emit finished(error, cancelled);
 }
 

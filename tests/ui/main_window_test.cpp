@@ -26,6 +26,8 @@
 #include <memory>
 
 #include "fake_dialogs.h"
+#include "session/run_session.h"
+#include "session/survey_file.h"
 #include "support/filled_model.h"
 #include "survey/sgt_file.h"
 #include "survey_fixture.h"
@@ -481,6 +483,35 @@ class MainWindowTest : public QObject {
     session.window->WaitForRun();
     QVERIFY(session.dialogs->messages.empty());
     QVERIFY(session.window->StatusText().startsWith(QStringLiteral("Iteration 2, RMS: ")));
+  }
+
+  // A run of the window takes the lock of its tables as the batch tool's
+  // runs do: while another run holds it, Invert is refused with a message
+  // naming that run, and no table is written; once it has ended, the window
+  // runs, and a second run of the window right after the first is not
+  // refused by the first's lock.
+  void runIsRefusedWhileAnotherRunWritesTheTables() {
+    Session session;
+    session.Open(surveyPath_);
+    session.window->CurrentSettings().IterationCount = 1;
+    {
+      stratovel::RunSession other(stratovel::ReadSurveyFile(surveyPath_.toStdString()),
+                                  session.window->CurrentSettings(), {});
+      other.Check();
+      session.Action("miRun")->trigger();
+      session.window->WaitForRun();
+      QCOMPARE(session.dialogs->messages.size(), std::size_t{1});
+      QVERIFY2(session.dialogs->messages[0].text.contains(QStringLiteral("Another run is writing")),
+               qPrintable(session.dialogs->messages[0].text));
+      QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("line1_it1.csv"))));
+    }
+    session.dialogs->messages.clear();
+    for (int run = 0; run < 2; ++run) {
+      session.Action("miRun")->trigger();
+      session.window->WaitForRun();
+    }
+    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("line1_it1.csv"))));
   }
 
   void knownVelocityRowsStopAtFirstEmptyX() {
