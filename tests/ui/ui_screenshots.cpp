@@ -223,7 +223,7 @@ bool SaveGatherPage(const QString& out) {
 // A real line (a .sgt file with times in seconds, given as the second
 // argument): layers assigned as Inversion > Assign layers does (2 layers),
 // a run at 1 m cells, then the "Section" page and all shots of the "Picks"
-// page.
+// page; before the run, the fifth shot with the assignment's segments.
 bool SaveRealLine(const QString& out, const QString& sgt) {
   auto fake = std::make_unique<FakeDialogs>();
   FakeDialogs* dialogs = fake.get();
@@ -236,13 +236,16 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
   auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
   if (!picks->AssignLayers(stratovel::LayerAssignmentOptions{})) return false;
+  pages->setCurrentWidget(picks);
+  picks->ShowShots({4});
+  bool ok = Save(window, out + QStringLiteral("/line-picks-assignment.png"));
   window.CurrentSettings().GridSpacing = 1.0;
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
   window.WaitForRun();
   for (const FakeDialogs::Message& message : dialogs->messages)
     std::printf("message: %s\n", qPrintable(message.text));
   pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsSection")));
-  bool ok = Save(window, out + QStringLiteral("/line-section.png"));
+  ok = Save(window, out + QStringLiteral("/line-section.png")) && ok;
   pages->setCurrentWidget(picks);
   picks->ShowAllShots();
   ok = Save(window, out + QStringLiteral("/line-picks-all.png")) && ok;
