@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config clang-format qt6-base-dev libgl-dev \
 libopenblas-dev liblapacke-dev libgtest-dev googletest octave xvfb xauth \
-libqcustomplot-dev qt6-svg-dev libgdal-dev libsuitesparse-dev libscotch-dev"
+libqcustomplot-dev qt6-svg-dev libgdal-dev libsuitesparse-dev libscotch-dev libsegyio-dev"
 
 # shellcheck disable=SC2086
 sh scripts/install_packages.sh $PACKAGES

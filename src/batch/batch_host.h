@@ -21,10 +21,10 @@ class BatchHost : public Host {
   void SetStatusText(const std::string& text) override;
   void ShowError(const std::string& message) override;
   void Progress(int done, int total) override;
-  // True once SIGINT or SIGTERM arrived (see signals.h).
+  // True once SIGINT, SIGTERM or SIGHUP arrived (see signals.h).
   bool CancelRequested() override;
   // A line of information on the messages stream, clear of the progress line.
-  void Note(const std::string& text);
+  void Note(const std::string& text) override;
 
  private:
   void EndProgressLine();

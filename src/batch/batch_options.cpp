@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: stratovel-batch SURVEY [options]\n"
+    "       stratovel-batch --pick RECORD... [--geometry FILE] [options]\n"
     "\n"
     "Runs the inversion of a travel-time file exactly as the window's Invert\n"
     "command does and writes one result table per iteration, named\n"
@@ -89,12 +90,19 @@ constexpr const char* kUsageHead =
     "                        an option of --assign-layers (see below)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
+    "  --pick RECORD...      pick the first breaks of shot records (SEG-2 or SEG-Y,\n"
+    "                        by their content) automatically and use the picks as\n"
+    "                        the survey; a .sgt OUT of --write-picks keeps each\n"
+    "                        pick's uncertainty (err) and origin (0 automatic).\n"
+    "                        The Pick... settings of --set steer the picker\n"
+    "  --geometry FILE       with --pick: source and receiver positions, time\n"
+    "                        shifts and delay signs per record (see README)\n"
     "  --help                show this text\n";
 
 constexpr const char* kUsageEnd =
     "Exit status: 0 success, 1 the survey could not be read or the run failed,\n"
-    "2 a bad command line or setting, 130 or 143 the run was stopped by SIGINT\n"
-    "or SIGTERM (only complete result tables remain).\n";
+    "2 a bad command line or setting, 130, 143 or 129 the run was stopped by\n"
+    "SIGINT, SIGTERM or SIGHUP (only complete result tables remain).\n";
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kNameIndent = 2;
@@ -280,6 +288,7 @@ void ApplySetting(Settings& settings, const std::string& assignment) {
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
   BatchOptions options;
+  bool picking = false;
   auto valueOf = [&](std::size_t& i) -> const std::string& {
     if (i + 1 >= arguments.size()) throw UsageError(arguments[i] + " needs a value");
     return arguments[++i];
@@ -355,13 +364,29 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       options.WritePicksPath = nameOf(i, "a file name");
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
+    } else if (argument == "--pick") {
+      picking = true;
+    } else if (argument == "--geometry") {
+      options.RecordSettingsPath = nameOf(i, "a file name");
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("Unknown option \"" + argument + "\"");
+    } else if (picking) {
+      options.RecordPaths.push_back(argument);
     } else if (options.SurveyPath.empty()) {
       options.SurveyPath = argument;
     } else {
       throw UsageError("Only one survey file can be given");
     }
+  }
+  if (picking) {
+    // Records given before --pick are records too.
+    if (!options.SurveyPath.empty())
+      options.RecordPaths.insert(options.RecordPaths.begin(), options.SurveyPath);
+    if (options.RecordPaths.empty()) throw UsageError("--pick needs at least one record file");
+    // The picks are named after the first record (result tables beside it).
+    options.SurveyPath = options.RecordPaths.front();
+  } else if (!options.RecordSettingsPath.empty()) {
+    throw UsageError("--geometry belongs to --pick");
   }
   if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
   try {

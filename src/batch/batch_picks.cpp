@@ -8,8 +8,8 @@
 
 namespace stratovel {
 
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
-                  std::ostream& err) {
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns) {
   if (options.AssignLayerCount > 0) {
     LayerAssignmentOptions assignment = options.Assignment;
     assignment.Layers = options.AssignLayerCount;
@@ -26,10 +26,11 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out
   }
   if (options.WritePicksPath.empty()) return false;
 
-  if (IsProtectedFile(options.WritePicksPath))
-    throw InputOutputError("The picks are not written over the survey file \"" +
-                           options.SurveyPath + "\"");
-  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit});
+  const std::string kind = ProtectedFileKind(options.WritePicksPath);
+  if (!kind.empty())
+    throw InputOutputError("The picks are not written over the " + kind + " \"" +
+                           options.WritePicksPath + "\"");
+  WriteSurveyFile(options.WritePicksPath, survey, {options.SgtTimeUnit}, sgtColumns);
   err << "Picks written to " << options.WritePicksPath << '\n';
   return true;
 }

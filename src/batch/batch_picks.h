@@ -3,8 +3,10 @@
 // anew and writing the picks.
 
 #include <ostream>
+#include <vector>
 
 #include "batch/batch_options.h"
+#include "survey/sgt_file.h"
 #include "survey/survey.h"
 
 namespace stratovel {
@@ -15,7 +17,9 @@ namespace stratovel {
 // tool is done (the picks were written). Throws InputOutputError when no
 // shot side can be fitted or OUT is a protected file (the survey file
 // itself).
-bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out,
-                  std::ostream& err);
+// sgtColumns go into a .sgt OUT beside the picks (the uncertainty and origin
+// of picks made from records).
+bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out, std::ostream& err,
+                  const std::vector<SgtColumn>& sgtColumns = {});
 
 }  // namespace stratovel

@@ -11,6 +11,7 @@
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "batch/batch_picks.h"
+#include "batch/batch_records.h"
 #include "batch/signals.h"
 #include "common/format_real.h"
 #include "common/output_file.h"
@@ -46,14 +47,33 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
   }
 
   try {
+    // Every file the tool reads is kept from being overwritten or deleted
+    // by what it writes: one protection per input file.
+    const OverwriteProtection knownProtection(options.KnownPath, kKnownVelocityFileKind);
+    const OverwriteProtection elevationProtection(options.ElevationPath, kElevationFileKind);
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;
-    Survey survey = ReadSurveyFile(options.SurveyPath, {options.SgtTimeUnit}, &report);
-    const OverwriteProtection surveyProtection(survey.InputPath);
+    Survey survey;
+    std::vector<SgtColumn> pickColumns;
+    std::vector<std::string> inputs = {options.SurveyPath};
+    if (options.RecordPaths.empty()) {
+      survey = ReadSurveyFile(options.SurveyPath, {options.SgtTimeUnit}, &report);
+    } else {
+      BatchHost pickHost(std::cerr, isatty(STDERR_FILENO) == 1, false);
+      PickSurvey picked = PickRecordFiles(options, pickHost);
+      pickColumns = PickColumns(picked);
+      survey = std::move(picked.Picks);
+      inputs = options.RecordPaths;
+    }
+    // No output may be written over an input: the survey or any record.
+    std::vector<OverwriteProtection> inputProtection;
+    for (const std::string& input : inputs)
+      inputProtection.emplace_back(input,
+                                   options.RecordPaths.empty() ? kSurveyFileKind : kShotRecordKind);
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
-    if (PreparePicks(survey, options, std::cout, std::cerr)) return 0;
+    if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;

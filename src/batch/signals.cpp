@@ -23,7 +23,7 @@ void InstallCancelSignals() {
   sigemptyset(&action.sa_mask);
   // The handler is used once; a second signal takes the default action.
   action.sa_flags = SA_RESETHAND | SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal the parent ignores (SIGINT of a background job started by a
     // shell without job control, nohup) stays ignored.
     struct sigaction previous {};

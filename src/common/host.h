@@ -18,6 +18,10 @@ class Host {
   // A non-fatal error box (error type, one Abort button); the computation goes on.
   virtual void ShowError(const std::string& message) = 0;
 
+  // A line of information that should stay on record, such as a file the
+  // run removed (the batch tool: standard error; by default the status bar).
+  virtual void Note(const std::string& text) { SetStatusText(text); }
+
   // Progress of a run: `done` of `total` steps are complete, the direct-wave
   // stage being step 1 and iteration k step 1 + k (reported just before the
   // iteration's status text).

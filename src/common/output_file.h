@@ -5,11 +5,13 @@
 // renames over the target in one step. Until then the target keeps its old
 // content; a file destroyed without Close(), or a failed Close(), removes
 // its temporary file, so no truncated file ever stands under a result's name.
-// A symbolic link at the target is replaced, never followed.
+// A symbolic link at the target is replaced, never followed; anything else
+// that is not a regular file (a FIFO, a device, a socket, a directory) is
+// never replaced: "Not a regular file, so not replaced: "/dev/sda"".
 //
 // Every failure throws InputOutputError with the reason and the file name,
-// e.g. Access denied: "/data/site.xyz". A protected target (the loaded
-// survey, see OverwriteProtection) is refused before anything is written,
+// e.g. Access denied: "/data/site.xyz". A protected target (an input of the
+// run, see OverwriteProtection) is refused before anything is written,
 // unless the writer was told that the user agreed to replace it.
 //
 // This is the program's one way of writing a file: the result tables, the
@@ -17,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stratovel {
 
@@ -75,16 +78,25 @@ class TemporaryTarget {
   std::string tempPath_;
 };
 
-// Keeps an existing file (a loaded survey) from being replaced by any
-// writer while the object lives. Files are told apart by device and inode,
-// so other names of the same file (hard links) are protected too; a
-// symbolic link to it is not, as writers replace links instead of following
-// them. A path that names no file protects nothing. Safe to use from any
-// thread.
+// What a protected file is, for messages ("Would overwrite the <kind>: ...").
+inline constexpr const char* kSurveyFileKind = "survey file";
+inline constexpr const char* kKnownVelocityFileKind = "known-velocity file";
+inline constexpr const char* kElevationFileKind = "elevation file";
+inline constexpr const char* kShotRecordKind = "shot record";
+
+// Keeps an existing file (an input of the run: the survey, the known
+// velocities, the elevations, ...) from being replaced or deleted by any
+// writer while the object lives; kind says what it is. Every front end
+// protects each input file it reads this way, e.g.
+//   const OverwriteProtection known(path, kKnownVelocityFileKind);
+// Files are told apart by device and inode, so other names of the same file
+// (hard links) are protected too; a symbolic link to it is not, as writers
+// replace links instead of following them. A path that names no file (or
+// an empty path) protects nothing. Safe to use from any thread.
 class OverwriteProtection {
  public:
   OverwriteProtection() = default;
-  explicit OverwriteProtection(const std::string& path);
+  explicit OverwriteProtection(const std::string& path, std::string kind = kSurveyFileKind);
   ~OverwriteProtection();
   OverwriteProtection(OverwriteProtection&& other) noexcept;
   OverwriteProtection& operator=(OverwriteProtection&& other) noexcept;
@@ -95,13 +107,29 @@ class OverwriteProtection {
   unsigned long long id_ = 0;  // 0: protects nothing
 };
 
-// Whether path names a protected file: the one answer to "is this the
-// survey?" for every writer and every question before a write.
+// Whether path names a protected file: the one answer to "is this an input
+// of the run?" for every writer, every deletion and every question before a
+// write.
 bool IsProtectedFile(const std::string& path);
 
-// Throws InputOutputError("Would overwrite the survey file: \"<path>\"")
-// when path names a protected file.
+// The kind of the protected file path names (kSurveyFileKind, ...); empty
+// when it names none.
+std::string ProtectedFileKind(const std::string& path);
+
+// The checks of a target before anything is written to it: throws
+// InputOutputError("Would overwrite the survey file: \"<path>\"") (with the
+// protection's kind) when path names a protected file, and
+// InputOutputError("Not a regular file, so not replaced: \"<path>\"") when
+// it names something other than a regular file or a symbolic link.
 void RefuseProtectedTarget(const std::string& path);
+
+// Removes the hidden temporary files that this writer made for targets
+// ("<dir>/.<name>.<pid>-<n>.tmp") and that a process killed while writing
+// left behind: only those of a process that no longer runs (never this
+// one's). A caller holds the lock of the targets (RunLock) so that no other
+// run is writing them. Returns the paths removed; failures to remove are
+// ignored (the files are hidden and harmless).
+std::vector<std::string> RemoveStaleTemporaries(const std::vector<std::string>& targets);
 
 // Creates the directory (with its parents) when it is missing and checks
 // that a file can be created in it. Throws InputOutputError naming it.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/file_error.h"
+#include "common/output_file.h"
 #include "output/result_table.h"
 
 namespace stratovel {
@@ -59,27 +61,30 @@ std::string IterationTables::Write(const Model& model, bool flagColumns) const {
   return path;
 }
 
-int RemoveIterationTables(const std::string& directory, const std::string& baseName,
-                          int fromIteration) {
+std::vector<std::string> RemoveIterationTables(const std::string& directory,
+                                               const std::string& baseName, int fromIteration) {
   namespace fs = std::filesystem;
   const fs::path folder = directory.empty() ? fs::path(".") : fs::path(directory);
   std::error_code error;
   fs::directory_iterator entries(folder, error);
-  if (error) return 0;
-  std::vector<fs::path> stale;
+  if (error) return {};
+  std::vector<std::pair<long long, std::string>> stale;
   for (const fs::directory_entry& entry : entries) {
     const long long iteration = IterationOfTable(entry.path().filename().string(), baseName);
     if (iteration < 1 || iteration < fromIteration) continue;
-    const fs::file_status status = entry.symlink_status(error);
-    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
-    stale.push_back(entry.path());
+    const std::string path = directory.empty()
+                                 ? entry.path().filename().string()
+                                 : (fs::path(directory) / entry.path().filename()).string();
+    if (IsProtectedFile(path) || !IsResultTableFile(path)) continue;
+    stale.emplace_back(iteration, path);
   }
-  int removed = 0;
-  for (const fs::path& table : stale) {
+  std::sort(stale.begin(), stale.end());
+  std::vector<std::string> removed;
+  for (const auto& [iteration, table] : stale) {
     if (::unlink(table.c_str()) == 0)
-      ++removed;
+      removed.push_back(table);
     else if (errno != ENOENT)
-      ThrowFileError(errno, table.string());
+      ThrowFileError(errno, table);
   }
   return removed;
 }

@@ -7,6 +7,7 @@
 // alone: PathOf builds it and RemoveIterationTables recognises it.
 
 #include <string>
+#include <vector>
 
 #include "survey/model.h"
 #include "survey/survey.h"
@@ -35,11 +36,13 @@ class IterationTables {
 // leading zeros) with N >= fromIteration from directory (empty: the working
 // directory), so that the tables beside a survey always come from one run.
 // A run calls it when it starts, with its iteration count + 1, and when it
-// ends early after k complete iterations, with k + 1. Other files, and
-// entries that are not regular files or symbolic links, are left alone.
-// Returns the number removed; throws InputOutputError naming a table that
-// cannot be removed.
-int RemoveIterationTables(const std::string& directory, const std::string& baseName,
-                          int fromIteration);
+// ends early after k complete iterations, with k + 1. Only result tables
+// are removed: regular files that begin with a result table's header
+// (IsResultTableFile) and are not protected (an input of the run named like
+// a table stays, whatever it holds). Other names, symbolic links and other
+// entries are left alone. Returns the paths removed, in the order of their
+// iteration; throws InputOutputError naming a table that cannot be removed.
+std::vector<std::string> RemoveIterationTables(const std::string& directory,
+                                               const std::string& baseName, int fromIteration);
 
 }  // namespace stratovel

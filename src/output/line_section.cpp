@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "output/model_quantities.h"
+#include "survey/profile_axis.h"
 
 namespace stratovel {
 namespace {
@@ -11,40 +12,6 @@ namespace {
 constexpr int kSamplesPerCell = 16;
 // Bounds the sampling of a profile many cells long.
 constexpr double kMaxSamples = 1e6;
-
-struct Axis {
-  double CX = 0.0, CY = 0.0;  // a point on the line
-  double UX = 1.0, UY = 0.0;  // its unit direction
-  double Along(const TCoord& p) const { return (p.X - CX) * UX + (p.Y - CY) * UY; }
-  // Left of the direction positive.
-  double Across(const TCoord& p) const { return -(p.X - CX) * UY + (p.Y - CY) * UX; }
-};
-
-// The least-squares line through the points: through their centroid along
-// the major axis of their scatter; false for fewer than two distinct points.
-bool PrincipalAxis(const std::vector<TCoord>& positions, Axis& axis) {
-  if (positions.size() < 2) return false;
-  double cx = 0.0, cy = 0.0;
-  for (const TCoord& p : positions) {
-    cx += p.X;
-    cy += p.Y;
-  }
-  const auto n = static_cast<double>(positions.size());
-  cx /= n;
-  cy /= n;
-  double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (const TCoord& p : positions) {
-    sxx += (p.X - cx) * (p.X - cx);
-    syy += (p.Y - cy) * (p.Y - cy);
-    sxy += (p.X - cx) * (p.Y - cy);
-  }
-  if (!(sxx + syy > 0.0)) return false;
-  // The major axis of the 2x2 scatter matrix lies at half the angle
-  // atan2(2 sxy, sxx - syy).
-  const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
-  axis = {cx, cy, std::cos(angle), std::sin(angle)};
-  return true;
-}
 
 void AddSpans(const Model& model, const SectionProfile& profile, LineSection& section) {
   const NodeLattice nodes = ModelNodes(model);
@@ -83,7 +50,8 @@ void AddSpans(const Model& model, const SectionProfile& profile, LineSection& se
   }
 }
 
-SectionStation ToSection(const StationThickness& station, const Axis& axis, bool withGround) {
+SectionStation ToSection(const StationThickness& station, const ProfileAxis& axis,
+                         bool withGround) {
   SectionStation out;
   out.Kind = station.Kind;
   out.Number = station.Number;
@@ -118,11 +86,12 @@ double SectionProfile::Length() const {
 
 SectionProfile StationLine(const std::vector<TCoord>& positions) {
   SectionProfile profile;
-  Axis axis;
-  if (!PrincipalAxis(positions, axis)) {
+  const std::optional<ProfileAxis> found = PrincipalAxis(positions);
+  if (!found) {
     if (!positions.empty()) profile.Start = profile.End = positions.front();
     return profile;
   }
+  const ProfileAxis& axis = *found;
   double lo = axis.Along(positions.front()), hi = lo, width = 0.0;
   for (const TCoord& p : positions) {
     lo = std::min(lo, axis.Along(p));
@@ -150,8 +119,9 @@ LineSection BuildLineSection(const Model& model, const std::vector<StationThickn
   section.Layers = model.LayerCount;
   const double length = profile.Length();
   if (!(length > 0.0) || !std::isfinite(length)) return section;
-  const Axis axis{profile.Start.X, profile.Start.Y, (profile.End.X - profile.Start.X) / length,
-                  (profile.End.Y - profile.Start.Y) / length};
+  const ProfileAxis axis{profile.Start.X, profile.Start.Y,
+                         (profile.End.X - profile.Start.X) / length,
+                         (profile.End.Y - profile.Start.Y) / length};
   // A station exactly at an end must not fall off it by rounding.
   const double slack = 1e-9 * length;
   std::vector<const StationThickness*> near;

@@ -1,8 +1,13 @@
 #include "output/result_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/format_real.h"
@@ -62,6 +67,29 @@ void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
 }
 
 }  // namespace
+
+bool IsResultTableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  // The header of the largest layer count a survey may have is about
+  // 2,000 bytes long.
+  char head[4096];
+  ssize_t length = -1;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) length = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (length <= 0) return false;
+  const std::string_view text(head, static_cast<std::size_t>(length));
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  // A header of L layers has 2 + L + 3 (L - 1) = 4 L - 1 fields, with the
+  // flag columns 2 (L - 1) more: 6 L - 3.
+  const auto fields = static_cast<long>(std::count(text.begin(), text.begin() + end, '\t'));
+  const std::string_view header = text.substr(0, end + 1);
+  return ((fields + 1) % 4 == 0 &&
+          header == HeaderLine(static_cast<int>((fields + 1) / 4), false)) ||
+         ((fields + 3) % 6 == 0 && header == HeaderLine(static_cast<int>((fields + 3) / 6), true));
+}
 
 void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
   OutputFile file(path);

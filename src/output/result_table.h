@@ -16,4 +16,11 @@ namespace stratovel {
 
 void SaveResults(const std::string& path, const Model& model, bool flagColumns = false);
 
+// Whether the file at path begins with the header line SaveResults writes
+// for some number of layers, with or without the flag columns
+// ("x<TAB>y<TAB>v0<TAB>...<LF>"): the test that a
+// file is a result table before it is deleted. A symbolic link, a file that
+// is not regular or cannot be read gives false.
+bool IsResultTableFile(const std::string& path);
+
 }  // namespace stratovel

@@ -13,7 +13,9 @@
 // and deviation. A source tied to a receiver shares its thicknesses and
 // has no line of its own. Lengths in file distance units, numbers by FormatReal; a
 // thickness solved negative is -1, as in the result table; z is left empty
-// for a survey without elevations.
+// for a survey without elevations. With flagColumns, flag_d0 ...
+// flag_d<B-1> follow: each thickness' flag code (survey/value_flags.h,
+// 0 = data .. 4 = no coverage; -1 where it is -1 or has no flag).
 // Throws InputOutputError naming the file when it cannot be written.
 
 #include <optional>
@@ -33,14 +35,16 @@ struct StationThickness {
   std::optional<double> Z;
   std::vector<double> Thickness;     // one per boundary
   std::vector<double> ThicknessStd;  // one per boundary
-  // One per boundary: whether the data constrained the thickness (an
-  // equation with a non-zero delay coefficient on it that separates it from
-  // the other layers'); empty when not known. Not written to the table.
+  std::vector<int> Flag;             // one per boundary: FlagCode, or -1
+  // One per boundary: whether the data determine the thickness (its flag is
+  // data, survey/value_flags.h); empty when not known. Not written to the
+  // table.
   std::vector<bool> Constrained;
 };
 
-std::string StationTableText(const std::vector<StationThickness>& stations, int boundaries);
+std::string StationTableText(const std::vector<StationThickness>& stations, int boundaries,
+                             bool flagColumns = false);
 void WriteStationTable(const std::string& path, const std::vector<StationThickness>& stations,
-                       int boundaries);
+                       int boundaries, bool flagColumns = false);
 
 }  // namespace stratovel

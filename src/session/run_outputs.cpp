@@ -15,6 +15,12 @@ RunOutputNames::RunOutputNames(const Survey& survey, RunOutputs outputs)
               : (std::filesystem::path(outputs_.Directory) / survey.InputBaseName).string()),
       tables_(survey, outputs_.Directory) {}
 
+std::string RunOutputNames::LockFile() const {
+  const std::string name = "." + baseName_ + ".stratovel-run.lock";
+  if (tableDirectory_.empty()) return name;
+  return (std::filesystem::path(tableDirectory_) / name).string();
+}
+
 std::vector<std::string> RunOutputNames::ExportFiles(const Model& model,
                                                      ExportFormat format) const {
   return ExportPaths(model, format, exportBase_, {}, outputs_.CoordinateSystem);

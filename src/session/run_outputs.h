@@ -37,6 +37,9 @@ class RunOutputNames {
   std::string BestTable() const { return exportBase_ + "_best.csv"; }
   // The path of the exports without extension.
   const std::string& ExportBase() const { return exportBase_; }
+  // The lock file of the run's outputs, "<dir>/.<base>.stratovel-run.lock":
+  // one run at a time writes the files of a base (RunLock).
+  std::string LockFile() const;
   // The files of one export of model (a model of the run's shape will do,
   // see ExportPaths). Throws ConversionError for an unknown coordinate
   // reference system.

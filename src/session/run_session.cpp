@@ -37,7 +37,15 @@ int RunSession::Iterations() const {
   return IterationsOfRun(survey_, settings_);
 }
 
-void RunSession::Check(const FitCheck& fits) const {
+void RunSession::ProtectInput(const std::string& path, const std::string& kind) {
+  if (!path.empty()) inputs_.emplace_back(path, kind);
+}
+
+void RunSession::Lock() {
+  if (!lock_) lock_ = std::make_unique<RunLock>(names_.LockFile(), names_.ExportBase());
+}
+
+void RunSession::Check(const FitCheck& fits) {
   ValidateSettings(settings_);
   if (!names_.Outputs().Directory.empty()) PrepareOutputDirectory(names_.Outputs().Directory);
   // The ground surface of the shape is interpolated: only exports need it.
@@ -45,14 +53,21 @@ void RunSession::Check(const FitCheck& fits) const {
   for (const std::string& path : names_.All(Iterations(), shape)) RefuseProtectedTarget(path);
   CheckKnownVelocityRows(knownRows_, survey_, settings_);
   (fits ? fits : CheckFitsInThisProcess)(survey_, settings_, static_cast<int>(knownRows_.size()));
+  Lock();
 }
 
 void RunSession::Run(Host& host, Model& model, const IterationHandler& onIteration,
                      DenseNormalSolver* denseSolver) {
+  Lock();
+  // Under the lock no other run writes these names: a temporary file of a
+  // process that has ended was left by a killed run.
+  const Model shape = names_.Outputs().Exports.empty() ? Model{} : RunModelShape(survey_);
+  for (const std::string& path : RemoveStaleTemporaries(names_.All(Iterations(), shape)))
+    host.Note("Removed " + path + ", a temporary file left by a run that was killed");
   // The tables beside the survey come from one run: an older run's
   // higher-numbered tables go now, and those this run does not reach when
   // it ends early go then.
-  RemoveIterationTables(names_.TableDirectory(), names_.BaseName(), Iterations() + 1);
+  RemoveOlderTables(host, Iterations() + 1);
   best_ = BestIterationKeeper{};
   int tablesWritten = 0;
   try {
@@ -67,12 +82,18 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
         denseSolver);
   } catch (...) {
     try {
-      RemoveIterationTables(names_.TableDirectory(), names_.BaseName(), tablesWritten + 1);
+      RemoveOlderTables(host, tablesWritten + 1);
     } catch (const std::exception&) {
       // The run's own error is the one to report.
     }
     throw;
   }
+}
+
+void RunSession::RemoveOlderTables(Host& host, int fromIteration) const {
+  for (const std::string& path :
+       RemoveIterationTables(names_.TableDirectory(), names_.BaseName(), fromIteration))
+    host.Note("Removed " + path + ", a result table of an earlier run");
 }
 
 bool RunSession::WriteBestTable() const {

@@ -10,15 +10,21 @@
 //   for (format : outputs.Exports) session.Export(model, format);
 //
 // The session keeps its survey file protected from being overwritten while
-// it lives, and refuses, before the run, every output name (run_outputs.h)
-// that names a protected file.
+// it lives (the front end protects the run's other input files the same
+// way: ProtectInput, or an OverwriteProtection of its own), and refuses,
+// before the run, every output name (run_outputs.h) that names a protected
+// file or something other than a regular file. From its check to its end
+// it holds the lock of its outputs (RunOutputNames::LockFile), so that a
+// second run writing the same base is refused, naming the first.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/host.h"
 #include "common/output_file.h"
+#include "common/run_lock.h"
 #include "engine/solver/dense_normal_solver.h"
 #include "output/best_iteration_keeper.h"
 #include "session/run_outputs.h"
@@ -59,19 +65,30 @@ class RunSession {
   // implied by RunOutputs::BestTable.
   void KeepBestIteration() { keepBest_ = true; }
 
+  // Keeps an input file of the run (kind: kKnownVelocityFileKind, ...) from
+  // being overwritten or deleted by the run while the session lives. An
+  // empty path is ignored.
+  void ProtectInput(const std::string& path, const std::string& kind);
+
   // The checks before a run, in this order: the settings (SettingError),
   // the output directory (created when missing), every output name against
-  // the protected files ("Would overwrite the survey file: ..."), the known
-  // velocities (ConversionError), the size (fits; empty:
-  // CheckFitsInThisProcess).
-  void Check(const FitCheck& fits = {}) const;
+  // the protected files ("Would overwrite the survey file: ...") and
+  // against what is not a regular file, the known velocities
+  // (ConversionError), the size (fits; empty: CheckFitsInThisProcess);
+  // then it takes the lock of the outputs (InputOutputError "Another run is
+  // writing ..."), which a session that passed its checks holds to its end.
+  void Check(const FitCheck& fits = {});
 
   // Runs the inversion (RunInversion) from model, which holds the model of
-  // the last completed iteration afterwards. First removes the tables of an
-  // older run beyond this run's count; writes each iteration's table, then
-  // hands the iteration to onIteration. When the run fails or is cancelled,
-  // the tables after the last one written are removed (so only complete
-  // tables of this run stay) and the error is rethrown: InputOutputError,
+  // the last completed iteration afterwards. Takes the lock of the outputs
+  // when Check has not; removes the hidden temporary files that a killed
+  // run left under this run's output names, and the result tables of an
+  // older run beyond this run's count (IsResultTableFile: nothing else),
+  // telling host.Note of each file removed; writes each iteration's table,
+  // then hands the iteration to onIteration. When the run fails or is
+  // cancelled, the older run's tables after the last one written are
+  // removed too (so only complete tables of this run stay, never a mix with
+  // an older run's) and the error is rethrown: InputOutputError,
   // ConversionError, ArithmeticError, RunSizeError, RunCancelled.
   void Run(Host& host, Model& model, const IterationHandler& onIteration,
            DenseNormalSolver* denseSolver = nullptr);
@@ -85,7 +102,13 @@ class RunSession {
   std::vector<std::string> Export(const Model& model, ExportFormat format) const;
 
  private:
+  void Lock();
+  // Removes the older run's tables from fromIteration on and notes each.
+  void RemoveOlderTables(Host& host, int fromIteration) const;
+
   OverwriteProtection protection_;
+  std::vector<OverwriteProtection> inputs_;
+  std::unique_ptr<RunLock> lock_;
   Survey survey_;
   Settings settings_;
   std::vector<KnownVelocityRow> knownRows_;

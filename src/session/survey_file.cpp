@@ -35,4 +35,13 @@ void WriteSurveyFile(const std::string& path, const Survey& survey,
     WriteTravelTimeFile(path, survey, protectedTarget);
 }
 
+void WriteSurveyFile(const std::string& path, const Survey& survey,
+                     const SurveyFileOptions& options, const std::vector<SgtColumn>& sgtColumns,
+                     ProtectedTarget protectedTarget) {
+  if (SurveyFormatOf(path) == SurveyFormat::Sgt)
+    WriteWholeFile(path, SgtText(survey, SgtOptionsOf(options), sgtColumns), protectedTarget);
+  else
+    WriteTravelTimeFile(path, survey, protectedTarget);
+}
+
 }  // namespace stratovel

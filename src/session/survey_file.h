@@ -6,6 +6,7 @@
 // surveys through these functions.
 
 #include <string>
+#include <vector>
 
 #include "common/output_file.h"
 #include "survey/sgt_file.h"
@@ -35,6 +36,12 @@ Survey ReadSurveyFile(const std::string& path, const SurveyFileOptions& options 
 // through OutputFile. Throws InputOutputError naming the file.
 void WriteSurveyFile(const std::string& path, const Survey& survey,
                      const SurveyFileOptions& options = {},
+                     ProtectedTarget protectedTarget = ProtectedTarget::Refuse);
+// The same with further data columns in a .sgt file (sgt_file.h: one value
+// per pick, such as the uncertainty "err"); a travel-time file has no place
+// for them and is written without.
+void WriteSurveyFile(const std::string& path, const Survey& survey,
+                     const SurveyFileOptions& options, const std::vector<SgtColumn>& sgtColumns,
                      ProtectedTarget protectedTarget = ProtectedTarget::Refuse);
 
 }  // namespace stratovel

@@ -116,9 +116,12 @@ struct Model {
   // not (the built-in solver), or the script's name.
   std::vector<std::string> SolverHistory;
   std::vector<IterationCoverage> CoverageHistory;  // one per completed iteration
-  // Per unknown of the last iteration: the number of arrival equations with
-  // a non-zero coefficient on it, and for slownesses the total ray length
-  // in the cell (grid units; 0 for thicknesses).
+  // Per unknown of the last iteration: the number of arrival equations that
+  // hold a term on it (with a coefficient of 0 too: a delay where the layer
+  // is not slower than its refractor), of those with a non-zero coefficient,
+  // and for slownesses the total ray length in the cell (grid units; 0 for
+  // thicknesses).
+  std::vector<int> TermsPerUnknown;
   std::vector<int> EquationsPerUnknown;
   std::vector<double> RayLengthPerUnknown;
   // Per thickness unknown of the last iteration, 1 when the arrivals at its

@@ -72,6 +72,14 @@ struct Settings {
   // shares that receiver's thickness unknowns; 0: every source has its own.
   double StationTieDistance = 0.0;
 
+  // Automatic first-break picking of shot records (records/first_break_picker.h).
+  double PickHighPassHz = 10.0;       // corner of the high-pass filter; 0 = none
+  double PickWindowMs = 5.0;          // energy window after a sample
+  double PickTrendToleranceMs = 5.0;  // picks farther off their neighbours' trend are re-picked
+  double PickRepickWindowMs = 4.0;    // a re-pick looks this far either side of the trend
+  double PickMinSignalToNoise = 1.5;  // rms after the pick over rms before it, at least
+  double PickSearchEndMs = 0.0;       // picks are sought up to this time; 0 = whole trace
+
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;
   static constexpr double RejectedVelocityStd = 100.0;

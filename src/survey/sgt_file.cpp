@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -447,6 +448,16 @@ Survey ReadSgtFile(const std::string& path, const SgtOptions& options) {
 }
 
 std::string SgtText(const Survey& survey, const SgtOptions& options) {
+  return SgtText(survey, options, {});
+}
+
+std::string SgtText(const Survey& survey, const SgtOptions& options,
+                    const std::vector<SgtColumn>& columns) {
+  for (const SgtColumn& column : columns)
+    if (column.Values.size() != survey.TimeData.size())
+      throw std::invalid_argument("column " + column.Name + " has " +
+                                  std::to_string(column.Values.size()) + " values for " +
+                                  std::to_string(survey.TimeData.size()) + " picks");
   const bool elevations = survey.HasElevations();
   auto sourceKey = [&](std::size_t s) {
     return SensorKey{Canonical(survey.SourceXY[s].X), Canonical(survey.SourceXY[s].Y),
@@ -488,7 +499,9 @@ std::string SgtText(const Survey& survey, const SgtOptions& options) {
     text += '\n';
   }
   text += std::to_string(order.size());
-  text += " # measurements\n#s\tg\tt\tlayer\n";
+  text += " # measurements\n#s\tg\tt\tlayer";
+  for (const SgtColumn& column : columns) text += "\t" + column.Name;
+  text += '\n';
   const int shift = options.FileTimeUnit == TimeUnit::Seconds ? -3 : 0;
   for (std::size_t i : order) {
     const auto source = static_cast<std::size_t>(survey.TimeData[i].Source);
@@ -499,6 +512,10 @@ std::string SgtText(const Survey& survey, const SgtOptions& options) {
     text += ShiftedText(survey.RawTime[i], shift);
     text += '\t';
     text += ShortestReal(survey.TimeData[i].LayerAsRead);
+    for (const SgtColumn& column : columns) {
+      text += '\t';
+      text += column.IsTime ? ShiftedText(column.Values[i], shift) : ShortestReal(column.Values[i]);
+    }
     text += '\n';
   }
   text += "0\n";

@@ -34,6 +34,7 @@
 // file, InputOutputError when it cannot be read or holds no pick.
 
 #include <string>
+#include <vector>
 
 #include "common/output_file.h"
 #include "survey/survey.h"
@@ -58,6 +59,19 @@ Survey ParseSgtText(const std::string& text, const std::string& path,
 // so a file read back gives the same doubles. Elevations absent: 0.
 // A source without picks has no place in the format and is left out.
 std::string SgtText(const Survey& survey, const SgtOptions& options = {});
+
+// A further data column after "layer": one value per arrival record of the
+// survey (TimeData's order). A time (ms, like the picks) is converted to
+// FileTimeUnit as the times are; any other value is written as it is.
+struct SgtColumn {
+  std::string Name;  // the header's token, e.g. "err"
+  std::vector<double> Values;
+  bool IsTime = false;
+};
+// The same with the columns added to every data row. Throws
+// std::invalid_argument for a column whose length is not ArrivalCount.
+std::string SgtText(const Survey& survey, const SgtOptions& options,
+                    const std::vector<SgtColumn>& columns);
 // Writes through OutputFile, as WriteTravelTimeFile does.
 void WriteSgtFile(const std::string& path, const Survey& survey, const SgtOptions& options = {},
                   ProtectedTarget protectedTarget = ProtectedTarget::Refuse);

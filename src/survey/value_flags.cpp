@@ -55,12 +55,12 @@ std::string FlagReason(ValueFlag flag, bool velocity, int layer) {
     case ValueFlag::Data:
       return "determined by the data";
     case ValueFlag::PriorOnly:
-      return velocity ? "repeats the prior: its deviation is nearly the a-priori one"
-                      : "repeats the prior: fixed only in a sum with another layer's thickness, "
-                        "or its deviation is nearly the a-priori one";
+      return velocity ? "prior only: its deviation is nearly the a-priori one"
+                      : "prior only: fixed only in a sum with another layer's, or its deviation "
+                        "is nearly the a-priori one";
     case ValueFlag::OutsideBounds:
-      return "rays cross the cell, but the solved velocity lay outside the allowed range: the "
-             "a-priori velocity stands in";
+      return "outside the velocity bounds: rays cross the cell, but the a-priori velocity "
+             "stands in";
     case ValueFlag::NotFasterThanAbove: {
       std::string text = velocity ? "velocity inversion: layer " : "no delay: layer ";
       text.append(velocity ? here : below);
@@ -120,6 +120,24 @@ std::optional<ValueFlag> ThicknessFlag(const Model& model, int boundary, int ix,
   node.DelayTerms = Stored(model.DelayTermsPerNode, boundary, ix, iy);
   node.DelayEquations = Stored(model.DelayEquationsPerNode, boundary, ix, iy);
   node.SeparatedCount = Stored(model.SeparatedPerNode, boundary, ix, iy);
+  return NodeFlag(node, model.Priors);
+}
+
+std::optional<ValueFlag> StationThicknessFlag(const Model& model, int unknown) {
+  if (unknown < 0) return std::nullopt;
+  const auto p = static_cast<std::size_t>(unknown);
+  if (p >= model.Solution.size() || p >= model.SolutionStd.size() ||
+      !std::isfinite(model.Solution[p]) || model.Solution[p] < 0)
+    return std::nullopt;
+  auto count = [p](const std::vector<int>& counts) -> std::optional<double> {
+    if (p >= counts.size()) return std::nullopt;
+    return static_cast<double>(counts[p]);
+  };
+  NodeEvidence node;
+  node.ThicknessStd = model.SolutionStd[p];
+  node.DelayTerms = count(model.TermsPerUnknown);
+  node.DelayEquations = count(model.EquationsPerUnknown);
+  node.SeparatedCount = count(model.ThicknessSeparated);
   return NodeFlag(node, model.Priors);
 }
 

@@ -82,6 +82,14 @@ ValueFlag NodeFlag(const NodeEvidence& node, const ValuePriors& priors);
 std::optional<ValueFlag> VelocityFlag(const Model& model, int layer, int ix, int iy);
 std::optional<ValueFlag> ThicknessFlag(const Model& model, int boundary, int ix, int iy);
 
+// The flag of one station's thickness, by its unknown in the model's
+// Solution (the station table's values, which a node's row may not hold
+// where stations share a cell): read from Model::TermsPerUnknown,
+// EquationsPerUnknown, ThicknessSeparated and SolutionStd. No value where
+// the solved thickness is negative (written -1) or the model holds no such
+// unknown.
+std::optional<ValueFlag> StationThicknessFlag(const Model& model, int unknown);
+
 // How many values of one quantity carry each flag, over the model's nodes.
 struct FlagCounts {
   std::string Name;                          // "v1", "d0"

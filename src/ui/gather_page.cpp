@@ -13,18 +13,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
-#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
+#include "common/parallel_for.h"
 #include "common/user_message.h"
-#include "records/record_file.h"
-#include "records/seg2_reader.h"
+#include "records/first_break_picker.h"
+#include "records/record_reader.h"
 #include "ui/busy_cursor.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
@@ -58,35 +60,31 @@ QDoubleSpinBox* NumberBox(QWidget* parent, const QString& name, double low, doub
 // The gathers of one record file, by its format.
 std::vector<ShotGather> ReadShotRecordFile(const std::string& path) {
   std::vector<ShotGather> gathers;
-  gathers.push_back(ReadSeg2File(path));
+  ForEachGather(path, RecordReadOptions{},
+                [&](ShotGather& gather) { gathers.push_back(std::move(gather)); });
   return gathers;
 }
 
 }  // namespace
 
-// One change of the picks of one gather: the traces it touches with their
-// picks before and after.
+// One change of picks: per gather the traces it touches with their picks
+// before and after.
 class GatherPage::PickChange : public QUndoCommand {
  public:
-  PickChange(GatherPage& page, const QString& text, int gather, std::vector<std::size_t> traces,
-             std::vector<std::optional<TracePick>> picks)
-      : QUndoCommand(text),
-        page_(page),
-        gather_(gather),
-        traces_(std::move(traces)),
-        newPicks_(std::move(picks)) {
-    const GatherPicks& now = page_.picks_[static_cast<std::size_t>(gather_)];
-    oldPicks_.reserve(traces_.size());
-    for (std::size_t trace : traces_) oldPicks_.push_back(now.PerTrace[trace]);
+  PickChange(GatherPage& page, const QString& text, std::vector<PickEdit> edits)
+      : QUndoCommand(text), page_(page), newEdits_(std::move(edits)), oldEdits_(newEdits_) {
+    for (PickEdit& edit : oldEdits_) {
+      const GatherPicks& now = page_.picks_[static_cast<std::size_t>(edit.Gather)];
+      for (std::size_t k = 0; k < edit.Traces.size(); ++k)
+        edit.Picks[k] = now.PerTrace[edit.Traces[k]];
+    }
   }
-  void redo() override { page_.Apply(gather_, traces_, newPicks_); }
-  void undo() override { page_.Apply(gather_, traces_, oldPicks_); }
+  void redo() override { page_.Apply(newEdits_); }
+  void undo() override { page_.Apply(oldEdits_); }
 
  private:
   GatherPage& page_;
-  int gather_;
-  std::vector<std::size_t> traces_;
-  std::vector<std::optional<TracePick>> newPicks_, oldPicks_;
+  std::vector<PickEdit> newEdits_, oldEdits_;
 };
 
 GatherPage::GatherPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
@@ -144,18 +142,39 @@ void GatherPage::BuildLayout() {
   redoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(undoAction);
   addAction(redoAction);
-  auto* btUndo = new QToolButton(this);
-  btUndo->setDefaultAction(undoAction);
-  auto* btRedo = new QToolButton(this);
-  btRedo->setDefaultAction(redoAction);
+  // The buttons keep short captions, so that the column never widens with
+  // the text of a command; the tooltip names it.
+  auto* btUndo = new QPushButton(QStringLiteral("Undo"), this);
+  btUndo->setObjectName(QStringLiteral("btUndoPick"));
+  btUndo->setEnabled(false);
+  auto* btRedo = new QPushButton(QStringLiteral("Redo"), this);
+  btRedo->setObjectName(QStringLiteral("btRedoPick"));
+  btRedo->setEnabled(false);
+  connect(btUndo, &QPushButton::clicked, undo_, &QUndoStack::undo);
+  connect(btRedo, &QPushButton::clicked, undo_, &QUndoStack::redo);
+  connect(undo_, &QUndoStack::canUndoChanged, btUndo, &QPushButton::setEnabled);
+  connect(undo_, &QUndoStack::canRedoChanged, btRedo, &QPushButton::setEnabled);
+  connect(undo_, &QUndoStack::undoTextChanged, btUndo,
+          [btUndo](const QString& text) { btUndo->setToolTip(QStringLiteral("Undo ") + text); });
+  connect(undo_, &QUndoStack::redoTextChanged, btRedo,
+          [btRedo](const QString& text) { btRedo->setToolTip(QStringLiteral("Redo ") + text); });
   auto* btShowAll = new QPushButton(QStringLiteral("Show all"), this);
   btShowAll->setObjectName(QStringLiteral("btShowWholeGather"));
   btUsePicks = new QPushButton(QStringLiteral("Use picks"), this);
   btUsePicks->setObjectName(QStringLiteral("btUsePicks"));
   btUsePicks->setToolTip(
       QStringLiteral("Make the picks of every shot the survey of the Picks page and the run"));
-  // Shown once the window takes the picks over (usePicksRequested).
-  btUsePicks->setVisible(false);
+  btPickShot = new QPushButton(QStringLiteral("Pick shot"), this);
+  btPickShot->setObjectName(QStringLiteral("btPickShot"));
+  btPickShot->setToolTip(QStringLiteral(
+      "Pick the first breaks of the shown shot automatically (Options > Configure holds the "
+      "picker's settings); manual picks stay"));
+  btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
+  btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
+  btSavePicks = new QPushButton(QStringLiteral("Save picks..."), this);
+  btSavePicks->setObjectName(QStringLiteral("btSaveRecordPicks"));
+  btSavePicks->setToolTip(
+      QStringLiteral("Write the picks of every shot as .sgt with their uncertainty and origin"));
 
   lbInfo = WrappedLabel({}, this);
   lbInfo->setObjectName(QStringLiteral("lbGatherInfo"));
@@ -185,7 +204,14 @@ void GatherPage::BuildLayout() {
   buttons->addWidget(btRedo);
   buttons->addWidget(btShowAll);
   column->addLayout(buttons);
-  column->addWidget(btUsePicks);
+  auto* pickRow = new QHBoxLayout;
+  pickRow->addWidget(btPickShot);
+  pickRow->addWidget(btPickAll);
+  column->addLayout(pickRow);
+  auto* outRow = new QHBoxLayout;
+  outRow->addWidget(btSavePicks);
+  outRow->addWidget(btUsePicks);
+  column->addLayout(outRow);
   column->addWidget(lbProcessing);
   column->addWidget(lbInfo);
   column->addWidget(WrappedLabel(
@@ -297,6 +323,9 @@ void GatherPage::BuildLayout() {
   connect(cbScaling, &QComboBox::currentIndexChanged, this, &GatherPage::ReadControls);
   connect(btShowAll, &QPushButton::clicked, this, &GatherPage::ShowWholeGather);
   connect(btUsePicks, &QPushButton::clicked, this, &GatherPage::usePicksRequested);
+  connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
+  connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
+  connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
   connect(undo_, &QUndoStack::indexChanged, this, [this] { UpdateInfo(); });
 }
 
@@ -481,34 +510,37 @@ void GatherPage::RebuildTraces() {
   if (current_ >= 0) {
     const ShotGather& gather = gathers_[static_cast<std::size_t>(current_)];
     std::vector<double> positions;
-    drawn.reserve(gather.Traces.size());
-    std::optional<DisplayProcessor> processor;
-    double processorInterval = 0.0;
+    drawn.resize(gather.Traces.size());
+    // One processor for each sample interval of the gather (as a rule one).
+    std::map<double, DisplayProcessor> processors;
     for (int i = 0; i < static_cast<int>(gather.Traces.size()); ++i) {
       const RecordTrace& trace = gather.Traces[static_cast<std::size_t>(i)];
-      DrawnTrace out;
+      DrawnTrace& out = drawn[static_cast<std::size_t>(i)];
       out.Position = TracePosition(i);
       out.StartMs = trace.DelayMs;
       out.IntervalMs = trace.SampleIntervalMs > 0.0 ? trace.SampleIntervalMs : 1.0;
-      out.Amplitudes = trace.Samples;
-      if (!processor || processorInterval != out.IntervalMs) {
-        processorInterval = out.IntervalMs;
-        try {
-          processor.emplace(processing_, out.IntervalMs);
-        } catch (const std::invalid_argument& error) {
-          lbProcessing->setText(QString::fromStdString(error.what()) +
-                                QStringLiteral(": the traces are drawn unfiltered."));
-          lbProcessing->setVisible(true);
-          DisplayProcessing unfiltered = processing_;
-          unfiltered.LowCutHz = unfiltered.HighCutHz = 0.0;
-          unfiltered.AgcWindowMs = std::max(unfiltered.AgcWindowMs, 1.0);
-          processor.emplace(unfiltered, out.IntervalMs);
-        }
-      }
-      processor->Apply(out.Amplitudes);
       positions.push_back(out.Position);
-      drawn.push_back(std::move(out));
+      if (processors.count(out.IntervalMs)) continue;
+      try {
+        processors.emplace(out.IntervalMs, DisplayProcessor(processing_, out.IntervalMs));
+      } catch (const std::invalid_argument& error) {
+        lbProcessing->setText(QString::fromStdString(error.what()) +
+                              QStringLiteral(": the traces are drawn unfiltered."));
+        lbProcessing->setVisible(true);
+        DisplayProcessing unfiltered = processing_;
+        unfiltered.LowCutHz = unfiltered.HighCutHz = 0.0;
+        unfiltered.AgcWindowMs = std::max(unfiltered.AgcWindowMs, 1.0);
+        processors.emplace(out.IntervalMs, DisplayProcessor(unfiltered, out.IntervalMs));
+      }
     }
+    // Each trace on its own: the cores share the traces.
+    ParallelFor(
+        static_cast<std::int64_t>(drawn.size()), 16, [&](std::int64_t begin, std::int64_t end) {
+          for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+            drawn[i].Amplitudes = gather.Traces[i].Samples;
+            processors.at(drawn[i].IntervalMs).Apply(drawn[i].Amplitudes);
+          }
+        });
     std::sort(positions.begin(), positions.end());
     std::vector<double> gaps;
     for (std::size_t i = 1; i < positions.size(); ++i)
@@ -561,7 +593,7 @@ void GatherPage::ShowWholeGather() {
     double latest = 0.0;
     for (const auto& pick : picks_[static_cast<std::size_t>(current_)].PerTrace)
       if (pick) latest = std::max(latest, pick->TimeMs + pick->UncertaintyMs);
-    if (latest > 0.0) times.upper = std::min(times.upper, 2.0 * latest);
+    if (latest > 0.0) times.upper = std::min(times.upper, std::max(2.0 * latest, latest + 10.0));
   }
   plot_->xAxis2->setRange(keys);
   plot_->yAxis->setRange(times);
@@ -606,15 +638,28 @@ void GatherPage::DrawPicks() {
   fill(automatic, autoGraph_, autoBars_);
   fill(manual, manualGraph_, manualBars_);
   currentGraph_->setData(cx, ct);
-  // The predicted line runs from trace to trace in position order.
-  std::vector<std::pair<double, double>> line;
-  for (int k = 0; k < px.size(); ++k) line.emplace_back(px[k], pt[k]);
+  // The predicted line runs from trace to trace in position order; it
+  // breaks where a trace between has no predicted time and at the source.
+  std::vector<std::tuple<double, double, bool>> line;  // position, time, predicted
+  for (int k = 0; k < px.size(); ++k) line.emplace_back(px[k], pt[k], true);
+  if (current_ >= 0)
+    for (int i = 0; i < static_cast<int>(predicted_.size()); ++i)
+      if (!predicted_[static_cast<std::size_t>(i)]) line.emplace_back(TracePosition(i), 0.0, false);
   std::sort(line.begin(), line.end());
   px.clear();
   pt.clear();
-  for (const auto& [x, t] : line) {
-    px << x;
-    pt << t;
+  double previous = 0.0;
+  for (const auto& [x, t, known] : line) {
+    const bool crossesSource = !px.isEmpty() && ((previous < 0.0) != (x < 0.0));
+    if ((!known || crossesSource) && !px.isEmpty() && !std::isnan(pt.back())) {
+      px << x;
+      pt << std::numeric_limits<double>::quiet_NaN();
+    }
+    if (known) {
+      px << x;
+      pt << t;
+    }
+    previous = x;
   }
   predictedGraph_->setData(px, pt, true);
   for (QCPGraph* graph : {autoGraph_, manualGraph_, predictedGraph_}) {
@@ -667,7 +712,8 @@ void GatherPage::DrawPlanView() {
 void GatherPage::UpdateInfo() {
   if (current_ < 0) {
     lbInfo->setText(QStringLiteral("No shot records opened (File > Open shot records...)."));
-    btUsePicks->setEnabled(false);
+    for (QPushButton* button : {btUsePicks, btPickShot, btPickAll, btSavePicks})
+      button->setEnabled(false);
     return;
   }
   std::size_t all = 0, manual = 0;
@@ -678,6 +724,9 @@ void GatherPage::UpdateInfo() {
       if (pick->Origin == PickOrigin::Manual) ++manual;
     }
   btUsePicks->setEnabled(all > 0);
+  btSavePicks->setEnabled(all > 0);
+  btPickShot->setEnabled(true);
+  btPickAll->setEnabled(true);
   const ShotGather& gather = gathers_[static_cast<std::size_t>(current_)];
   const GatherPicks& picks = picks_[static_cast<std::size_t>(current_)];
   QString trace;
@@ -701,9 +750,10 @@ void GatherPage::UpdateInfo() {
                    .arg(ShortNumber(*predicted_[static_cast<std::size_t>(currentTrace_)]));
     trace += QLatin1Char('\n');
   }
-  lbInfo->setText(QStringLiteral("%1Shot %2 of %3: %4 traces, %5 picked.\nAll shots: %6 picks, "
-                                 "%7 manual.")
+  lbInfo->setText(QStringLiteral("%1Shot %2 (%3 of %4): %5 traces, %6 picked.\nAll shots: %7 "
+                                 "picks, %8 manual.")
                       .arg(trace)
+                      .arg(gather.ShotNumber)
                       .arg(current_ + 1)
                       .arg(GatherCount())
                       .arg(gather.Traces.size())
@@ -735,16 +785,24 @@ void GatherPage::SetNewPickUncertaintyMs(double ms) {
 
 void GatherPage::Push(const QString& text, std::vector<std::size_t> traces,
                       std::vector<std::optional<TracePick>> picks) {
-  undo_->push(new PickChange(*this, text, current_, std::move(traces), std::move(picks)));
+  std::vector<PickEdit> edits;
+  edits.push_back({current_, std::move(traces), std::move(picks)});
+  undo_->push(new PickChange(*this, text, std::move(edits)));
 }
 
-void GatherPage::Apply(int gather, const std::vector<std::size_t>& traces,
-                       const std::vector<std::optional<TracePick>>& picks) {
-  GatherPicks& target = picks_[static_cast<std::size_t>(gather)];
-  for (std::size_t k = 0; k < traces.size(); ++k) target.PerTrace[traces[k]] = picks[k];
-  // An undone or redone change shows its shot and trace.
-  if (gather != current_) ShowGather(gather);
-  if (traces.size() == 1) currentTrace_ = static_cast<int>(traces.front());
+void GatherPage::Apply(const std::vector<PickEdit>& edits) {
+  bool shown = false;
+  for (const PickEdit& edit : edits) {
+    GatherPicks& target = picks_[static_cast<std::size_t>(edit.Gather)];
+    for (std::size_t k = 0; k < edit.Traces.size(); ++k)
+      target.PerTrace[edit.Traces[k]] = edit.Picks[k];
+    shown = shown || edit.Gather == current_;
+  }
+  // An undone or redone change shows its shot (the first, if the change
+  // spans several and none of them is shown) and, for one trace, the trace.
+  if (!shown && !edits.empty()) ShowGather(edits.front().Gather);
+  if (edits.size() == 1 && edits.front().Traces.size() == 1)
+    currentTrace_ = static_cast<int>(edits.front().Traces.front());
   DrawPicks();
   UpdateInfo();
 }
@@ -860,6 +918,80 @@ void GatherPage::DeleteCurrentPick() {
     return;
   const QString text = QStringLiteral("delete the pick of trace %1").arg(currentTrace_ + 1);
   Push(text, {static_cast<std::size_t>(currentTrace_)}, {std::nullopt});
+}
+
+void GatherPage::PickAutomatically(bool allShots) {
+  if (current_ < 0) return;
+  const Settings defaults;
+  const Settings& settings = settings_ ? *settings_ : defaults;
+  const int from = allShots ? 0 : current_, to = allShots ? GatherCount() : current_ + 1;
+  std::vector<PickEdit> changes;
+  std::size_t picked = 0, changed = 0;
+  try {
+    BusyCursor busy;
+    for (int g = from; g < to; ++g) {
+      const GatherPicks automatic =
+          PickFirstBreaks(gathers_[static_cast<std::size_t>(g)], settings);
+      const GatherPicks& now = picks_[static_cast<std::size_t>(g)];
+      PickEdit change{g, {}, {}};
+      for (std::size_t t = 0; t < now.PerTrace.size() && t < automatic.PerTrace.size(); ++t) {
+        if (automatic.PerTrace[t]) ++picked;
+        const std::optional<TracePick>& old = now.PerTrace[t];
+        if (old && old->Origin == PickOrigin::Manual) continue;
+        const std::optional<TracePick>& fresh = automatic.PerTrace[t];
+        const bool same =
+            old.has_value() == fresh.has_value() &&
+            (!old || (old->TimeMs == fresh->TimeMs && old->UncertaintyMs == fresh->UncertaintyMs));
+        if (same) continue;
+        change.Traces.push_back(t);
+        change.Picks.push_back(fresh);
+      }
+      changed += change.Traces.size();
+      if (!change.Traces.empty()) changes.push_back(std::move(change));
+    }
+  } catch (const std::exception& error) {
+    dialogs_.ShowError(QString::fromStdString(error.what()));
+    return;
+  }
+  emit statusText(QStringLiteral("Automatic picks: %1 traces picked, %2 picks changed")
+                      .arg(picked)
+                      .arg(changed));
+  if (changes.empty()) return;
+  const QString text = allShots ? QStringLiteral("pick all shots automatically")
+                                : QStringLiteral("pick shot %1 automatically").arg(current_ + 1);
+  undo_->push(new PickChange(*this, text, std::move(changes)));
+}
+
+PickSurvey GatherPage::PicksAsSurvey() const {
+  std::vector<PickedTrace> picked;
+  for (std::size_t g = 0; g < gathers_.size(); ++g)
+    AppendPickedTraces(gathers_[g], picks_[g], picked);
+  const std::string folder =
+      gathers_.empty()
+          ? std::string()
+          : QFileInfo(QString::fromStdString(gathers_.front().Path)).absolutePath().toStdString();
+  return SurveyFromPicks(picked, (folder.empty() ? std::string(".") : folder) + "/picks.sgt");
+}
+
+bool GatherPage::SavePicksCommand() {
+  if (current_ < 0) return false;
+  const std::optional<QString> chosen = dialogs_.SavePicksFileName();
+  if (!chosen) return false;
+  QString path = *chosen;
+  if (!path.endsWith(QStringLiteral(".sgt"), Qt::CaseInsensitive)) {
+    if (!QFileInfo(path).suffix().isEmpty()) path.chop(QFileInfo(path).suffix().size() + 1);
+    path += QStringLiteral(".sgt");
+  }
+  try {
+    BusyCursor busy;
+    const PickSurvey picks = PicksAsSurvey();
+    WritePickFile(QFile::encodeName(path).toStdString(), picks);
+    emit statusText(QStringLiteral("%1 picks saved to %2").arg(picks.Picks.ArrivalCount).arg(path));
+    return true;
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
 }
 
 void GatherPage::ShowModel(const Model& model) {

@@ -34,9 +34,11 @@
 #include <optional>
 #include <vector>
 
+#include "records/pick_table.h"
 #include "records/shot_record.h"
 #include "records/trace_processing.h"
 #include "survey/model.h"
+#include "survey/settings.h"
 #include "ui/gather_traces.h"
 
 class QCheckBox;
@@ -116,6 +118,23 @@ class GatherPage : public QWidget {
   double NewPickUncertaintyMs() const;
   void SetNewPickUncertaintyMs(double ms);
 
+  // The run settings whose Pick... members steer the automatic picker
+  // (records/first_break_picker.h); without them its defaults.
+  void UseSettings(const Settings* settings) { settings_ = settings; }
+  // Picks the shown shot (or every shot) automatically, as one command: an
+  // automatic pick replaces the automatic one of its trace, manual picks
+  // stay as they are, and a trace that the picker leaves without a pick
+  // loses its automatic one.
+  void PickAutomatically(bool allShots);
+
+  // The picks of every shot as the survey of the Picks page and the run,
+  // named "picks" in the folder of the first record. Throws
+  // InputOutputError when there is no pick.
+  PickSurvey PicksAsSurvey() const;
+  // "Save picks...": every shot's picks as .sgt with their uncertainty and
+  // origin (records/pick_table.h); ".sgt" is added to a name without it.
+  bool SavePicksCommand();
+
   // Predicted times of a run, drawn where a source and receiver position of
   // the model is the one of a trace.
   void ShowModel(const Model& model);
@@ -139,6 +158,12 @@ class GatherPage : public QWidget {
 
  private:
   class PickChange;
+  // New picks for some traces of one gather.
+  struct PickEdit {
+    int Gather = 0;
+    std::vector<std::size_t> Traces;
+    std::vector<std::optional<TracePick>> Picks;
+  };
 
   bool HandleKey(const QKeyEvent* event);
   void BuildLayout();
@@ -153,11 +178,11 @@ class GatherPage : public QWidget {
   // text is the undo caption; callers form it before moving the vectors in.
   void Push(const QString& text, std::vector<std::size_t> traces,
             std::vector<std::optional<TracePick>> picks);
-  void Apply(int gather, const std::vector<std::size_t>& traces,
-             const std::vector<std::optional<TracePick>>& picks);
+  void Apply(const std::vector<PickEdit>& edits);
   const RecordTrace& TraceAt(int trace) const;
 
   Dialogs& dialogs_;
+  const Settings* settings_ = nullptr;
   std::vector<ShotGather> gathers_;
   std::vector<GatherPicks> picks_;
   int current_ = -1;
@@ -187,6 +212,9 @@ class GatherPage : public QWidget {
   QDoubleSpinBox* seHighCut;
   QDoubleSpinBox* seUncertainty;
   QPushButton* btUsePicks;
+  QPushButton* btPickShot;
+  QPushButton* btPickAll;
+  QPushButton* btSavePicks;
   QLabel* lbInfo;
   QLabel* lbProcessing;
   QCustomPlot* plot_;

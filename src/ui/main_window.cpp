@@ -398,6 +398,7 @@ bool TfrmMain::OpenFile(const QString& path) {
       throw;
     }
     surveyProtection_ = OverwriteProtection(loaded.InputPath);
+    elevationProtection_ = OverwriteProtection();
     survey_ = std::move(loaded);
     loadReport_ = report;
     surveyLoaded_ = true;
@@ -434,6 +435,7 @@ void TfrmMain::miLoadElevationsClick() {
       BusyCursor busy;
       points = ReadElevationFile(LocalPath(*path));
       AttachElevations(survey_, points);
+      elevationProtection_ = OverwriteProtection(LocalPath(*path), kElevationFileKind);
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);
@@ -564,7 +566,7 @@ void TfrmMain::ExportStationTable(QString path) {
       throw InputOutputError("The model holds no thicknesses to export: \"" + LocalPath(path) +
                              "\"");
     BusyCursor busy;
-    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1);
+    WriteStationTable(LocalPath(path), stations, model_.LayerCount - 1, settings_.TableFlagColumns);
     SetStatusText("Exported " + std::to_string(stations.size()) + " stations: " + LocalPath(path));
   });
 }
@@ -790,6 +792,31 @@ void TfrmMain::BuildGatherPage() {
   });
   connect(tsGathers, &GatherPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
+  tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
+}
+
+// The picks of the shot records become the survey, as if a file of them
+// had been opened.
+void TfrmMain::UseRecordPicks() {
+  if (running_) return;
+  const int pickEdits = surveyLoaded_ ? tsPicks->EditCount() : 0;
+  if (pickEdits > 0 && !dialogs_->ConfirmDiscardPickEdits(pickEdits)) return;
+  RunCommand([&] {
+    // No file stands behind these picks, so none is protected.
+    surveyProtection_ = OverwriteProtection();
+    survey_ = tsGathers->PicksAsSurvey().Picks;
+    loadReport_ = LoadReport{};
+    surveyLoaded_ = true;
+    openedPath_ = FromStd(survey_.InputPath);
+    tsPicks->SetSurvey(survey_);
+    setWindowTitle(QStringLiteral("Stratovel - ") + openedPath_);
+    SetStatusText("Picks of the shot records taken: " + std::to_string(survey_.ArrivalCount) +
+                  " arrivals of " + std::to_string(survey_.SourceCount) + " shots");
+    mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
+    UpdateCommands();
+    pcKnown->setCurrentWidget(tsPicks);
+  });
 }
 
 void TfrmMain::UpdateCaption() {

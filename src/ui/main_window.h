@@ -119,6 +119,7 @@ class TfrmMain : public QMainWindow {
   void RememberSgtTimeUnit(TimeUnit unit);
   void BuildPicksPage();
   void BuildGatherPage();
+  void UseRecordPicks();
   void UpdateCaption();
   void OnResultsStale(bool stale);
   void ShowSection(const Model& model);
@@ -130,6 +131,8 @@ class TfrmMain : public QMainWindow {
   // The loaded survey's file: no writer replaces it unless the user agreed
   // (saving edited picks over it).
   OverwriteProtection surveyProtection_;
+  // The elevation file loaded for this survey: no writer replaces it.
+  OverwriteProtection elevationProtection_;
   Survey survey_;
   LoadReport loadReport_;  // of the survey's file
   // The points of the elevation file loaded for this survey; a run gives

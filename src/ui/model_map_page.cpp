@@ -24,6 +24,7 @@
 
 #include "common/errors.h"
 #include "output/percentile_range.h"
+#include "survey/value_flags.h"
 #include "ui/cell_hatching.h"
 #include "ui/colour_maps.h"
 #include "ui/coloured_scatter.h"
@@ -47,8 +48,7 @@ QString ValueText(double value, const ModelQuantity& quantity, const QString& fl
   if (std::isnan(value)) return QuantityName(quantity) + QStringLiteral(": no value");
   return QStringLiteral("%1 = %2 %3%4")
       .arg(QuantityName(quantity), ShortNumber(value), DisplayUnit(quantity),
-           flagReason.isEmpty() ? QString()
-                                : QStringLiteral(" (not constrained by data: %1)").arg(flagReason));
+           flagReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(flagReason));
 }
 
 QDoubleSpinBox* ColourLimitBox(QWidget* parent, const QString& name, const QString& tip) {
@@ -136,6 +136,9 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
   lbReadout = new QLabel(this);
   lbReadout->setObjectName(QStringLiteral("lbReadout"));
   lbReadout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long readout is cut at the page's edge (the map's tooltip shows it
+  // whole) instead of widening the page.
+  lbReadout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   plot_ = new EqualAspectPlot(this);
   plot_->setObjectName(QStringLiteral("mapPlot"));
@@ -485,8 +488,11 @@ void ModelMapPage::ApplyColourRange(const ModelQuantity& quantity) {
     SetColourRange(true, QCPRange(std::min(a, b), std::max(a, b)));
     return;
   }
+  // Flag codes keep one colour each: the scale spans all of them.
   std::optional<ValueInterval> range =
-      PercentileRange(ConstrainedValues(quantity), kAutoLowerPercent, kAutoUpperPercent);
+      quantity.Unit == QuantityUnit::FlagCode
+          ? ValueInterval{0.0, static_cast<double>(kValueFlagCount - 1)}
+          : PercentileRange(ConstrainedValues(quantity), kAutoLowerPercent, kAutoUpperPercent);
   // Where the data determine no value at all, the hatched ones set the scale.
   if (!range && cbShowUnconstrained->isChecked())
     range =

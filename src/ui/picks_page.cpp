@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
@@ -36,6 +37,7 @@
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/travel_time_curves_view.h"
 
 namespace stratovel {
 namespace {
@@ -281,8 +283,20 @@ void PicksPage::BuildLayout() {
   LegendBelow(planPlot_);
   planPlot_->legend->setFont(QFont(font().family(), 8));
 
+  curves_ = new TravelTimeCurvesView(this);
+  curves_->setObjectName(QStringLiteral("curvesView"));
+  curves_->describePick = [this](std::size_t record) { return PickDescription(record); };
+  tbTimeViews = new QTabWidget(this);
+  tbTimeViews->setObjectName(QStringLiteral("tbTimeViews"));
+  tbTimeViews->addTab(timePlot_, QStringLiteral("Time against offset"));
+  tbTimeViews->addTab(curves_, QStringLiteral("Travel-time curves"));
+  tbTimeViews->setTabToolTip(0, QStringLiteral("Time against source-receiver offset; select and "
+                                               "edit picks here"));
+  tbTimeViews->setTabToolTip(1, QStringLiteral("Time against receiver position, one curve for "
+                                               "each side of each shown shot"));
+  connect(tbTimeViews, &QTabWidget::currentChanged, this, [this] { Redraw(); });
   auto* right = new QSplitter(Qt::Vertical, this);
-  right->addWidget(timePlot_);
+  right->addWidget(tbTimeViews);
   right->addWidget(planPlot_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
@@ -320,6 +334,7 @@ static std::uint8_t LayerCode(double layer) {
 
 void PicksPage::SetSurvey(const Survey& survey) {
   undo_->clear();
+  curves_->SetSurvey(survey);
   overlay_->Reset();
   edits_ = PickEdits(survey);
   elevationPoints_.clear();
@@ -502,6 +517,7 @@ void PicksPage::Redraw() {
   }
   dirty_ = false;
   DrawTimePlot();
+  if (tbTimeViews->currentWidget() == curves_) DrawCurves();
   DrawPlanView();
   UpdateInfo();
 }
@@ -916,8 +932,9 @@ bool PicksPage::SavePicksCommand() {
   const std::optional<QString> path = dialogs_.SavePicksFileName();
   if (!path) return false;
   const std::string local = QFile::encodeName(*path).toStdString();
-  // The loaded survey's file is the protected one.
-  const bool overOpened = IsProtectedFile(local);
+  // The loaded survey's file may be replaced after the user agreed; any
+  // other protected file (the elevations) is refused by the writer.
+  const bool overOpened = ProtectedFileKind(local) == kSurveyFileKind;
   if (overOpened && !dialogs_.ConfirmOverwriteOpenedFile(*path)) return false;
   TimeUnit unit = sgtTimeUnit_;
   if (SurveyFormatOf(local) == SurveyFormat::Sgt) {
@@ -956,6 +973,73 @@ void PicksPage::MarkRun() {
   runIndex_ = undo_->index();
   lbStale->setVisible(false);
   emit resultsStaleChanged(false);
+}
+
+void PicksPage::ShowCurves(bool curves) {
+  tbTimeViews->setCurrentIndex(curves ? 1 : 0);
+}
+
+namespace {
+
+// The index of each record among the remaining ones, which is its index in
+// the fit of a run of these picks; -1 for a deleted record.
+std::vector<std::ptrdiff_t> FitIndexOfRecords(const PickEdits& edits) {
+  std::vector<std::ptrdiff_t> index(edits.Size(), -1);
+  std::ptrdiff_t next = 0;
+  for (std::size_t i = 0; i < edits.Size(); ++i)
+    if (!edits.Deleted(i)) index[i] = next++;
+  return index;
+}
+
+}  // namespace
+
+// The shown shots' remaining picks, and after a run of these picks the
+// modelled times of the same shots, at the time the offset view plots.
+void PicksPage::DrawCurves() {
+  const Survey& survey = edits_.Original();
+  const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
+  std::vector<CurvePick> observed, predicted;
+  ForShownRecords([&](std::size_t i) {
+    if (edits_.Deleted(i)) return;
+    const auto shot = static_cast<std::size_t>(survey.TimeData[i].Source);
+    observed.push_back({static_cast<int>(shot), survey.SourceXY[shot], survey.ReceiverXY[i],
+                        PlottedTime(i), layerCode_[i], i});
+  });
+  if (haveModel_ && !ResultsStale())
+    for (std::size_t k = 0; k < model_.Fit.size(); ++k) {
+      const ArrivalFit& fit = model_.Fit[k];
+      const auto shot = static_cast<std::size_t>(fit.Source);
+      const auto receiver = static_cast<std::size_t>(fit.Receiver);
+      if (!fit.Modelled || shot >= shotShown_.size() || !shotShown_[shot] ||
+          shot >= model_.Sources.size() || receiver >= model_.Receivers.size())
+        continue;
+      predicted.push_back({fit.Source, model_.Sources[shot], model_.Receivers[receiver],
+                           fit.Predicted - fit.Distance * slowness, fit.Layer, k});
+    }
+  curves_->Plot()->yAxis->setLabel(timePlot_->yAxis->label());
+  curves_->Show(observed, predicted);
+}
+
+QString PicksPage::PickDescription(std::size_t record) const {
+  if (record >= edits_.Size()) return QString();
+  const Survey& survey = edits_.Original();
+  const auto shot = static_cast<std::size_t>(survey.TimeData[record].Source);
+  const TCoord& s = survey.SourceXY[shot];
+  const TCoord& r = survey.ReceiverXY[record];
+  QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, layer %7")
+                     .arg(shot + 1)
+                     .arg(ShortNumber(s.X), ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y),
+                          ShortNumber(survey.RawTime[record]))
+                     .arg(layerCode_[record]);
+  if (edits_.Deleted(record)) return text + QStringLiteral(", deleted");
+  if (!haveModel_ || ResultsStale()) return text;
+  const std::ptrdiff_t k = FitIndexOfRecords(edits_)[record];
+  if (k < 0 || static_cast<std::size_t>(k) >= model_.Fit.size()) return text;
+  const ArrivalFit& fit = model_.Fit[static_cast<std::size_t>(k)];
+  if (fit.Modelled)
+    text += QStringLiteral(", predicted %1 ms, residual %2 ms")
+                .arg(ShortNumber(fit.Predicted), ShortNumber(fit.Observed - fit.Predicted));
+  return text;
 }
 
 bool PicksPage::ResultsStale() const {

@@ -7,6 +7,9 @@
 //    reduced time t − offset / v_red. Deleted picks are grey crosses.
 //    After a run the times the model predicts for the shown shots are
 //    drawn over the picks (as on the "Fit" page).
+//  - Beside it, the travel-time curves: time against receiver position,
+//    one curve per side of each shown shot, with the predicted times of
+//    the last run (travel_time_curves_view.h).
 //  - A plan view of shots and geophones with the shown shots and their
 //    picks highlighted.
 //  - Editing: a rectangle dragged on the time–offset plot selects the picks
@@ -47,6 +50,7 @@ class QCustomPlot;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
+class QTabWidget;
 class QUndoStack;
 
 namespace stratovel {
@@ -54,6 +58,7 @@ namespace stratovel {
 class AssignmentOverlay;
 class Dialogs;
 class EqualAspectPlot;
+class TravelTimeCurvesView;
 
 class PicksPage : public QWidget {
   Q_OBJECT
@@ -141,6 +146,13 @@ class PicksPage : public QWidget {
   void SetSgtTimeUnit(TimeUnit unit) { sgtTimeUnit_ = unit; }
 
   QCustomPlot* TimePlot() const { return timePlot_; }
+  // The travel-time curves beside the time–offset plot, and whether they
+  // are the view shown.
+  TravelTimeCurvesView* Curves() const { return curves_; }
+  void ShowCurves(bool curves);
+  // Shot, receiver, time, layer and, after a run of these picks, the
+  // residual of one record, as hovering a pick shows them.
+  QString PickDescription(std::size_t record) const;
   // Points drawn on the time–offset plot now, all layers together.
   int DrawnPickCount() const;
 
@@ -171,6 +183,7 @@ class PicksPage : public QWidget {
   void ScheduleRedraw();
   void DrawTimePlot();
   void DrawPlanView();
+  void DrawCurves();
   void FitTimeRange();
   void UpdateInfo();
   void Apply(const std::vector<std::size_t>& records, const std::vector<double>& layers,
@@ -216,6 +229,8 @@ class PicksPage : public QWidget {
   QLabel* lbInfo;
   QLabel* lbStale;
   QCustomPlot* timePlot_;
+  QTabWidget* tbTimeViews;
+  TravelTimeCurvesView* curves_;
   EqualAspectPlot* planPlot_;
   // What the plan view shows now: the x and y ranges set on it, the marks
   // of the receivers and the shown shots.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/physics/unknown_layout.h"
+#include "survey/value_flags.h"
 
 namespace stratovel {
 
@@ -53,11 +54,9 @@ std::vector<StationThickness> StationThicknesses(const Model& model,
                                                         : layout.ReceiverThickness(plane, index));
       station.Thickness.push_back(model.GridSpacing * model.Solution[unknown]);
       station.ThicknessStd.push_back(model.GridSpacing * model.SolutionStd[unknown]);
-      const bool reached =
-          unknown >= model.EquationsPerUnknown.size() || model.EquationsPerUnknown[unknown] > 0;
-      const bool separated =
-          unknown >= model.ThicknessSeparated.size() || model.ThicknessSeparated[unknown] != 0;
-      station.Constrained.push_back(reached && separated);
+      const std::optional<ValueFlag> flag = StationThicknessFlag(model, static_cast<int>(unknown));
+      station.Flag.push_back(flag ? FlagCode(*flag) : -1);
+      station.Constrained.push_back(!flag || *flag == ValueFlag::Data);
     }
     stations.push_back(std::move(station));
   };

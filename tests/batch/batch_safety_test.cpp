@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,10 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"no_iteration", "s.csv --set IterationCount=0", 2, "IterationCount must be at least 1, not 0"},
+    {"too_many_iterations", "s.csv --set IterationCount=101", 2,
+     "IterationCount must lie in 0..100, not 101"},
+    {"negative_iterations", "s.csv --set IterationCount=-1", 2,
+     "IterationCount must lie in 0..100, not -1"},
     {"negative_passes", "s.csv --set SmoothPasses=-3", 2,
      "SmoothPasses must be at least 0, not -3"},
     {"min_above_max", "s.csv --set MinVelocity=7", 2,
@@ -61,6 +65,19 @@ const Refusal kRefusals[] = {
     {"device_survey", "/dev/zero", 1, "Not a regular file: \"/dev/zero\""},
     {"decimal_comma", "comma.csv", 1,
      "Invalid input in \"comma.csv\", line 2, column 6: \"2,5\" is not a number"},
+    // FIFOs at the picks' target, at a table and at an export: never replaced.
+    {"picks_over_a_fifo", "s.csv --write-picks fifo.csv", 1,
+     "Not a regular file, so not replaced: \"fifo.csv\""},
+    {"table_over_a_fifo", "s.csv --out-dir pipes", 1,
+     "Not a regular file, so not replaced: \"pipes/s_it1.csv\""},
+    {"export_over_a_fifo", "s.csv --out-dir exports --export xyz", 1,
+     "Not a regular file, so not replaced: \"exports/s_cells.xyz\""},
+    // The inputs are protected as the survey is.
+    {"export_over_the_elevations",
+     "s.csv --elevation ground/s_nodes.xyz --out-dir ground --export xyz", 1,
+     "Would overwrite the elevation file: \"ground/s_nodes.xyz\""},
+    {"picks_over_the_known_velocities", "s.csv --known v.txt --write-picks v.txt", 1,
+     "The picks are not written over the known-velocity file \"v.txt\""},
 };
 
 void PrintTo(const Refusal& c, std::ostream* os) {
@@ -77,7 +94,12 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   ASSERT_EQ(::link(dir.File("s.csv").c_str(), dir.File("s_cells.xyz").c_str()), 0);
   dir.Write("comma.csv", "0 0 0 0\n10 0 2,5 1\n");
   dir.Write("known.txt", "30 0 2.5 2\n30 0 -2 2\n");
+  dir.Write("v.txt", "30 0 2.5 2\n");
   ASSERT_EQ(::mkfifo(dir.File("fifo.csv").c_str(), 0600), 0);
+  for (const char* folder : {"pipes", "exports", "ground"}) fs::create_directory(dir.File(folder));
+  ASSERT_EQ(::mkfifo(dir.File("pipes/s_it1.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.File("exports/s_cells.xyz").c_str(), 0600), 0);
+  dir.Write("ground/s_nodes.xyz", "0 0 100\n60 0 110\n0 10 105\n");
   const testing::BatchOutcome outcome = RunBatch(dir, GetParam().arguments);
   const std::string errors = ReadAll(dir.File("err.txt"));
   EXPECT_EQ(outcome.status, GetParam().status) << errors;
@@ -86,6 +108,10 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
   for (const char* survey : {"s.csv", "site.xyz", "site.vtk"})
     EXPECT_EQ(ReadAll(dir.File(survey)), kSurvey) << survey;
+  for (const char* fifo : {"fifo.csv", "pipes/s_it1.csv", "exports/s_cells.xyz"})
+    EXPECT_TRUE(fs::is_fifo(dir.File(fifo))) << fifo;
+  EXPECT_EQ(ReadAll(dir.File("ground/s_nodes.xyz")), "0 0 100\n60 0 110\n0 10 105\n");
+  EXPECT_EQ(ReadAll(dir.File("v.txt")), "30 0 2.5 2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchRefusal, ::testing::ValuesIn(kRefusals),
@@ -152,7 +178,7 @@ bool ProcessGone(int pid) {
 TEST(BatchTool, SignalCancelsTheRunAndKillsTheScript) {
   TempDir dir;
   dir.Write("s.csv", kSurvey);
-  dir.Write("s_it3.csv", "an older run's table\n");
+  dir.Write("s_it3.csv", "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n");  // an older run's table
   const std::string script =
       dir.Write("ComputeSVD.m", "#!/bin/sh\nsleep 30 & echo $! > sleeper.pid\n: > started\nwait\n");
   ::chmod(script.c_str(), 0755);
@@ -180,6 +206,90 @@ TEST(BatchTool, SignalCancelsTheRunAndKillsTheScript) {
   EXPECT_TRUE(gone) << "the script survived the signal";
   EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
   EXPECT_FALSE(fs::exists(dir.File("s_it3.csv"))) << "an older run's table is left";
+}
+
+// SIGHUP (the terminal closed) cancels like SIGTERM, also in the middle of
+// a billion smoothing passes, which would otherwise run for minutes.
+TEST(BatchTool, HangupCancelsTheSmoothingPasses) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  const std::string command =
+      "cd '" + dir.Path().string() +
+      "' && { '" STRATOVEL_BINARY_DIR
+      "/stratovel-batch' s.csv --set SmoothVelocities=true --set SmoothPasses=1000000000 "
+      "2> err.txt & tool=$!; sleep 0.5; kill -HUP $tool; wait $tool; echo status $?; }";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  EXPECT_EQ(out, "status 129\n") << ReadAll(dir.File("err.txt"));
+  EXPECT_NE(ReadAll(dir.File("err.txt")).find("Run cancelled."), std::string::npos)
+      << ReadAll(dir.File("err.txt"));
+  EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
+}
+
+// A known-velocity file named like a table of the run is read and kept;
+// an earlier run's table beyond this run's count goes, and standard error
+// says so.
+TEST(BatchTool, InputNamedLikeATableIsKeptAndRemovedTablesAreNamed) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  dir.Write("s_it5.csv", "30 0 2.5 2\n");
+  dir.Write("s_it4.csv", "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n");
+  const testing::BatchOutcome outcome =
+      RunBatch(dir, "s.csv --known s_it5.csv --set IterationCount=2 --set GridSpacing=10");
+  const std::string errors = ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(outcome.status, 0) << errors;
+  EXPECT_EQ(ReadAll(dir.File("s_it5.csv")), "30 0 2.5 2\n");
+  EXPECT_FALSE(fs::exists(dir.File("s_it4.csv")));
+  EXPECT_NE(errors.find("Removed s_it4.csv, a result table of an earlier run\n"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("Removed s_it5.csv"), std::string::npos) << errors;
+}
+
+// 0 iterations perform one, as 1 does: one line, one table.
+TEST(BatchTool, NoIterationCountPerformsOne) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  const testing::BatchOutcome outcome =
+      RunBatch(dir, "s.csv --set IterationCount=0 --set GridSpacing=10");
+  EXPECT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(outcome.out.rfind("Iteration 1, RMS: ", 0), 0u) << outcome.out;
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 1);
+  EXPECT_TRUE(fs::exists(dir.File("s_it1.csv")));
+  EXPECT_FALSE(fs::exists(dir.File("s_it2.csv")));
+}
+
+// While one run writes a base's tables (its solver script is still
+// running), a second run into the same place is refused, naming the first
+// run's process; the first's tables are untouched by it.
+TEST(BatchTool, SecondRunIntoTheSameTablesIsRefusedNamingTheFirst) {
+  TempDir dir;
+  dir.Write("s.csv", kSurvey);
+  const std::string script = dir.Write("ComputeSVD.m", "#!/bin/sh\n: > started\nsleep 30\n");
+  ::chmod(script.c_str(), 0755);
+  const std::string tool = "'" STRATOVEL_BINARY_DIR "/stratovel-batch' s.csv --set GridSpacing=10";
+  const std::string command =
+      "cd '" + dir.Path().string() + "' && { " + tool +
+      " --solver octave 2> first.txt & first=$!; while [ ! -f started ]; do sleep 0.05; done; " +
+      tool +
+      " --set IterationCount=2 > second.out 2> second.txt; echo second $? first $first; "
+      "kill -TERM $first; wait $first; }";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  const std::string second = ReadAll(dir.File("second.txt"));
+  ASSERT_EQ(out.rfind("second 1 first ", 0), 0u) << out << second;
+  const std::string firstPid = out.substr(15, out.find('\n') - 15);
+  EXPECT_NE(second.find("Another run is writing \"s\" (process " + firstPid), std::string::npos)
+      << second;
+  EXPECT_EQ(ReadAll(dir.File("second.out")), "");
+  EXPECT_FALSE(fs::exists(dir.File("s_it1.csv")));
 }
 
 TEST(CancelSignals, FirstSignalIsRecordedForTheExitStatus) {

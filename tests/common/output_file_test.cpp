@@ -5,6 +5,7 @@
 #include "common/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 #include "common/errors.h"
 #include "common/file_error.h"
-#include "output/iteration_tables.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -68,6 +68,32 @@ TEST(OutputFile, PlantedSymbolicLinkIsReplacedNotFollowed) {
   EXPECT_EQ(testing::ReadAll(victim), "precious\n");
   EXPECT_FALSE(fs::is_symlink(link));
   EXPECT_EQ(testing::ReadAll(link), "1\t2\n");
+}
+
+// A FIFO (as a device node or a socket would be) is never replaced, not even
+// with the user's consent to replace a protected file, and a FIFO that
+// appears while the file is written is not replaced either.
+TEST(OutputFile, WhatIsNotARegularFileIsNeverReplaced) {
+  testing::TempDir dir;
+  const std::string fifo = dir.File("picks.csv");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refusal = "Not a regular file, so not replaced: \"" + fifo + "\"";
+  for (const ProtectedTarget consent : {ProtectedTarget::Refuse, ProtectedTarget::Replace}) {
+    try {
+      WriteWholeFile(fifo, "0 0 0 0\n", consent);
+      ADD_FAILURE() << "replaced";
+    } catch (const InputOutputError& error) {
+      EXPECT_EQ(std::string(error.what()), refusal);
+    }
+  }
+  const std::string late = dir.File("table.csv");
+  OutputFile file(late);
+  file.Write("x\n");
+  ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
+  EXPECT_THROW(file.Close(), InputOutputError);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_fifo(late));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"picks.csv", "table.csv"}));
 }
 
 TEST(OutputFile, MissingDirectoryNamesTheTarget) {
@@ -206,20 +232,6 @@ TEST(FileErrorReason, GivesEachCommonFailureItsOwnWords) {
       {EPERM, "Access denied"},   {EROFS, "Read-only file system"}, {ENOSPC, "Disk full"},
   };
   for (const auto& [error, words] : cases) EXPECT_EQ(FileErrorReason(error), words) << error;
-}
-
-TEST(RemoveIterationTables, RemovesOnlyThatBaseNamesTablesFromTheGivenIteration) {
-  testing::TempDir dir;
-  for (const char* name :
-       {"site_it1.csv", "site_it2.csv", "site_it3.csv", "site_it10.csv", "site_it03.csv",
-        "site_itx.csv", "site.A_it3.csv", "other_it3.csv", "site_it3.csv.bak", "site.csv"})
-    dir.Write(name, "x");
-  fs::create_directory(dir.File("site_it4.csv"));  // not a file: left alone
-  EXPECT_EQ(RemoveIterationTables(dir.Path().string() + "/", "site", 3), 2);
-  EXPECT_EQ(Names(dir.Path()),
-            (std::vector<std::string>{"other_it3.csv", "site.A_it3.csv", "site.csv",
-                                      "site_it03.csv", "site_it1.csv", "site_it2.csv",
-                                      "site_it3.csv.bak", "site_it4.csv", "site_itx.csv"}));
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include "session/run_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +70,14 @@ std::set<std::string> FilesIn(const fs::path& directory) {
 std::set<std::string> FileNames(const std::vector<std::string>& paths) {
   std::set<std::string> names;
   for (const std::string& path : paths) names.insert(fs::path(path).filename().string());
+  return names;
+}
+
+// A table of an earlier run: its header, then one node.
+const char* const kOldTable = "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t1\t2\t0.1\t3\t0.5\t\n";
+
+std::set<std::string> WithoutLock(std::set<std::string> names) {
+  names.erase(".s.stratovel-run.lock");
   return names;
 }
 
@@ -125,7 +138,8 @@ TEST(RunSession, NamesExactlyTheFilesTheRunWrites) {
     for (const ExportFormat format : session.Names().Outputs().Exports)
       for (const std::string& path : session.Export(model, format)) written.push_back(path);
     EXPECT_EQ(written, named);
-    EXPECT_EQ(FilesIn(dir.File("out")), FileNames(named));
+    written.push_back(session.Names().LockFile());  // stays, hidden, for the next run
+    EXPECT_EQ(FilesIn(dir.File("out")), FileNames(written));
   }
 }
 
@@ -187,7 +201,7 @@ TEST(RunSession, HandsOverEachIterationAfterItsTableIsWritten) {
 TEST(RunSession, CancelLeavesOnlyTheCompleteTablesOfThisRun) {
   TempDir dir;
   const Survey survey = SmallSurvey(dir, "s.csv");
-  for (const char* stale : {"s_it3.csv", "s_it4.csv", "s_it9.csv"}) dir.Write(stale, "old\n");
+  for (const char* stale : {"s_it3.csv", "s_it4.csv", "s_it9.csv"}) dir.Write(stale, kOldTable);
   RunSession session(survey, SmallSettings(4), {});
   session.Check();
   CancellingHost host;
@@ -200,7 +214,7 @@ TEST(RunSession, CancelLeavesOnlyTheCompleteTablesOfThisRun) {
                            }),
                RunCancelled);
   EXPECT_EQ(model.IterationNo, 2);
-  EXPECT_EQ(FilesIn(dir.Path()),
+  EXPECT_EQ(WithoutLock(FilesIn(dir.Path())),
             (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv", "last.expected"}));
   EXPECT_EQ(ReadAll(dir.File("s_it2.csv")), ReadAll(dir.File("last.expected")));
 }
@@ -211,7 +225,7 @@ TEST(RunSession, FailedTableEndsTheRunAndRemovesLaterTables) {
   TempDir dir;
   const Survey survey = SmallSurvey(dir, "s.csv");
   fs::create_directory(dir.File("s_it2.csv"));  // renaming a file over it fails
-  dir.Write("s_it3.csv", "old\n");
+  dir.Write("s_it3.csv", kOldTable);
   RunSession session(survey, SmallSettings(3), {});
   testing::FakeHost host;
   Model model;
@@ -225,6 +239,148 @@ TEST(RunSession, FailedTableEndsTheRunAndRemovesLaterTables) {
   EXPECT_EQ(handed, 1);
   EXPECT_TRUE(fs::is_regular_file(dir.File("s_it1.csv")));
   EXPECT_FALSE(fs::exists(dir.File("s_it3.csv")));
+}
+
+// A complete earlier run of three iterations, and the new run cannot write
+// its first table (the file size limit stands in for a full disk): none of
+// the earlier run's tables stays to pass for the new run's.
+TEST(RunSession, FailedRerunLeavesNoTableOfTheEarlierRun) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  for (const char* old : {"s_it1.csv", "s_it2.csv", "s_it3.csv"}) dir.Write(old, kOldTable);
+  RunSession session(survey, SmallSettings(3), {});
+  session.Check();
+  testing::FakeHost host;
+  Model model;
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = 16;  // bytes: less than a table's header
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  EXPECT_THROW(session.Run(host, model, [](const Model&) { return true; }), InputOutputError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(WithoutLock(FilesIn(dir.Path())), std::set<std::string>{"s.csv"});
+  EXPECT_EQ(host.statusTexts.back(),
+            "Removed " + dir.File("s_it3.csv") + ", a result table of an earlier run");
+}
+
+// Only result tables of an earlier run are removed, each named; an input of
+// the run named like a table (known velocities in s_it5.csv) and a file
+// that is no result table stay.
+TEST(RunSession, RemovesOnlyResultTablesAndSaysWhich) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  dir.Write("s_it3.csv", kOldTable);
+  dir.Write("s_it4.csv", "notes of the field crew\n");
+  dir.Write("s_it5.csv", kOldTable);
+  RunSession session(survey, SmallSettings(2), {});
+  session.ProtectInput(dir.File("s_it5.csv"), kKnownVelocityFileKind);
+  session.Check();
+  testing::FakeHost host;
+  Model model;
+  session.Run(host, model, [](const Model&) { return true; });
+  EXPECT_EQ(WithoutLock(FilesIn(dir.Path())),
+            (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv", "s_it4.csv", "s_it5.csv"}));
+  EXPECT_EQ(ReadAll(dir.File("s_it5.csv")), kOldTable);
+  EXPECT_EQ(std::count(host.statusTexts.begin(), host.statusTexts.end(),
+                       "Removed " + dir.File("s_it3.csv") + ", a result table of an earlier run"),
+            1);
+}
+
+// An input protected through the session is refused as a target by name
+// and kind, before anything is written.
+TEST(RunSession, RefusesAnOutputThatIsAnInputOfTheRun) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  RunOutputs outputs;
+  outputs.Exports = {ExportFormat::XyzTable};
+  dir.Write("s_nodes.xyz", "0 0 100\n10 0 101\n0 10 102\n");
+  RunSession session(survey, SmallSettings(2), {}, outputs);
+  session.ProtectInput(dir.File("s_nodes.xyz"), kElevationFileKind);
+  try {
+    session.Check();
+    ADD_FAILURE() << "not refused";
+  } catch (const InputOutputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Would overwrite the elevation file: \"" + dir.File("s_nodes.xyz") + "\"");
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"s.csv", "s_nodes.xyz"}));
+}
+
+// A FIFO (or any device) under an output's name is refused before the run
+// and stays as it is.
+TEST(RunSession, RefusesAnOutputThatIsNotARegularFile) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  ASSERT_EQ(::mkfifo(dir.File("s_it2.csv").c_str(), 0644), 0);
+  RunSession session(survey, SmallSettings(2), {});
+  try {
+    session.Check();
+    ADD_FAILURE() << "not refused";
+  } catch (const InputOutputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Not a regular file, so not replaced: \"" + dir.File("s_it2.csv") + "\"");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.File("s_it2.csv")));
+}
+
+// Two sessions on the same outputs: the second is refused while the first
+// holds the lock, with a message naming the first's process, and may run
+// once the first has ended.
+TEST(RunSession, SecondRunOnTheSameOutputsIsRefusedNamingTheFirst) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  auto first =
+      std::make_unique<RunSession>(survey, SmallSettings(1), std::vector<KnownVelocityRow>{});
+  first->Check();
+  RunSession second(survey, SmallSettings(1), {});
+  try {
+    second.Check();
+    ADD_FAILURE() << "not refused";
+  } catch (const InputOutputError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("Another run is writing \"" + dir.File("s") + "\" (process " +
+                           std::to_string(::getpid())),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("lock \"" + dir.File(".s.stratovel-run.lock") + "\""), std::string::npos)
+        << message;
+  }
+  // Another output directory is another lock.
+  RunOutputs elsewhere;
+  elsewhere.Directory = dir.File("out");
+  EXPECT_NO_THROW(RunSession(survey, SmallSettings(1), {}, elsewhere).Check());
+  first.reset();
+  EXPECT_NO_THROW(second.Check());
+}
+
+// The hidden temporary files of a run that was killed while writing go at
+// the next run; those of a live process, of another file and the lock's
+// own file stay.
+TEST(RunSession, RemovesTheTemporariesOfAKilledRun) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // now a process that no longer runs
+  const std::string dead = std::to_string(child);
+  const std::string stale = ".s_it2.csv." + dead + "-3.tmp";
+  const std::string live = ".s_it2.csv." + std::to_string(::getppid()) + "-0.tmp";
+  const std::string other = ".field.csv." + dead + "-0.tmp";
+  const std::string unlike = ".s_it2.csv." + dead + ".tmp";
+  for (const std::string& name : {stale, live, other, unlike}) dir.Write(name, "half a table");
+  RunSession session(survey, SmallSettings(2), {});
+  session.Check();
+  testing::FakeHost host;
+  Model model;
+  session.Run(host, model, [](const Model&) { return true; });
+  EXPECT_EQ(WithoutLock(FilesIn(dir.Path())),
+            (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv", live, other, unlike}));
+  EXPECT_EQ(host.statusTexts.front(),
+            "Removed " + dir.File(stale) + ", a temporary file left by a run that was killed");
 }
 
 }  // namespace

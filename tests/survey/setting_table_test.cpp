@@ -156,12 +156,15 @@ TEST(SettingTable, SinglePrecisionBoundCountsAsTheBound) {
   EXPECT_EQ(spacing.RangeRule(), "must lie in 0.01..10000");
 }
 
-TEST(SettingTable, IterationCountBeyondItsSpinBoxIsValidButNotHeld) {
+// 0 (a run of one iteration) to 100, the range of its spin box.
+TEST(SettingTable, IterationCountTakesWhatItsSpinBoxHolds) {
   const SettingDescription& iterations = *FindSetting("IterationCount");
-  EXPECT_FALSE(iterations.Accepts(0));
-  EXPECT_TRUE(iterations.Accepts(1000));
-  EXPECT_FALSE(iterations.ControlHolds(1000));
-  EXPECT_FALSE(iterations.Accepts(2.5));
+  for (double value : {0.0, 1.0, 100.0}) {
+    EXPECT_TRUE(iterations.Accepts(value)) << value;
+    EXPECT_TRUE(iterations.ControlHolds(value)) << value;
+  }
+  for (double value : {-1.0, 101.0, 2e9, 2.5}) EXPECT_FALSE(iterations.Accepts(value)) << value;
+  EXPECT_EQ(iterations.RangeRule(), "must lie in 0..100");
 }
 
 TEST(SettingTable, ChoicesAreFoundByNameAndAlias) {

@@ -21,14 +21,14 @@ struct BadSetting {
 };
 
 const BadSetting kBadSettings[] = {
-    {"no_iteration",
-     [](Settings& s) { s.IterationCount = 0; },
+    {"too_many_iterations",
+     [](Settings& s) { s.IterationCount = 2'000'000'000; },
      {"IterationCount"},
-     "IterationCount must be at least 1, not 0"},
+     "IterationCount must lie in 0..100, not 2000000000"},
     {"negative_iterations",
      [](Settings& s) { s.IterationCount = -5; },
      {"IterationCount"},
-     "IterationCount must be at least 1, not -5"},
+     "IterationCount must lie in 0..100, not -5"},
     {"negative_passes",
      [](Settings& s) { s.SmoothPasses = -3; },
      {"SmoothPasses"},

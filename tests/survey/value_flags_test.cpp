@@ -127,6 +127,26 @@ TEST(ValueFlags, ModelValuesAreFlaggedAndCounted) {
   EXPECT_EQ(counts[1].Count, (std::array<int, kValueFlagCount>{1, 0, 0, 1, 0}));
 }
 
+// Each station's own thickness, where a node's row keeps one value for all
+// the stations in its cell. Unknowns 0..4 (grid units, prior 1): a shot
+// with delay terms, the geophone in the same cell without any, one behind
+// a hidden layer, one fixed only in a sum, and one solved negative.
+TEST(ValueFlags, StationsAreFlaggedByTheirOwnUnknowns) {
+  Model model;
+  model.Priors = kPriors;
+  model.Solution = {2.0, 2.0, 2.0, 2.0, -0.3};
+  model.SolutionStd = {0.3, 1.0, 1.0, 0.3, 0.3};
+  model.TermsPerUnknown = {8, 0, 5, 8, 8};
+  model.EquationsPerUnknown = {8, 0, 0, 8, 8};
+  model.ThicknessSeparated = {1, 0, 0, 0, 1};
+  const std::optional<ValueFlag> expected[] = {ValueFlag::Data, ValueFlag::NoCoverage,
+                                               ValueFlag::NotFasterThanAbove, ValueFlag::PriorOnly,
+                                               std::nullopt};
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(StationThicknessFlag(model, p), expected[p]) << p;
+  EXPECT_EQ(StationThicknessFlag(model, 5), std::nullopt);
+  EXPECT_EQ(StationThicknessFlag(model, -1), std::nullopt);
+}
+
 TEST(ValueFlags, ReasonsNameTheLayers) {
   // v2 (layer 3) over v1 (layer 2); d1 is the thickness of layer 2 over 3.
   EXPECT_EQ(FlagReason(ValueFlag::NotFasterThanAbove, true, 2),

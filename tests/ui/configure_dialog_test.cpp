@@ -243,7 +243,8 @@ class ConfigureDialogTest : public QObject {
   }
 
   // Values a run cannot use are reported by setting name and keep their
-  // previous value; the other values are taken.
+  // previous value; the other values are taken (0 iterations among them: a
+  // run of 0 performs one iteration).
   void refusedValuesKeepTheirSetting() {
     Session session;
     session.Configure([](QDialog& dialog) {
@@ -261,15 +262,13 @@ class ConfigureDialogTest : public QObject {
       shown << message.text;
     }
     QCOMPARE(shown, (QStringList{
-                        QStringLiteral("IterationCount must be at least 1, not 0. The previous "
-                                       "value is kept."),
                         QStringLiteral("MinArrivalTime must be at least 0, not -1. The previous "
                                        "value is kept."),
                         QStringLiteral("MinVelocity (7) must not be greater than MaxVelocity "
                                        "(6.5). Both keep their previous values."),
                     }));
     const Settings& s = session.settings();
-    QCOMPARE(s.IterationCount, 6);
+    QCOMPARE(s.IterationCount, 0);
     QVERIFY(Near(s.MinArrivalTime, 0.001, kExact));
     QVERIFY(Near(s.MinVelocity, 0.5, kExact));
     QVERIFY(Near(s.MaxVelocity, 6.0, kExact));

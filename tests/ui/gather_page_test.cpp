@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +242,57 @@ class GatherPageTest : public QObject {
     QCOMPARE(dialogs_->messages.size(), std::size_t{1});
     QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("cut.dat")),
              qPrintable(dialogs_->messages[0].text));
+  }
+
+  // On the field line's first shot the picker picks most traces; a manual
+  // pick made before stays as it is, and one undo takes every automatic
+  // pick back.
+  void automaticPicksKeepManualOnesAndUndoAsOne() {
+    dialogs_->recordNames = QStringList{
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    QCOMPARE(page_->GatherCount(), 1);
+    page_->SetPick(3, 50.0);
+    page_->PickAutomatically(false);
+    QCOMPARE(page_->UndoStack()->count(), 2);
+    QCOMPARE(page_->UndoStack()->undoText(), QStringLiteral("pick shot 1 automatically"));
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(50.0));
+    QCOMPARE(page_->Picks(0).PerTrace[3]->Origin, PickOrigin::Manual);
+    std::size_t automatic = 0;
+    for (const auto& pick : page_->Picks(0).PerTrace)
+      if (pick && pick->Origin == PickOrigin::Automatic) {
+        ++automatic;
+        QVERIFY(pick->UncertaintyMs > 0.0);
+      }
+    QVERIFY2(automatic >= 18, qPrintable(QString::number(automatic)));
+    page_->UndoStack()->undo();
+    QCOMPARE(page_->Picks(0).PickCount(), std::size_t{1});
+  }
+
+  // "Use picks" makes the picks of every shot the window's survey, each
+  // pick one arrival at its trace's receiver; "Save picks..." writes them
+  // as .sgt with their uncertainty and origin.
+  void picksBecomeTheSurveyAndAFile() {
+    page_->SetPick(0, 10.0);
+    page_->SetPickRange(2, 14.0, 16.0);
+    page_->ShowGather(1);
+    page_->SetPick(4, 30.0);
+    window_->findChild<QPushButton*>(QStringLiteral("btUsePicks"))->click();
+    const stratovel::Survey& survey = window_->CurrentSurvey();
+    QCOMPARE(survey.ArrivalCount, 3);
+    QCOMPARE(survey.RawTime, (std::vector<double>{10.0, 15.0, 30.0}));
+    QCOMPARE(survey.ReceiverXY[1].X, 30.0);
+    QCOMPARE(survey.ReceiverXY[2].X, 50.0);
+    QVERIFY(window_->findChild<QAction*>(QStringLiteral("miRun"))->isEnabled());
+
+    QTemporaryDir dir;
+    dialogs_->savePicksName = dir.filePath(QStringLiteral("line"));
+    window_->findChild<QPushButton*>(QStringLiteral("btSaveRecordPicks"))->click();
+    QFile file(dir.filePath(QStringLiteral("line.sgt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral("err")) && text.contains(QStringLiteral("origin")),
+             qPrintable(text));
   }
 
   // A gather of 1,000 traces of 2,000 samples draws at most one trace per

@@ -376,10 +376,10 @@ class ResultPagesTest : public QObject {
     QVERIFY(qFuzzyCompare(scale->dataRange().upper, 4.94));
     QVERIFY(page.DisplayChoices().ColourRanges.empty());
 
-    // The readout says when a value is the prior's.
+    // The readout says why a value is the prior's.
     auto* plot = page.findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
     const QPointF pixel(plot->xAxis->coordToPixel(3.0), plot->yAxis->coordToPixel(3.0));
-    QVERIFY2(page.ReadoutAt(pixel).contains(QStringLiteral("not constrained")),
+    QVERIFY2(page.ReadoutAt(pixel).contains(QStringLiteral("(no ray crosses the cell in layer 2)")),
              qPrintable(page.ReadoutAt(pixel)));
   }
 
@@ -424,14 +424,14 @@ class ResultPagesTest : public QObject {
       const char* reason;  // empty: not flagged
     } cells[] = {{""},
                  {"velocity inversion: layer 2 is not faster than layer 1"},
-                 {"rays cross the cell, but the solved velocity lay outside the allowed range"},
+                 {"outside the velocity bounds: rays cross the cell"},
                  {"no ray crosses the cell in layer 2"}};
     for (int ix = 0; ix < 4; ++ix) {
       const QString reason = QString::fromLatin1(cells[ix].reason);
       QCOMPARE(std::isnan(map->data()->cell(ix, 0)), !reason.isEmpty());
       const QString text = page.ReadoutAt(pixelOf(2.0 * ix + 1.0));
       if (reason.isEmpty())
-        QVERIFY2(!text.contains(QStringLiteral("not constrained")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("km/s")), qPrintable(text));
       else
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
@@ -445,6 +445,9 @@ class ResultPagesTest : public QObject {
     QVERIFY(page.SelectQuantity(QStringLiteral("flag_v1")));
     const double codes[4] = {0, 3, 2, 4};
     for (int ix = 0; ix < 4; ++ix) QCOMPARE(map->data()->cell(ix, 0), codes[ix]);
+    // Every code keeps its colour, whichever codes occur.
+    QCOMPARE(page.findChild<QCPColorScale*>(QStringLiteral("modelColourScale"))->dataRange(),
+             QCPRange(0.0, 4.0));
 
     QVERIFY(page.SelectQuantity(QStringLiteral("d0")));
     QVERIFY(std::isnan(receivers->Points()[0].Value));

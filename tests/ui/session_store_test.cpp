@@ -122,12 +122,13 @@ class SessionStoreTest : public QObject {
     }
   }
 
-  // The iteration count: 0 is refused (a run needs one), 100 taken, and a
-  // count the dialog's spin box cannot show is refused too.
+  // The iteration count: 0 (a run of one iteration) and 100 are taken, a
+  // count above 100 or a fraction is refused.
   void iterationCount_data() {
     QTest::addColumn<QVariant>("entry");
     QTest::addColumn<int>("loaded");
-    QTest::newRow("0") << QVariant(0) << 6;
+    QTest::newRow("0") << QVariant(0) << 0;
+    QTest::newRow("-1") << QVariant(-1) << 6;
     QTest::newRow("1") << QVariant(1) << 1;
     QTest::newRow("100") << QVariant(100) << 100;
     QTest::newRow("101") << QVariant(101) << 6;

@@ -5,7 +5,10 @@
 // the velocity map with unconstrained values shown, and with the site's ground elevations loaded
 // the refractor's elevation) and the "Fit" page; then the "Picks" page of that example. Run under
 // xvfb-run to use the X11 platform. With a .sgt file of a line as the second
-// argument, only the "Section" page and all shots of that line.
+// argument, only the "Section" page and all shots of that line; with
+// "gathers" as the second argument, only the "Gathers" page, on the shot
+// records of the folder given third (default: the field record among the
+// test data).
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,17 +16,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "fake_dialogs.h"
-#include "records/shot_record.h"
-#include "survey/sgt_file.h"
+#include "survey/layer_assignment.h"
 #include "survey_fixture.h"
 #include "ui/fit_page.h"
 #include "ui/gather_page.h"
@@ -173,57 +178,57 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
   return ok;
 }
 
-// The "Gathers" page on the field line's first shot with the picks a person
-// made on it (from its .sgt file, matched to the traces by their source and
-// receiver positions).
-bool SaveGatherPage(const QString& out) {
-  const QString records =
-      QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02");
+// The "Gathers" page on the shot records in recordDir (every .dat file):
+// all shots picked automatically, the picks used as the survey, two layers
+// assigned and a run at 5 m cells; then a middle shot with the times the
+// model predicts and one pick corrected by hand.
+bool SaveGatherPage(const QString& out, const QString& recordDir) {
+  QStringList records;
+  for (const QString& name :
+       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
+    records << QDir(recordDir).filePath(name);
+  std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
+    return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
+  });
   auto fake = std::make_unique<FakeDialogs>();
   FakeDialogs* dialogs = fake.get();
   stratovel::TfrmMain window(std::move(fake));
   window.resize(1100, 760);
   window.show();
-  dialogs->recordNames = QStringList{records + QStringLiteral("/1.dat")};
+  dialogs->recordNames = records;
   window.findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
   auto* page = window.findChild<stratovel::GatherPage*>(QStringLiteral("tsGathers"));
   if (!page || page->GatherCount() == 0) {
-    std::printf("FAILED to open the field record\n");
+    std::printf("FAILED to open the records in %s\n", qPrintable(recordDir));
     return false;
   }
-  const QString sgt =
-      QStringLiteral("/work/shared/records/field_example_02/picks/field_example_02.sgt");
-  std::vector<stratovel::GatherPicks> picks(1);
-  try {
-    const stratovel::Survey person = stratovel::ReadSgtFile(sgt.toStdString());
-    const stratovel::ShotGather& gather = page->Gather(0);
-    picks[0].PerTrace.resize(gather.Traces.size());
-    for (std::size_t i = 0; i < person.TimeData.size(); ++i) {
-      const stratovel::TCoord& s =
-          person.SourceXY[static_cast<std::size_t>(person.TimeData[i].Source)];
-      for (std::size_t t = 0; t < gather.Traces.size(); ++t) {
-        const stratovel::RecordTrace& trace = gather.Traces[t];
-        if (std::abs(trace.Source.X - s.X) > 0.01 ||
-            std::abs(trace.Receiver.X - person.ReceiverXY[i].X) > 0.01)
-          continue;
-        picks[0].PerTrace[t] =
-            stratovel::TracePick{person.RawTime[i], 0.5, stratovel::PickOrigin::Manual};
-      }
-    }
-  } catch (const std::exception& error) {
-    std::printf("no picks: %s\n", error.what());
-  }
-  std::vector<stratovel::ShotGather> gathers = page->Gathers();
-  page->SetGathers(std::move(gathers), std::move(picks));
-  window.findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page);
-  page->SetCurrentTrace(8);
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  pages->setCurrentWidget(page);
+  page->PickAutomatically(true);
+  window.findChild<QPushButton*>(QStringLiteral("btUsePicks"))->click();
+  auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
+  stratovel::LayerAssignmentOptions two;
+  picks->AssignLayers(two);
+  window.CurrentSettings().GridSpacing = 5.0;
+  window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+  window.WaitForRun();
+  for (const FakeDialogs::Message& message : dialogs->messages)
+    std::printf("message: %s\n", qPrintable(message.text));
+  pages->setCurrentWidget(page);
+  page->ShowGather(page->GatherCount() / 2);
+  page->ShowWholeGather();
+  const int trace = 9;
+  if (page->Picks(page->CurrentGather()).PerTrace[trace])
+    page->SetPickRange(trace, page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs - 1.0,
+                       page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs + 2.0);
   return Save(window, out + QStringLiteral("/gather.png"));
 }
 
 // A real line (a .sgt file with times in seconds, given as the second
 // argument): layers assigned as Inversion > Assign layers does (2 layers),
-// a run at 1 m cells, then the "Section" page and all shots of the "Picks"
-// page; before the run, the fifth shot with the assignment's segments.
+// a run at 1 m cells, then the "Section" page and the travel-time curves of
+// all shots and of three; before the run, the fifth shot with the
+// assignment's segments.
 bool SaveRealLine(const QString& out, const QString& sgt) {
   auto fake = std::make_unique<FakeDialogs>();
   FakeDialogs* dialogs = fake.get();
@@ -248,7 +253,10 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   ok = Save(window, out + QStringLiteral("/line-section.png")) && ok;
   pages->setCurrentWidget(picks);
   picks->ShowAllShots();
-  ok = Save(window, out + QStringLiteral("/line-picks-all.png")) && ok;
+  picks->ShowCurves(true);
+  ok = Save(window, out + QStringLiteral("/line-curves.png")) && ok;
+  picks->ShowShots({0, 7, 14});
+  ok = Save(window, out + QStringLiteral("/line-curves-three.png")) && ok;
   return ok;
 }
 
@@ -259,8 +267,11 @@ int main(int argc, char* argv[]) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QDir().mkpath(out);
 
+  const QString recordDir =
+      argc > 3 ? QString::fromLocal8Bit(argv[3])
+               : QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02");
   if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("gathers"))
-    return SaveGatherPage(out) ? 0 : 1;
+    return SaveGatherPage(out, recordDir) ? 0 : 1;
   if (argc > 2 && QString::fromLocal8Bit(argv[2]).endsWith(QStringLiteral(".sgt")))
     return SaveRealLine(out, QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 
@@ -313,6 +324,6 @@ int main(int argc, char* argv[]) {
   ok = SaveLineMaps(out, data.path()) && ok;
   ok = SaveResultPages(out, data.path()) && ok;
   ok = SavePicksPage(out, data.path()) && ok;
-  ok = SaveGatherPage(out) && ok;
+  ok = SaveGatherPage(out, recordDir) && ok;
   return ok ? 0 : 1;
 }

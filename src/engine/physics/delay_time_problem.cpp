@@ -196,7 +196,8 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
 void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) const {
   const UnknownLayout& layout = Layout();
   const auto unknowns = static_cast<std::size_t>(layout.UnknownCount());
-  std::vector<int> reached(unknowns, 0);
+  std::vector<int>& reached = model.TermsPerUnknown;
+  reached.assign(unknowns, 0);
   model.EquationsPerUnknown.assign(unknowns, 0);
   model.RayLengthPerUnknown.assign(unknowns, 0.0);
   for (int i = 0; i < system.ArrivalCount; ++i) {
@@ -212,7 +213,7 @@ void DelayTimeProblem::RecordCoverage(const SparseSystem& system, Model& model) 
     }
   }
   RecordSeparation(system, model);
-  RecordCoverageOnGrid(reached, model);
+  RecordCoverageOnGrid(model);
   IterationCoverage coverage;
   coverage.Thicknesses = layout.ThicknessCount();
   coverage.Slownesses = layout.UnknownCount() - layout.ThicknessCount();
@@ -361,7 +362,7 @@ void DelayTimeProblem::RecordSolvedThicknesses(Model& model) const {
   model.CoverageHistory.back().ThicknessesNotNegative = notNegative;
 }
 
-void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const {
+void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
   const UnknownLayout& layout = Layout();
   const int nx = geometry_.GridNX, ny = geometry_.GridNY;
   model.RaysPerCell = Grid3(layout.Planes(), nx, ny, 0.0);
@@ -376,7 +377,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(const std::vector<int>& reached, Mod
     const CellIndex cell = geometry_.CellOf(point);
     model.DelayEquationsPerNode.At(plane, cell.IX, cell.IY) += count(unknown);
     model.DelayTermsPerNode.At(plane, cell.IX, cell.IY) +=
-        static_cast<double>(reached[static_cast<std::size_t>(unknown)]);
+        static_cast<double>(model.TermsPerUnknown[static_cast<std::size_t>(unknown)]);
     model.SeparatedPerNode.At(plane, cell.IX, cell.IY) +=
         model.ThicknessSeparated[static_cast<std::size_t>(unknown)];
   };

@@ -62,9 +62,10 @@ class DelayTimeProblem {
   void UpdateModel(const Settings& settings, Model& model) const;
 
   // Counts what the system's arrival equations constrain into
-  // Model::EquationsPerUnknown, RayLengthPerUnknown, ThicknessSeparated,
-  // their grids RaysPerCell, RayLengthPerCell, DelayEquationsPerNode,
-  // DelayTermsPerNode, SeparatedPerNode and a new entry of CoverageHistory.
+  // Model::TermsPerUnknown, EquationsPerUnknown, RayLengthPerUnknown,
+  // ThicknessSeparated, their grids RaysPerCell, RayLengthPerCell,
+  // DelayEquationsPerNode, DelayTermsPerNode, SeparatedPerNode and a new
+  // entry of CoverageHistory.
   void RecordCoverage(const SparseSystem& system, Model& model) const;
 
   // Counts the solved thicknesses that are not negative into the last entry
@@ -76,8 +77,7 @@ class DelayTimeProblem {
   void RecordFit(const SparseSystem& system, Model& model) const;
 
  private:
-  // reached: per unknown, the arrival equations that hold a term on it.
-  void RecordCoverageOnGrid(const std::vector<int>& reached, Model& model) const;
+  void RecordCoverageOnGrid(Model& model) const;
   void RecordSeparation(const SparseSystem& system, Model& model) const;
 
   RunGeometry geometry_;

@@ -240,9 +240,10 @@ void InterpolateLayerVelocities(Grid3& velocity, int layer, double tolerance,
     InterpolateVelocitiesY(velocity, layer, tolerance, knownCell, host);
 }
 
-void SmoothLayerVelocities(Grid3& velocity, int layer, int passes) {
+void SmoothLayerVelocities(Grid3& velocity, int layer, int passes, Host& host) {
   const int nx = velocity.NX(), ny = velocity.NY();
   for (int pass = 0; pass < passes; ++pass) {
+    if (host.CancelRequested()) throw RunCancelled();
     if (nx > 1 && ny > 1)
       Sweep2D(velocity, layer, nullptr);
     else if (nx > 1 && ny == 1)

@@ -59,7 +59,9 @@ void InterpolateLayerVelocities(Grid3& velocity, int layer, double tolerance,
 
 // `passes` in-place smoothing passes over every cell of `layer` (none when
 // passes <= 0 or the grid is a single cell): neighbour means in 2D, running
-// means over three cells (two at the ends) in 1D.
-void SmoothLayerVelocities(Grid3& velocity, int layer, int passes);
+// means over three cells (two at the ends) in 1D. Each pass polls
+// host.CancelRequested() and throws RunCancelled when it is true, so a run
+// asked for millions of passes can still be stopped.
+void SmoothLayerVelocities(Grid3& velocity, int layer, int passes, Host& host);
 
 }  // namespace stratovel

@@ -62,7 +62,7 @@ void EstimateTopLayer(Model& model, const RunGeometry& geometry, const Settings&
   CheckCancel(host);
   if (settings.SmoothVelocities) {
     host.SetStatusText("Smooothing direct wave...");
-    SmoothLayerVelocities(model.Velocity, 0, settings.SmoothPasses);
+    SmoothLayerVelocities(model.Velocity, 0, settings.SmoothPasses, host);
     guard.Check();
   }
 }

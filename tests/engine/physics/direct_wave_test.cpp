@@ -288,10 +288,26 @@ TEST(SmoothLayerTest, TwoDimensionalPassUsesNewValuesInOrder) {
   Layer0 m(3, 3);
   m.velocity.Fill(0.0);
   m.velocity.At(0, 1, 0) = 4.0;
-  SmoothLayerVelocities(m.velocity, 0, 1);
+  FakeHost host;
+  SmoothLayerVelocities(m.velocity, 0, 1, host);
   for (int ix = 0; ix < 3; ++ix)
     for (int iy = 0; iy < 3; ++iy)
       EXPECT_NEAR(m.velocity.At(0, ix, iy), ix == 1 && iy == 1 ? 1.0 : 1.0 / 3, 1e-15);
+}
+
+// A cancel asked for during the passes ends them at the next pass, however
+// many were asked for (a billion passes over a 3 x 3 grid would take
+// minutes).
+TEST(SmoothLayerTest, CancelEndsThePasses) {
+  struct CancelAfter : FakeHost {
+    int polls = 0;
+    bool CancelRequested() override { return ++polls > 3; }
+  };
+  Layer0 m(3, 3);
+  m.velocity.Fill(1.0);
+  CancelAfter host;
+  EXPECT_THROW(SmoothLayerVelocities(m.velocity, 0, 1'000'000'000, host), RunCancelled);
+  EXPECT_EQ(host.polls, 4);
 }
 
 struct LineSmoothCase {
@@ -325,7 +341,8 @@ TEST_P(SmoothLineTest, RunningMeanOverThreeCells) {
   for (std::size_t k = 0; k < c.start.size(); ++k)
     m.velocity.At(0, c.nx == 1 ? 0 : static_cast<int>(k), c.nx == 1 ? static_cast<int>(k) : 0) =
         c.start[k];
-  SmoothLayerVelocities(m.velocity, 0, c.passes);
+  FakeHost host;
+  SmoothLayerVelocities(m.velocity, 0, c.passes, host);
   for (std::size_t k = 0; k < c.expected.size(); ++k)
     EXPECT_NEAR(
         m.velocity.At(0, c.nx == 1 ? 0 : static_cast<int>(k), c.nx == 1 ? static_cast<int>(k) : 0),

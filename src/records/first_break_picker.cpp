@@ -1,0 +1,308 @@
+#include "records/first_break_picker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace stratovel {
+namespace {
+
+// A first break is the first rise of the energy ratio to this fraction of
+// its largest value in the searched window.
+constexpr double kFirstRiseLevel = 0.5;
+// The criterion of the refinement looks this many energy windows before
+// and after the energy pick.
+constexpr std::size_t kAicWindowsBefore = 2;
+constexpr std::size_t kAicWindowsAfter = 1;
+// The noise a rise is measured against: this many energy windows before it.
+constexpr std::size_t kNoiseWindows = 4;
+
+// One trace as the picker sees it: the filtered samples and running sums of
+// them and of their squares, so that any window's mean and power cost O(1).
+struct WorkTrace {
+  std::vector<double> Sum;    // Sum[k] = x[0] + ... + x[k-1]
+  std::vector<double> Power;  // the same of x^2
+  double Floor = 0.0;         // power added to every window: no ratio of two zeros
+  double DelayMs = 0.0;
+  double IntervalMs = 1.0;
+  double SignedOffset = 0.0;
+  std::size_t End = 0;  // samples searched: [0, End)
+  bool Usable = false;
+
+  std::size_t Count() const { return Sum.empty() ? 0 : Sum.size() - 1; }
+  double MeanPower(std::size_t from, std::size_t to) const {  // [from, to), to > from
+    return (Power[to] - Power[from]) / static_cast<double>(to - from);
+  }
+  double TimeOf(double index) const { return DelayMs + index * IntervalMs; }
+  double IndexOf(double timeMs) const { return (timeMs - DelayMs) / IntervalMs; }
+};
+
+// Causal second-order Butterworth high-pass (bilinear transform).
+void HighPass(std::vector<double>& x, double cornerHz, double intervalMs) {
+  const double fs = 1000.0 / intervalMs;
+  if (cornerHz <= 0.0 || cornerHz >= 0.45 * fs) return;
+  const double k = std::tan(std::numbers::pi * cornerHz / fs);
+  const double q = std::numbers::sqrt2 / 2.0;
+  const double norm = 1.0 / (1.0 + k / q + k * k);
+  const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+  const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (double& v : x) {
+    const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = y;
+    v = y;
+  }
+}
+
+WorkTrace Prepare(const RecordTrace& trace, const Settings& s) {
+  WorkTrace w;
+  const std::size_t n = trace.Samples.size();
+  w.DelayMs = trace.DelayMs;
+  w.IntervalMs = trace.SampleIntervalMs > 0.0 ? trace.SampleIntervalMs : 1.0;
+  w.SignedOffset = trace.SignedOffset();
+  if (n < 8) return w;
+  std::vector<double> x(trace.Samples.begin(), trace.Samples.end());
+  double mean = 0.0;
+  for (double v : x) mean += v;
+  mean /= static_cast<double>(n);
+  for (double& v : x) v -= mean;
+  HighPass(x, s.PickHighPassHz, w.IntervalMs);
+  w.Sum.assign(n + 1, 0.0);
+  w.Power.assign(n + 1, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) x[i] = 0.0;
+    w.Sum[i + 1] = w.Sum[i] + x[i];
+    w.Power[i + 1] = w.Power[i] + x[i] * x[i];
+  }
+
+  const double total = w.Power[n] / static_cast<double>(n);
+  if (!(total > 0.0) || !std::isfinite(total)) return w;
+  w.Floor = 1e-6 * total;
+  w.End = n;
+  if (s.PickSearchEndMs > 0.0)
+    w.End = static_cast<std::size_t>(
+        std::clamp(std::ceil(w.IndexOf(s.PickSearchEndMs)), 0.0, static_cast<double>(n)));
+  w.Usable = w.End >= 4;
+  return w;
+}
+
+std::size_t WindowSamples(const WorkTrace& w, double ms) {
+  return std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(ms / w.IntervalMs)));
+}
+
+// Mean power of the window after k over that of the kNoiseWindows windows
+// before it: a first break stands out against the noise ahead of it, while
+// a later event's rise is measured against the arrivals before it.
+double EnergyRatio(const WorkTrace& w, std::size_t k, std::size_t window) {
+  const std::size_t n = w.Count();
+  const std::size_t after = std::min(n, k + window);
+  if (after <= k || k == 0) return 0.0;
+  const std::size_t from = k > kNoiseWindows * window ? k - kNoiseWindows * window : 0;
+  return (w.MeanPower(k, after) + w.Floor) / (w.MeanPower(from, k) + w.Floor);
+}
+
+// The first sample in [from, to) whose energy ratio reaches kFirstRiseLevel of
+// the largest one there (a first break is the first rise, not the
+// strongest), or nothing.
+std::optional<std::size_t> EnergyPick(const WorkTrace& w, std::size_t window, std::size_t from,
+                                      std::size_t to) {
+  from = std::max<std::size_t>(from, 1);
+  to = std::min(to, w.End);
+  if (from >= to) return std::nullopt;
+  std::vector<double> ratio(to - from);
+  double largest = 0.0;
+  for (std::size_t k = from; k < to; ++k) {
+    ratio[k - from] = EnergyRatio(w, k, window);
+    largest = std::max(largest, ratio[k - from]);
+  }
+  if (!(largest > 0.0)) return std::nullopt;
+  for (std::size_t k = from; k < to; ++k) {
+    if (ratio[k - from] < kFirstRiseLevel * largest) continue;
+    // the top of the first rise that reaches the level
+    while (k + 1 < to && ratio[k + 1 - from] >= ratio[k - from]) ++k;
+    return k;
+  }
+  return std::nullopt;
+}
+
+struct Refined {
+  double Index;
+  double HalfWidth;  // samples
+};
+
+// The Akaike criterion of splitting [a, b) at k into two stationary parts,
+// minimised over k; the half-width of the times within 1 of the minimum.
+Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
+  const std::size_t n = w.Count();
+  const std::size_t a =
+      around > kAicWindowsBefore * window ? around - kAicWindowsBefore * window : 0;
+  const std::size_t b = std::min(n, around + kAicWindowsAfter * window);
+  if (b < a + 6) return {static_cast<double>(around), 1.0};
+  const auto variance = [&](std::size_t from, std::size_t to) {
+    const double len = static_cast<double>(to - from);
+    const double mean = (w.Sum[to] - w.Sum[from]) / len;
+    return std::max((w.Power[to] - w.Power[from]) / len - mean * mean, 0.0) + w.Floor;
+  };
+  std::vector<double> aic;
+  aic.reserve(b - a);
+  double best = INFINITY;
+  std::size_t bestK = around;
+  for (std::size_t k = a + 2; k + 2 < b; ++k) {
+    const double value = static_cast<double>(k - a) * std::log(variance(a, k)) +
+                         static_cast<double>(b - k) * std::log(variance(k, b));
+    aic.push_back(value);
+    if (value < best) {
+      best = value;
+      bestK = k;
+    }
+  }
+  std::size_t lo = bestK, hi = bestK;
+  while (lo > a + 2 && aic[lo - 1 - (a + 2)] <= best + 1.0) --lo;
+  while (hi + 3 < b && aic[hi + 1 - (a + 2)] <= best + 1.0) ++hi;
+  return {static_cast<double>(bestK), std::max(1.0, 0.5 * static_cast<double>(hi - lo))};
+}
+
+// Each trace's time predicted from its neighbours on the same side of the
+// source: the median of the lines through pairs of the two nearest picked
+// neighbours inward and outward (the shot at offset 0, time 0 joins where
+// fewer than two lie inward).
+std::vector<std::optional<double>> TrendPrediction(const std::vector<WorkTrace>& traces,
+                                                   const std::vector<std::optional<double>>& t) {
+  std::vector<std::optional<double>> prediction(traces.size());
+  for (int side : {-1, 1}) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < traces.size(); ++i)
+      if (t[i] && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
+    });
+    for (std::size_t p = 0; p < order.size(); ++p) {
+      std::vector<std::pair<double, double>> points;
+      int inward = 0;
+      for (std::size_t q = p; q > 0 && inward < 2; --q, ++inward)
+        points.emplace_back(std::abs(traces[order[q - 1]].SignedOffset), *t[order[q - 1]]);
+      if (inward < 2) points.emplace_back(0.0, 0.0);
+      for (std::size_t q = p + 1; q < order.size() && q <= p + 2; ++q)
+        points.emplace_back(std::abs(traces[order[q]].SignedOffset), *t[order[q]]);
+      const double x = std::abs(traces[order[p]].SignedOffset);
+      std::vector<double> lines;
+      for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+          const double dx = points[j].first - points[i].first;
+          if (std::abs(dx) < 1e-9) continue;
+          const double slope = (points[j].second - points[i].second) / dx;
+          lines.push_back(points[i].second + slope * (x - points[i].first));
+        }
+      if (lines.size() < 2) continue;
+      std::nth_element(lines.begin(), lines.begin() + static_cast<long>(lines.size() / 2),
+                       lines.end());
+      prediction[order[p]] = lines[lines.size() / 2];
+    }
+  }
+  return prediction;
+}
+
+}  // namespace
+
+GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
+  ValidateSettings(s);
+  const std::size_t n = gather.Traces.size();
+  std::vector<WorkTrace> traces;
+  traces.reserve(n);
+  for (const RecordTrace& trace : gather.Traces) traces.push_back(Prepare(trace, s));
+
+  // 1. Energy picks, tracked outward from the source on each side: each
+  // trace is searched around the time its inner neighbours predict.
+  std::vector<std::optional<double>> times(n);
+  for (int side : {-1, 1}) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < n; ++i)
+      if (traces[i].Usable && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
+    });
+    std::vector<std::pair<double, double>> track;  // (|offset|, time) of the picks so far
+    for (std::size_t i : order) {
+      const WorkTrace& w = traces[i];
+      const std::size_t window = WindowSamples(w, s.PickWindowMs);
+      const double x = std::abs(w.SignedOffset);
+      std::size_t from = 1, to = w.End;
+      if (!track.empty()) {
+        const auto [x1, t1] = track.back();
+        double slope = x1 > 0.0 ? t1 / x1 : 0.0;
+        if (track.size() >= 2) {
+          const auto [x0, t0] = track[track.size() - 2];
+          if (x1 - x0 > 1e-9) slope = (t1 - t0) / (x1 - x0);
+        }
+        slope = std::max(slope, 0.0);
+        const double predicted = t1 + slope * (x - x1);
+        const double half = std::max(s.PickRepickWindowMs, 0.5 * (predicted - t1));
+        from = static_cast<std::size_t>(
+            std::clamp(std::floor(w.IndexOf(predicted - half)), 1.0, static_cast<double>(w.End)));
+        to = static_cast<std::size_t>(std::clamp(std::ceil(w.IndexOf(predicted + half)) + 1.0, 1.0,
+                                                 static_cast<double>(w.End)));
+      }
+      const std::optional<std::size_t> k = EnergyPick(w, window, from, to);
+      if (!k) continue;
+      if (std::sqrt(EnergyRatio(w, *k, window)) < s.PickMinSignalToNoise) continue;
+      times[i] = w.TimeOf(static_cast<double>(*k));
+      track.emplace_back(x, *times[i]);
+    }
+  }
+
+  // 2. Picks off the trend of their neighbours on both sides are picked
+  // again around it.
+  std::vector<bool> offTrend(n, false);
+  for (int pass = 0; pass < 4; ++pass) {
+    const auto prediction = TrendPrediction(traces, times);
+    bool changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      offTrend[i] = false;
+      if (!times[i] || !prediction[i]) continue;
+      if (std::abs(*times[i] - *prediction[i]) <= s.PickTrendToleranceMs) continue;
+      const WorkTrace& w = traces[i];
+      const double centre = w.IndexOf(*prediction[i]);
+      const double half = s.PickRepickWindowMs / w.IntervalMs;
+      const double from = std::max(1.0, std::floor(centre - half));
+      const double to = std::ceil(centre + half) + 1.0;
+      std::optional<std::size_t> k;
+      if (to > from && from < static_cast<double>(w.End))
+        k = EnergyPick(w, WindowSamples(w, s.PickWindowMs), static_cast<std::size_t>(from),
+                       static_cast<std::size_t>(to));
+      const std::optional<double> again =
+          k ? std::optional<double>(w.TimeOf(static_cast<double>(*k))) : std::nullopt;
+      if (again && std::abs(*again - *prediction[i]) <= s.PickTrendToleranceMs) {
+        changed = changed || *again != *times[i];
+        times[i] = again;
+      } else {
+        offTrend[i] = true;
+      }
+    }
+    if (!changed) break;
+  }
+
+  // 3 and 4. Refinement, uncertainty, and no pick where no onset is clear.
+  GatherPicks picks(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!times[i] || offTrend[i]) continue;
+    const WorkTrace& w = traces[i];
+    const std::size_t window = WindowSamples(w, s.PickWindowMs);
+    const double energyIndex = w.IndexOf(*times[i]);
+    const auto k0 = static_cast<std::size_t>(std::max(0.0, std::round(energyIndex)));
+    const Refined r = AicRefine(w, k0, window);
+    const auto k = static_cast<std::size_t>(r.Index);
+    if (std::sqrt(EnergyRatio(w, k, window)) < s.PickMinSignalToNoise) continue;
+    const double spread = 0.5 * std::abs(r.Index - energyIndex);
+    const double sigma =
+        std::round(std::max(1.0, std::hypot(r.HalfWidth, spread)) * w.IntervalMs * 1000.0) / 1000.0;
+    picks.PerTrace[i] = TracePick{w.TimeOf(r.Index), sigma, PickOrigin::Automatic};
+  }
+  return picks;
+}
+
+}  // namespace stratovel

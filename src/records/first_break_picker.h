@@ -1,0 +1,51 @@
+#pragma once
+// Automatic first-break picking of a shot gather.
+//
+// The picker reads the gather as a whole, not trace by trace:
+//  1. Each trace is high-passed (a causal second-order Butterworth filter,
+//     which delays no onset the way a zero-phase filter smears energy ahead
+//     of it). Its energy ratio at a sample is the mean power of the WindowMs
+//     after it over the mean power of the 4 * WindowMs before it: a first
+//     break stands out against the noise ahead of it, while a later event's
+//     rise is measured against the arrivals before it. A pick is the first rise
+//     of that ratio to half its largest value in the window searched.
+//  2. The traces of each side of the source are picked outward by offset:
+//     the nearest over the whole trace, each further one within a window
+//     around the time the line through its two inner neighbours' picks
+//     predicts (RepickWindowMs, or half the predicted step if larger).
+//  3. A moveout pass predicts every pick from its neighbours on both sides
+//     (the median of the lines through pairs of the two nearest inward and
+//     outward, the shot itself standing in near the source). A pick farther
+//     from its prediction than TrendToleranceMs is picked again within
+//     RepickWindowMs of the prediction; this repeats until the picks hold
+//     still.
+//  4. Each pick is refined by the Akaike information criterion of the
+//     samples around it (the sample that splits them best into a noise part
+//     and a signal part). Its uncertainty is the half-width of the AIC
+//     minimum (the times whose criterion lies within 1 of the minimum, about
+//     one standard deviation) combined with half the distance between the
+//     energy and the AIC picks; never below one sample interval.
+//  5. A trace gets no pick where no onset is clear: the signal after the
+//     pick is not MinSignalToNoise times stronger (rms, the energy ratio's
+//     windows) than the noise before it, or the pick stays off the trend of
+//     its neighbours.
+//
+// Names below are those of the settings: WindowMs is PickWindowMs, etc.
+// Defaults suit engineering records in general (hammer or weight drop, 0.1
+// to 1 ms sampling, geophones a few metres apart); a data set's quirks (a
+// trigger delay, a dead channel) belong in its record settings, not here.
+
+#include <string>
+
+#include "records/shot_record.h"
+#include "survey/settings.h"
+
+namespace stratovel {
+
+// One pick per trace (or none), Origin Automatic. A trace without samples
+// or with a constant signal gets none.
+// The picker's parameters are the Pick... members of the run settings
+// (settings.h; ranges in setting_table.cpp, checked by ValidateSettings).
+GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& settings = {});
+
+}  // namespace stratovel

@@ -1,0 +1,56 @@
+#pragma once
+// A project's settings for its shot records: where the sources and
+// receivers stood when the headers do not say (or say it wrongly), and each
+// file's timing quirks. A text file, one entry per line, "#" starts a
+// comment, values separated by blanks or tabs:
+//
+//   source     FILE|SHOT  x [y [z]]       the shot of a file (by its name, as
+//                                          "12.dat", without folder) or of a
+//                                          shot number
+//   receiver   [FILE] CHANNEL  x [y [z]]  the receiver of a channel, in one
+//                                          file or (without FILE) in all
+//   shift      FILE|*  MS                  added to every time of the file
+//                                          (a late trigger: negative)
+//   delay-sign FILE|*  as-recorded|negated the sign of the file's recording
+//                                          delay
+//
+// Example: a roll-along line whose shot 7 triggered 2 ms late.
+//   receiver 1 0 0 606.46
+//   receiver 5.dat 1 60 0 602.65
+//   source 7 147.5 0 601.8
+//   shift 7.dat -2
+// An entry for a file wins over one for all files ("*" or no FILE).
+//
+// Throws FileFormatError (file, line, column, text) for a line it cannot
+// read, InputOutputError when the file cannot be read.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "records/record_options.h"
+#include "records/shot_record.h"
+
+namespace stratovel {
+
+struct RecordSettings {
+  std::map<std::string, RecordPosition> SourceOfFile;
+  std::map<int, RecordPosition> SourceOfShot;
+  std::map<std::pair<std::string, int>, RecordPosition> ReceiverOfChannel;  // file "" = all
+  std::map<std::string, double> ShiftMs;                                    // file "*" = all
+  std::map<std::string, DelaySign> Delay;                                   // file "*" = all
+};
+
+RecordSettings ReadRecordSettings(const std::string& path);
+RecordSettings ParseRecordSettings(const std::string& text, const std::string& path);
+
+// How to read the record at path (its file name picks the entries).
+RecordReadOptions ReadOptionsFor(const RecordSettings& settings, const std::string& path);
+
+// Replaces the positions of the gather that the settings give: the source
+// by file name, else by shot number; each receiver by file and channel,
+// else by channel.
+void ApplyGeometry(const RecordSettings& settings, ShotGather& gather);
+
+}  // namespace stratovel

@@ -1,0 +1,136 @@
+#include "records/first_break_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "survey/settings.h"
+
+namespace stratovel {
+namespace {
+
+// Deterministic noise: uniform in [-1, 1].
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed) {}
+  double Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<double>(state_ >> 8) / static_cast<double>(1u << 23) - 1.0;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// The first breaks of a two-layer ground: a direct wave at 0.5 m/ms and a
+// head wave at 2 m/ms with intercept 12 ms (crossover 8 m).
+double FirstBreakMs(double offset) {
+  return std::min(offset / 0.5, 12.0 + offset / 2.0);
+}
+
+// A causal 60 Hz onset decaying with offset, in noise of rms about 3 % of the
+// farthest onset, and a ground roll at 0.2 m/ms three times as strong as the
+// first break: the picker must not take the roll for the first break.
+// The recording starts at delayMs (negative: before the shot).
+ShotGather SyntheticGather(double delayMs = 0.0) {
+  ShotGather gather;
+  gather.Path = "synthetic";
+  Noise noise(17);
+  for (int i = 0; i < 24; ++i) {
+    RecordTrace trace;
+    trace.SampleIntervalMs = 0.25;
+    trace.DelayMs = delayMs;
+    trace.Channel = i + 1;
+    trace.Source = {0.0, 0.0, 0.0};
+    trace.Receiver = {-57.5 + 5.0 * i, 0.0, 0.0};
+    const double offset = std::abs(trace.Receiver.X);
+    const double amplitude = 1000.0 / (1.0 + offset / 10.0);
+    const double onset = FirstBreakMs(offset);
+    const double roll = offset / 0.2 + 5.0;
+    trace.Samples.resize(1200);
+    for (std::size_t k = 0; k < trace.Samples.size(); ++k) {
+      const double t = trace.TimeOfSample(k);
+      double v = 4.0 * noise.Next();
+      if (t >= onset)
+        v += amplitude * std::sin(2 * std::numbers::pi * 0.06 * (t - onset)) *
+             std::exp(-(t - onset) / 20.0);
+      if (t >= roll)
+        v += 3.0 * amplitude * std::sin(2 * std::numbers::pi * 0.02 * (t - roll)) *
+             std::exp(-(t - roll) / 60.0);
+      trace.Samples[k] = static_cast<float>(v);
+    }
+    gather.Traces.push_back(std::move(trace));
+  }
+  return gather;
+}
+
+TEST(FirstBreakPicker, FindsTheFirstBreaksOfASyntheticGatherWithinOneMillisecond) {
+  const ShotGather gather = SyntheticGather();
+  const GatherPicks picks = PickFirstBreaks(gather);
+  ASSERT_EQ(picks.PerTrace.size(), gather.Traces.size());
+  for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+    SCOPED_TRACE(gather.Traces[i].Receiver.X);
+    ASSERT_TRUE(picks.PerTrace[i].has_value());
+    const TracePick& pick = *picks.PerTrace[i];
+    EXPECT_NEAR(pick.TimeMs, FirstBreakMs(gather.Traces[i].Offset()), 1.0);
+    EXPECT_GE(pick.UncertaintyMs, 0.25);  // never below a sample
+    EXPECT_LT(pick.UncertaintyMs, 2.0);
+    EXPECT_EQ(pick.Origin, PickOrigin::Automatic);
+  }
+}
+
+TEST(FirstBreakPicker, NoPickWhereNoOnsetIsClear) {
+  ShotGather gather = SyntheticGather();
+  // A dead channel, a channel of noise only, a trace without samples.
+  std::fill(gather.Traces[3].Samples.begin(), gather.Traces[3].Samples.end(), 0.0f);
+  Noise noise(5);
+  for (float& v : gather.Traces[20].Samples) v = static_cast<float>(4.0 * noise.Next());
+  gather.Traces[10].Samples.clear();
+  const GatherPicks picks = PickFirstBreaks(gather);
+  EXPECT_FALSE(picks.PerTrace[3]);
+  EXPECT_FALSE(picks.PerTrace[20]);
+  EXPECT_FALSE(picks.PerTrace[10]);
+  // The neighbours still find their first breaks.
+  for (std::size_t i : {2u, 4u, 9u, 11u, 19u, 21u}) {
+    ASSERT_TRUE(picks.PerTrace[i]) << i;
+    EXPECT_NEAR(picks.PerTrace[i]->TimeMs, FirstBreakMs(gather.Traces[i].Offset()), 1.0) << i;
+  }
+}
+
+// A noise burst well before the first break of one far trace is the
+// strongest rise of that trace alone; its neighbours' moveout puts the pick
+// back on the first break.
+TEST(FirstBreakPicker, APickOffTheTrendOfItsNeighboursIsPickedAgain) {
+  ShotGather gather = SyntheticGather();
+  RecordTrace& far = gather.Traces[22];  // 52.5 m, first break at 38.25 ms
+  for (std::size_t k = 40; k < 60; ++k) far.Samples[k] += 400.0f * ((k % 2) ? 1.0f : -1.0f);
+  const GatherPicks picks = PickFirstBreaks(gather);
+  ASSERT_TRUE(picks.PerTrace[22]);
+  EXPECT_NEAR(picks.PerTrace[22]->TimeMs, FirstBreakMs(far.Offset()), 1.0);
+}
+
+// Picks are times after the shot, whatever the recording's start.
+TEST(FirstBreakPicker, PicksCountFromTheShotNotFromTheFirstSample) {
+  for (double delay : {-5.0, 3.0}) {
+    const ShotGather gather = SyntheticGather(delay);
+    const GatherPicks picks = PickFirstBreaks(gather);
+    for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+      const double expected = FirstBreakMs(gather.Traces[i].Offset());
+      if (expected < delay + 2.0) continue;  // not recorded
+      ASSERT_TRUE(picks.PerTrace[i]) << delay << " " << i;
+      EXPECT_NEAR(picks.PerTrace[i]->TimeMs, expected, 1.0) << delay << " " << i;
+    }
+  }
+}
+
+TEST(FirstBreakPicker, RefusesSettingsOutOfRange) {
+  Settings settings;
+  settings.PickWindowMs = 0.0;
+  EXPECT_THROW(PickFirstBreaks(SyntheticGather(), settings), SettingError);
+}
+
+}  // namespace
+}  // namespace stratovel

@@ -1,0 +1,91 @@
+#include "records/record_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/errors.h"
+
+namespace stratovel {
+namespace {
+
+ShotGather TwoChannels(const std::string& path, int shot) {
+  ShotGather g;
+  g.Path = path;
+  g.ShotNumber = shot;
+  for (int c = 1; c <= 2; ++c) {
+    RecordTrace t;
+    t.Channel = c;
+    t.Source = {-1, -1, -1};
+    t.Receiver = {-1, -1, -1};
+    g.Traces.push_back(t);
+  }
+  return g;
+}
+
+const char* const kSettings =
+    "# roll-along line\n"
+    "receiver 1 0 0 606.46\n"
+    "receiver 2\t5   0 605.5   # tabs and blanks\n"
+    "receiver 5.dat 1 60 0 602.65\n"
+    "source 7 147.5\n"
+    "source 5.dat 87.5 0 602.8\n"
+    "shift 7.dat -2\n"
+    "shift * 0.5\n"
+    "delay-sign * negated\n"
+    "delay-sign 5.dat as-recorded\n";
+
+TEST(RecordSettings, PlacesGathersByFileShotAndChannel) {
+  const RecordSettings s = ParseRecordSettings(kSettings, "line.geo");
+  ShotGather seven = TwoChannels("data/7.dat", 7);
+  ApplyGeometry(s, seven);
+  EXPECT_DOUBLE_EQ(seven.Traces[0].Source.X, 147.5);  // by shot number
+  EXPECT_DOUBLE_EQ(seven.Traces[0].Source.Z, 0.0);
+  EXPECT_DOUBLE_EQ(seven.Traces[0].Receiver.Z, 606.46);
+  EXPECT_DOUBLE_EQ(seven.Traces[1].Receiver.X, 5.0);
+  ShotGather five = TwoChannels("/somewhere/5.dat", 99);
+  ApplyGeometry(s, five);
+  EXPECT_DOUBLE_EQ(five.Traces[0].Source.X, 87.5);    // by file name
+  EXPECT_DOUBLE_EQ(five.Traces[0].Receiver.X, 60.0);  // this file's channel 1
+  EXPECT_DOUBLE_EQ(five.Traces[1].Receiver.X, 5.0);   // channel 2 of all files
+  ShotGather other = TwoChannels("9.dat", 9);
+  ApplyGeometry(s, other);
+  EXPECT_DOUBLE_EQ(other.Traces[0].Source.X, -1.0);  // not in the file: as read
+
+  const RecordReadOptions seven_ = ReadOptionsFor(s, "x/7.dat");
+  EXPECT_DOUBLE_EQ(seven_.TimeShiftMs, -2.0);  // the file's own entry wins
+  EXPECT_EQ(seven_.Delay, DelaySign::Negated);
+  const RecordReadOptions five_ = ReadOptionsFor(s, "5.dat");
+  EXPECT_DOUBLE_EQ(five_.TimeShiftMs, 0.5);
+  EXPECT_EQ(five_.Delay, DelaySign::AsRecorded);
+}
+
+TEST(RecordSettings, RefusesABadLineNamingLineAndColumn) {
+  struct Case {
+    const char* Text;
+    long Line, Column;
+    const char* Part;
+  };
+  const Case cases[] = {
+      {"receiver 1 0 0\nsorce 3 1\n", 2, 1, "\"sorce\" is not an entry"},
+      {"source 3 1 2 3 4\n", 1, 16, "\"4\" is one value too many"},
+      {"receiver x.dat one 5\n", 1, 16, "\"one\" is not a channel number"},
+      {"shift 3.dat 2ms\n", 1, 13, "\"2ms\" is not a number"},
+      {"delay-sign * minus\n", 1, 14, "\"minus\" is neither as-recorded nor negated"},
+      {"source 3\n", 1, 9, "the position x [y [z]] is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    try {
+      ParseRecordSettings(c.Text, "g.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const FileFormatError& e) {
+      EXPECT_EQ(e.Line(), c.Line) << e.what();
+      EXPECT_EQ(e.Column(), c.Column) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Part), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stratovel
