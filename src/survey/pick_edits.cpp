@@ -12,6 +12,8 @@ PickEdits::PickEdits(Survey original) : original_(std::move(original)) {
   layers_.resize(records);
   deleted_.assign(records, 0);
   offsets_.resize(records);
+  times_ = original_.RawTime;
+  times_.resize(records, 0.0);
   for (std::size_t i = 0; i < records; ++i) {
     const TTimeRecord& record = original_.TimeData[i];
     layers_[i] = record.LayerAsRead;
@@ -52,9 +54,10 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
     TTimeRecord record = original_.TimeData[i];
     record.LayerAsRead = layers_[i];
     record.Layer = static_cast<std::int32_t>(std::trunc(layers_[i]));
+    record.Time = times_[i];
     survey.TimeData.push_back(record);
     survey.ReceiverXY.push_back(original_.ReceiverXY[i]);
-    survey.RawTime.push_back(original_.RawTime[i]);
+    survey.RawTime.push_back(times_[i]);
     if (elevations) survey.ReceiverZ.push_back(original_.ReceiverZ[i]);
     if (recordOf) recordOf->push_back(i);
   }

@@ -195,6 +195,15 @@ std::optional<QString> QtDialogs::SaveFileName() {
                                                kFileFilter, &selected));
 }
 
+std::optional<double> QtDialogs::PickTime(const QString& pick, double current) {
+  bool ok = false;
+  const double time = QInputDialog::getDouble(parent_, QStringLiteral("Time of the pick"),
+                                              pick + QStringLiteral("\nNew time [ms]:"), current,
+                                              1e-6, 1e9, 4, &ok);
+  if (!ok) return std::nullopt;
+  return time;
+}
+
 bool QtDialogs::ExecModal(QDialog& dialog) {
   return dialog.exec() == QDialog::Accepted;
 }

@@ -94,6 +94,12 @@ class Dialogs {
     return current;
   }
 
+  // The new arrival time of the pick described, in ms, offered with its
+  // current time; nothing when cancelled.
+  virtual std::optional<double> PickTime(const QString& /*pick*/, double /*current*/) {
+    return std::nullopt;
+  }
+
   // Shows the dialog modally; true when it was accepted (OK).
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
@@ -123,6 +129,7 @@ class QtDialogs : public Dialogs {
   bool ConfirmDiscardPickEdits(int edits) override;
   std::optional<TimeUnit> SgtTimeUnit(const QString& path, SgtAccess access,
                                       TimeUnit current) override;
+  std::optional<double> PickTime(const QString& pick, double current) override;
   bool ExecModal(QDialog& dialog) override;
 
  private:

@@ -113,6 +113,23 @@ class PicksPage::PickChange : public QUndoCommand {
   std::vector<std::uint8_t> newDeleted_, oldDeleted_;
 };
 
+class PicksPage::PickTimeChange : public QUndoCommand {
+ public:
+  PickTimeChange(PicksPage& page, std::size_t record, double time)
+      : QUndoCommand(QStringLiteral("set the time of 1 pick")),
+        page_(page),
+        record_(record),
+        newTime_(time),
+        oldTime_(page.edits_.Time(record)) {}
+  void redo() override { page_.edits_.SetTime(record_, newTime_); }
+  void undo() override { page_.edits_.SetTime(record_, oldTime_); }
+
+ private:
+  PicksPage& page_;
+  std::size_t record_;
+  double newTime_, oldTime_;
+};
+
 PicksPage::PicksPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
   undo_ = new QUndoStack(this);
   BuildLayout();
@@ -202,6 +219,13 @@ void PicksPage::BuildLayout() {
   editRow->addWidget(btLayer);
   editRow->addWidget(btDelete);
   editRow->addWidget(btRestore);
+  auto* btTime = new QPushButton(QStringLiteral("Time..."), this);
+  btTime->setObjectName(QStringLiteral("btPickTime"));
+  btTime->setToolTip(
+      QStringLiteral("Type the arrival time of the selected pick, in ms (T); "
+                     "on the travel-time curves drag a pick up or down"));
+  connect(btTime, &QPushButton::clicked, this, &PicksPage::SetTimeCommand);
+  editRow->addWidget(btTime);
   column->addLayout(editRow);
   auto* undoRow = new QHBoxLayout;
   undoRow->addWidget(btUndo);
@@ -212,8 +236,10 @@ void PicksPage::BuildLayout() {
   column->addWidget(lbInfo);
   column->addWidget(lbStale);
   column->addWidget(new QLabel(
-      QStringLiteral("Drag a rectangle to select, Shift+drag a lasso (Ctrl adds); keys 1–9 "
-                     "set the layer, Del deletes; wheel zooms, double click shows all."),
+      QStringLiteral(
+          "Drag a rectangle to select, Shift+drag a lasso (Ctrl adds); keys 1–9 "
+          "set the layer, Del deletes, T types the time of one pick; wheel zooms, double "
+          "click shows all."),
       left));
   column->itemAt(column->count() - 1)->widget()->setProperty("wordWrap", true);
 
@@ -286,6 +312,11 @@ void PicksPage::BuildLayout() {
   curves_ = new TravelTimeCurvesView(this);
   curves_->setObjectName(QStringLiteral("curvesView"));
   curves_->describePick = [this](std::size_t record) { return PickDescription(record); };
+  connect(curves_, &TravelTimeCurvesView::pickTimeDragged, this,
+          [this](std::size_t record, double plotted) {
+            // The curves show the plotted time; the offset is the same.
+            SetPickTime(record, edits_.Time(record) + plotted - PlottedTime(record));
+          });
   tbTimeViews = new QTabWidget(this);
   tbTimeViews->setObjectName(QStringLiteral("tbTimeViews"));
   tbTimeViews->addTab(timePlot_, QStringLiteral("Time against offset"));
@@ -463,7 +494,7 @@ void PicksPage::SetReducedTime(bool on, double velocity) {
 double PicksPage::PlottedTime(std::size_t record) const {
   // The same arithmetic as the drawing and selection loops, which inline it.
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
-  return edits_.Original().RawTime[record] - edits_.Offsets()[record] * slowness;
+  return edits_.Time(record) - edits_.Offsets()[record] * slowness;
 }
 
 bool PicksPage::RecordShown(std::size_t record) const {
@@ -475,7 +506,7 @@ void PicksPage::FitTimeRange() {
   bool any = false;
   double x0 = 0, x1 = 1, t0 = 0, t1 = 1;
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
   ForShownRecords([&](std::size_t i) {
     const double x = offsets[i], t = times[i] - x * slowness;
@@ -526,7 +557,7 @@ void PicksPage::DrawTimePlot() {
   const bool thin = ShownCount() > kDrawAllLimit;
   const bool showDeleted = cbShowDeleted->isChecked();
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
 
   struct Series {
@@ -702,7 +733,7 @@ std::size_t PicksPage::SelectInside(const QRectF& box, const QPolygonF* polygon,
   }
   const bool showDeleted = cbShowDeleted->isChecked();
   const std::vector<double>& offsets = edits_.Offsets();
-  const std::vector<double>& times = edits_.Original().RawTime;
+  const std::vector<double>& times = edits_.Times();
   const double slowness = reduced_ ? 1.0 / reductionVelocity_ : 0.0;
   ForShownRecords([&](std::size_t i) {
     if (isSelected_[i] || (!showDeleted && edits_.Deleted(i))) return;
@@ -975,6 +1006,31 @@ void PicksPage::MarkRun() {
   emit resultsStaleChanged(false);
 }
 
+bool PicksPage::SetPickTime(std::size_t record, double time) {
+  if (record >= edits_.Size() || edits_.Deleted(record) || !std::isfinite(time) || time <= 0.0)
+    return false;
+  if (time == edits_.Time(record)) return true;
+  undo_->push(new PickTimeChange(*this, record, time));
+  return true;
+}
+
+void PicksPage::SetTimeCommand() {
+  std::vector<std::size_t> remaining;
+  for (std::size_t i : selected_)
+    if (!edits_.Deleted(i)) remaining.push_back(i);
+  if (remaining.size() != 1) {
+    emit statusText(
+        QStringLiteral("Select one pick to type its time (%1 selected).").arg(remaining.size()));
+    return;
+  }
+  const std::size_t record = remaining.front();
+  const std::optional<double> time =
+      dialogs_.PickTime(PickDescription(record), edits_.Time(record));
+  if (!time) return;
+  if (!SetPickTime(record, *time))
+    dialogs_.ShowError(QStringLiteral("A time must be a number above 0 ms: %1").arg(*time));
+}
+
 void PicksPage::ShowCurves(bool curves) {
   tbTimeViews->setCurrentIndex(curves ? 1 : 0);
 }
@@ -1029,7 +1085,7 @@ QString PicksPage::PickDescription(std::size_t record) const {
   QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, layer %7")
                      .arg(shot + 1)
                      .arg(ShortNumber(s.X), ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y),
-                          ShortNumber(survey.RawTime[record]))
+                          ShortNumber(edits_.Time(record)))
                      .arg(layerCode_[record]);
   if (edits_.Deleted(record)) return text + QStringLiteral(", deleted");
   if (!haveModel_ || ResultsStale()) return text;
@@ -1073,6 +1129,10 @@ void PicksPage::keyPressEvent(QKeyEvent* event) {
   }
   if (key == Qt::Key_Escape && !selected_.empty()) {
     ClearSelection();
+    return;
+  }
+  if (key == Qt::Key_T && event->modifiers() == Qt::NoModifier) {
+    SetTimeCommand();
     return;
   }
   QWidget::keyPressEvent(event);

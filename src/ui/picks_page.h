@@ -17,7 +17,9 @@
 //    the number keys 1–9 or the
 //    "Layer" menu set their layer, Delete deletes them, "Restore" brings
 //    back the selected deleted picks (all deleted picks of the shown shots
-//    when none is selected). "Assign layers..." numbers all remaining picks
+//    when none is selected). "Time..." (or T) types the time of the one
+//    selected pick; on the travel-time curves a pick is dragged in time.
+//    "Assign layers..." numbers all remaining picks
 //    by the fit of straight segments (layer_assignment.h). Every edit is a
 //    command on the page's undo stack (Ctrl+Z, Ctrl+Shift+Z).
 //  - Saving writes the edited picks as a travel-time file or, for a name
@@ -120,6 +122,13 @@ class PicksPage : public QWidget {
   void SetLayerOfSelection(int layer);
   void DeleteSelection();
   void RestoreDeleted();
+  // Gives one pick another arrival time (in the unit times are held, ms), as
+  // one undoable command; false, and nothing changed, for a deleted or
+  // unknown record or a time that is not a finite number above 0.
+  bool SetPickTime(std::size_t record, double time);
+  // Asks the new time of the one selected pick (Dialogs::PickTime) and sets
+  // it; says in the status text when not exactly one pick is selected.
+  void SetTimeCommand();
   // Numbers every remaining pick anew (keeping the locked sides); false
   // (and nothing changed) when no shot side could be fitted.
   bool AssignLayers(const LayerAssignmentOptions& options);
@@ -175,6 +184,7 @@ class PicksPage : public QWidget {
   std::size_t SelectInside(const QRectF& box, const QPolygonF* polygon, bool add);
 
   class PickChange;
+  class PickTimeChange;
 
   void BuildLayout();
   void FillShotList();

@@ -45,6 +45,8 @@ TravelTimeCurvesView::TravelTimeCurvesView(QWidget* parent) : QWidget(parent) {
   column->addWidget(lbHover);
   connect(plot_, &QCustomPlot::mouseMove, this,
           [this](QMouseEvent* event) { OnMouseMove(event->position()); });
+  connect(plot_, &QCustomPlot::mousePress, this, &TravelTimeCurvesView::OnMousePress);
+  connect(plot_, &QCustomPlot::mouseRelease, this, &TravelTimeCurvesView::OnMouseRelease);
   connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] {
     plot_->rescaleAxes();
     plot_->replot();
@@ -149,7 +151,31 @@ QString TravelTimeCurvesView::HoverText() const {
   return lbHover->text();
 }
 
+void TravelTimeCurvesView::OnMousePress(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragged_ = PickNear(event->position());
+  if (!dragged_) return;
+  dragTime_ = dragged_->Time;
+  // The plot would pan instead.
+  plot_->setInteraction(QCP::iRangeDrag, false);
+}
+
+void TravelTimeCurvesView::OnMouseRelease(QMouseEvent* /*event*/) {
+  if (!dragged_) return;
+  const CurvePoint point = *dragged_;
+  dragged_.reset();
+  plot_->setInteraction(QCP::iRangeDrag, true);
+  if (dragTime_ != point.Time) emit pickTimeDragged(point.Record, dragTime_);
+}
+
 void TravelTimeCurvesView::OnMouseMove(const QPointF& pixel) {
+  if (dragged_) {
+    dragTime_ = plot_->yAxis->pixelToCoord(pixel.y());
+    lbHover->setText(QStringLiteral("%1 → %2 ms (release to set it)")
+                         .arg(describePick ? describePick(dragged_->Record) : QString(),
+                              ShortNumber(dragTime_)));
+    return;
+  }
   const std::optional<CurvePoint> point = PickNear(pixel);
   if (!point) return;
   lbHover->setText(describePick ? describePick(point->Record)

@@ -6,7 +6,9 @@
 // dashed black lines. With more than kColouredShotLimit shots shown, every
 // shot is drawn in one grey so that the set stays readable. Hovering a pick
 // names it (the page supplies the text: shot, receiver, time, layer,
-// residual).
+// residual); pressing on a pick and dragging moves it in time, and the
+// release hands the new time to the page (pickTimeDragged), which makes it
+// an undoable edit.
 //
 // Positions are in the file's distance unit along the line through the
 // sources and receivers (x itself for a line along x); times as the page
@@ -54,13 +56,22 @@ class TravelTimeCurvesView : public QWidget {
   std::function<QString(std::size_t record)> describePick;
   QString HoverText() const;
 
+ signals:
+  // A pick was dragged to another time (plot units) and released.
+  void pickTimeDragged(std::size_t record, double time);
+
  private:
+  void OnMousePress(QMouseEvent* event);
   void OnMouseMove(const QPointF& pixel);
+  void OnMouseRelease(QMouseEvent* event);
 
   ProfileAxis axis_;
   std::vector<TravelTimeCurve> observed_, predicted_;
   QCustomPlot* plot_;
   QLabel* lbHover;
+  // The pick being dragged and where it is now.
+  std::optional<CurvePoint> dragged_;
+  double dragTime_ = 0.0;
 };
 
 }  // namespace stratovel

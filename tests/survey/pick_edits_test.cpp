@@ -25,12 +25,16 @@ TEST(PickEdits, EditedSurveyIsTheFileOfTheRemainingPicks) {
   EXPECT_EQ(edits.Offsets(), (std::vector<double>{10, 30, 0, 30}));
   edits.SetDeleted(1, true);
   edits.SetLayer(3, 3);
+  edits.SetTime(2, 0.75);
+  EXPECT_EQ(edits.Time(2), 0.75);
+  EXPECT_EQ(edits.Time(3), 15.0);
   edits.SetDeleted(0, true);
   edits.SetDeleted(0, false);
   EXPECT_EQ(edits.DeletedCount(), 1u);
-  // Both sources stay; record 1 is gone and record 3 is layer 3.
+  // Both sources stay; record 1 is gone, record 2 arrives at 0.75 and
+  // record 3 is layer 3.
   const Survey expected =
-      ParseTravelTimeText("0 0 0 0\n10 0 10 1\n10 0 0 0\n10 0 0.5 1\n40 0 15 3\n", "/d/s.csv");
+      ParseTravelTimeText("0 0 0 0\n10 0 10 1\n10 0 0 0\n10 0 0.75 1\n40 0 15 3\n", "/d/s.csv");
   const Survey edited = edits.Edited();
   EXPECT_EQ(SurveyDifference(edited, expected), "");
   EXPECT_EQ(edited.LayerCount, 3);
@@ -42,11 +46,13 @@ TEST(PickEdits, UndoneEditsGiveTheLoadedSurveyAndNoPickIsRefused) {
   PickEdits edits(loaded);
   for (std::size_t i = 0; i < edits.Size(); ++i) {
     edits.SetLayer(i, 2);
+    edits.SetTime(i, 99.0);
     edits.SetDeleted(i, true);
   }
   EXPECT_THROW(edits.Edited(), InputOutputError);
   for (std::size_t i = 0; i < edits.Size(); ++i) {
     edits.SetLayer(i, loaded.TimeData[i].LayerAsRead);
+    edits.SetTime(i, loaded.RawTime[i]);
     edits.SetDeleted(i, false);
   }
   EXPECT_EQ(SurveyDifference(edits.Edited(), loaded), "");

@@ -56,6 +56,10 @@ class FakeDialogs : public Dialogs {
     ++overwriteQuestions;
     return overwriteAnswer;
   }
+  std::optional<double> PickTime(const QString& pick, double) override {
+    pickTimeQuestions.push_back(pick);
+    return pickTime;
+  }
   bool ExecModal(QDialog& dialog) override {
     dialog.show();
     const bool accepted = onModal ? onModal(dialog) : false;
@@ -64,6 +68,8 @@ class FakeDialogs : public Dialogs {
   }
 
   std::vector<Message> messages;
+  std::optional<double> pickTime;  // the answer to PickTime
+  std::vector<QString> pickTimeQuestions;
   std::vector<QString> warnings;
   std::optional<QString> openName;
   std::optional<QString> saveName;

@@ -2,7 +2,7 @@
 // the two-layer fixture (two lines, y = 0 and 2, shots at x = 0 and 30,
 // geophones every 2 m from 2 to 28): one curve per side of each shown shot,
 // deleted picks left out, the predicted times of a run, and what hovering a
-// pick shows.
+// pick shows; a pick's time typed or dragged, and undone.
 
 #include <qcustomplot.h>
 
@@ -90,6 +90,55 @@ class TravelTimeCurvesTest : public QObject {
     QCOMPARE(curves_->ObservedCurves().at(0).Points.front().Position, 6.0);
     picks_->UndoStack()->undo();
     QCOMPARE(curves_->ObservedCurves().at(0).Points.size(), std::size_t{14});
+  }
+
+  // The time of the one selected pick typed, refused when not above 0, and
+  // undone; with two picks selected nothing is asked.
+  void typedPickTimeIsAnUndoableEdit() {
+    picks_->ShowShots({0});
+    QCOMPARE(picks_->SelectRectangle(QRectF(QPointF(1, 0), QPointF(3, 100)), false),
+             std::size_t{1});
+    const std::size_t record = picks_->SelectedRecords().front();
+    QCOMPARE(picks_->Edits().Time(record), 2.0);
+    dialogs_->pickTime = 2.5;
+    picks_->SetTimeCommand();
+    QCOMPARE(dialogs_->pickTimeQuestions.size(), std::size_t{1});
+    QVERIFY(dialogs_->pickTimeQuestions[0].startsWith(QStringLiteral("shot 1 at (0, 0)")));
+    QCOMPARE(picks_->Edits().Time(record), 2.5);
+    QCOMPARE(picks_->EditCount(), 1);
+    QCOMPARE(curves_->ObservedCurves().at(0).Points.front().Time, 2.5);
+    QCOMPARE(picks_->EditedSurvey().RawTime.at(record), 2.5);
+    QCOMPARE(picks_->UndoStack()->undoText(), QStringLiteral("set the time of 1 pick"));
+    dialogs_->pickTime = -1.0;
+    picks_->SetTimeCommand();
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(picks_->Edits().Time(record), 2.5);
+    picks_->UndoStack()->undo();
+    QCOMPARE(picks_->Edits().Time(record), 2.0);
+    QCOMPARE(picks_->EditCount(), 0);
+    picks_->SelectRectangle(QRectF(QPointF(1, 0), QPointF(5, 100)), false);
+    picks_->SetTimeCommand();
+    QCOMPARE(dialogs_->pickTimeQuestions.size(), std::size_t{2});
+  }
+
+  // A pick dragged up on the curves by the pixels of 3 ms gets 3 ms more
+  // (to a pixel's worth of time); undo puts it back.
+  void draggedPickTimeIsAnUndoableEdit() {
+    picks_->ShowShots({0});
+    const auto point = curves_->ObservedCurves().at(0).Points.at(5);  // x = 12, 12 ms
+    QCustomPlot* plot = curves_->Plot();
+    const QPoint from(static_cast<int>(plot->xAxis->coordToPixel(point.Position)),
+                      static_cast<int>(plot->yAxis->coordToPixel(point.Time)));
+    const QPoint to(from.x(), static_cast<int>(plot->yAxis->coordToPixel(point.Time + 3.0)));
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(plot, to);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
+    const double pixel = std::abs(plot->yAxis->pixelToCoord(0) - plot->yAxis->pixelToCoord(1));
+    QVERIFY2(std::abs(picks_->Edits().Time(point.Record) - (point.Time + 3.0)) <= 2 * pixel,
+             qPrintable(QString::number(picks_->Edits().Time(point.Record))));
+    QCOMPARE(picks_->EditCount(), 1);
+    picks_->UndoStack()->undo();
+    QCOMPARE(picks_->Edits().Time(point.Record), point.Time);
   }
 
   // After a run the refracted picks of each shown side have a predicted
