@@ -57,11 +57,15 @@ QDoubleSpinBox* NumberBox(QWidget* parent, const QString& name, double low, doub
   return box;
 }
 
-// The gathers of one record file, by its format.
-std::vector<ShotGather> ReadShotRecordFile(const std::string& path) {
+// The gathers of one record file, by its format, with the positions and
+// timing that the record settings give it.
+std::vector<ShotGather> ReadShotRecordFile(const std::string& path,
+                                           const RecordSettings& settings) {
   std::vector<ShotGather> gathers;
-  ForEachGather(path, RecordReadOptions{},
-                [&](ShotGather& gather) { gathers.push_back(std::move(gather)); });
+  ForEachGather(path, ReadOptionsFor(settings, path), [&](ShotGather& gather) {
+    ApplyGeometry(settings, gather);
+    gathers.push_back(std::move(gather));
+  });
   return gathers;
 }
 
@@ -171,6 +175,11 @@ void GatherPage::BuildLayout() {
       "picker's settings); manual picks stay"));
   btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
   btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
+  btGeometry = new QPushButton(QStringLiteral("Geometry..."), this);
+  btGeometry->setObjectName(QStringLiteral("btRecordGeometry"));
+  btGeometry->setToolTip(QStringLiteral(
+      "Read a record settings file: source and receiver positions, time shifts and delay signs "
+      "of the records"));
   btSavePicks = new QPushButton(QStringLiteral("Save picks..."), this);
   btSavePicks->setObjectName(QStringLiteral("btSaveRecordPicks"));
   btSavePicks->setToolTip(
@@ -203,6 +212,7 @@ void GatherPage::BuildLayout() {
   buttons->addWidget(btUndo);
   buttons->addWidget(btRedo);
   buttons->addWidget(btShowAll);
+  buttons->addWidget(btGeometry);
   column->addLayout(buttons);
   auto* pickRow = new QHBoxLayout;
   pickRow->addWidget(btPickShot);
@@ -326,6 +336,7 @@ void GatherPage::BuildLayout() {
   connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
+  connect(btGeometry, &QPushButton::clicked, this, &GatherPage::LoadRecordSettingsCommand);
   connect(undo_, &QUndoStack::indexChanged, this, [this] { UpdateInfo(); });
 }
 
@@ -361,7 +372,8 @@ bool GatherPage::OpenRecords(const QStringList& paths) {
     BusyCursor busy;
     for (const QString& path : paths) {
       try {
-        for (ShotGather& gather : ReadShotRecordFile(QFile::encodeName(path).toStdString()))
+        for (ShotGather& gather :
+             ReadShotRecordFile(QFile::encodeName(path).toStdString(), recordSettings_))
           gathers.push_back(std::move(gather));
       } catch (...) {
         failures << QString::fromStdString(UserMessage(std::current_exception()));
@@ -376,6 +388,51 @@ bool GatherPage::OpenRecords(const QStringList& paths) {
   const std::size_t count = gathers.size();
   SetGathers(std::move(gathers));
   emit statusText(QStringLiteral("Shot records read: %1 shots").arg(count));
+  return true;
+}
+
+bool GatherPage::LoadRecordSettingsCommand() {
+  const std::optional<QString> path = dialogs_.RecordSettingsFileName();
+  if (!path) return false;
+  return LoadRecordSettings(*path);
+}
+
+bool GatherPage::LoadRecordSettings(const QString& path) {
+  RecordSettings settings;
+  std::vector<ShotGather> gathers;
+  try {
+    BusyCursor busy;
+    settings = ReadRecordSettings(QFile::encodeName(path).toStdString());
+    // Each file once, in the order the shots came from it.
+    std::vector<std::string> files;
+    for (const ShotGather& gather : gathers_)
+      if (std::find(files.begin(), files.end(), gather.Path) == files.end())
+        files.push_back(gather.Path);
+    for (const std::string& file : files)
+      for (ShotGather& gather : ReadShotRecordFile(file, settings))
+        gathers.push_back(std::move(gather));
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  recordSettings_ = std::move(settings);
+  recordSettingsPath_ = path;
+  // The picks follow their samples: a new time shift or delay sign moves
+  // them with the trace. A record that now reads otherwise loses them.
+  std::vector<GatherPicks> picks(gathers.size());
+  const bool same = gathers.size() == gathers_.size();
+  for (std::size_t g = 0; same && g < gathers.size(); ++g) {
+    if (gathers[g].Traces.size() != gathers_[g].Traces.size()) continue;
+    picks[g] = picks_[g];
+    for (std::size_t t = 0; t < gathers[g].Traces.size(); ++t)
+      if (picks[g].PerTrace[t])
+        picks[g].PerTrace[t]->TimeMs +=
+            gathers[g].Traces[t].DelayMs - gathers_[g].Traces[t].DelayMs;
+  }
+  const int shown = current_;
+  SetGathers(std::move(gathers), std::move(picks));
+  ShowGather(shown);
+  emit statusText(QStringLiteral("Record settings read from ") + path);
   return true;
 }
 

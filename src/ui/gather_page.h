@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "records/pick_table.h"
+#include "records/record_settings.h"
 #include "records/shot_record.h"
 #include "records/trace_processing.h"
 #include "survey/model.h"
@@ -77,6 +78,14 @@ class GatherPage : public QWidget {
   // shown. True when at least one shot was read.
   bool OpenRecordsCommand();
   bool OpenRecords(const QStringList& paths);
+  // "Geometry...": a record settings file (records/record_settings.h) for
+  // the records shown and those opened later: the shown records are read
+  // again with its positions, time shifts and delay signs. Each pick keeps
+  // its place in its trace's samples (it moves with the trace's new time
+  // of the first sample); the undo stack is emptied. False (and nothing
+  // changed) when the file or a record cannot be read, which is shown.
+  bool LoadRecordSettingsCommand();
+  bool LoadRecordSettings(const QString& path);
 
   int GatherCount() const { return static_cast<int>(gathers_.size()); }
   const ShotGather& Gather(int index) const { return gathers_[static_cast<std::size_t>(index)]; }
@@ -183,6 +192,8 @@ class GatherPage : public QWidget {
 
   Dialogs& dialogs_;
   const Settings* settings_ = nullptr;
+  RecordSettings recordSettings_;
+  QString recordSettingsPath_;
   std::vector<ShotGather> gathers_;
   std::vector<GatherPicks> picks_;
   int current_ = -1;
@@ -215,6 +226,7 @@ class GatherPage : public QWidget {
   QPushButton* btPickShot;
   QPushButton* btPickAll;
   QPushButton* btSavePicks;
+  QPushButton* btGeometry;
   QLabel* lbInfo;
   QLabel* lbProcessing;
   QCustomPlot* plot_;

@@ -295,6 +295,44 @@ class GatherPageTest : public QObject {
              qPrintable(text));
   }
 
+  // "Geometry..." reads the records again with a record settings file: the
+  // shot moves, channel 1 stands elsewhere, the file's times come 2 ms later
+  // and a pick moves with its samples. A line it cannot read changes
+  // nothing and is named.
+  void recordSettingsMoveTheGeometryAndThePicks() {
+    dialogs_->recordNames = QStringList{
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    const double delay = page_->Gather(0).Traces[1].DelayMs;
+    page_->SetPick(1, 20.0);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("geometry.txt"));
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    for (const auto& [path, text] :
+         {std::pair{good, "source 1.dat 5 0 601\nreceiver 1 100 0 0\nshift 1.dat 2\n"},
+          std::pair{bad, "source 1.dat five 0\n"}}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    dialogs_->recordSettingsName = bad;
+    QVERIFY(!page_->LoadRecordSettingsCommand());
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("bad.txt")),
+             qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(20.0));
+
+    dialogs_->recordSettingsName = good;
+    QVERIFY(page_->LoadRecordSettingsCommand());
+    const stratovel::ShotGather& gather = page_->Gather(0);
+    QCOMPARE(gather.Traces[0].Source.X, 5.0);
+    QCOMPARE(gather.Traces[0].Source.Z, 601.0);
+    QCOMPARE(gather.Traces[0].Receiver.X, 100.0);
+    QCOMPARE(gather.Traces[1].DelayMs, delay + 2.0);
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(22.0));
+    QCOMPARE(page_->UndoStack()->count(), 0);
+  }
+
   // A gather of 1,000 traces of 2,000 samples draws at most one trace per
   // two pixel columns and two points per pixel row and trace as lines, and
   // one pixel per pixel as an image.
