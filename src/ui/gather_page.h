@@ -31,7 +31,9 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "records/pick_table.h"
@@ -86,6 +88,18 @@ class GatherPage : public QWidget {
   // changed) when the file or a record cannot be read, which is shown.
   bool LoadRecordSettingsCommand();
   bool LoadRecordSettings(const QString& path);
+
+  // Shots read from files hold the samples of about kSampleBudget samples
+  // (the shown shot always); the others keep their headers and positions
+  // and are read again when shown or picked. Gather(i) may therefore hold
+  // traces without samples.
+  static constexpr std::size_t kSampleBudget = 64'000'000;  // 256 MB of float samples
+  void SetSampleBudget(std::size_t samples) { sampleBudget_ = samples; }
+  // Whether shot i holds its samples now.
+  bool SamplesLoaded(int index) const {
+    const auto g = static_cast<std::size_t>(index);
+    return g >= sources_.size() || sources_[g].Loaded;
+  }
 
   int GatherCount() const { return static_cast<int>(gathers_.size()); }
   const ShotGather& Gather(int index) const { return gathers_[static_cast<std::size_t>(index)]; }
@@ -175,6 +189,18 @@ class GatherPage : public QWidget {
   };
 
   bool HandleKey(const QKeyEvent* event);
+  // Where a shot read from a file came from.
+  struct GatherSource {
+    std::string Path;
+    int IndexInFile = 0;
+    bool Loaded = true;  // its samples are in memory
+  };
+  bool ReadRecordFiles(const std::vector<std::string>& files, const RecordSettings& settings,
+                       std::vector<ShotGather>& gathers, std::vector<GatherSource>& sources,
+                       QStringList& failures) const;
+  // Reads the samples of shot index again if they were let go; false (and
+  // the reason on the page) when the file no longer gives them.
+  bool LoadSamples(int index);
   void BuildLayout();
   void FillShotList();
   void ReadControls();
@@ -196,6 +222,8 @@ class GatherPage : public QWidget {
   QString recordSettingsPath_;
   std::vector<ShotGather> gathers_;
   std::vector<GatherPicks> picks_;
+  std::vector<GatherSource> sources_;  // per shot read from a file; empty for SetGathers
+  std::size_t sampleBudget_ = kSampleBudget;
   int current_ = -1;
   int currentTrace_ = -1;
   GatherAxis axis_ = GatherAxis::Offset;

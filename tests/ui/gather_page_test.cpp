@@ -333,6 +333,28 @@ class GatherPageTest : public QObject {
     QCOMPARE(page_->UndoStack()->count(), 0);
   }
 
+  // With room for one shot's samples, the second shot of a file opened
+  // twice keeps only its headers until it is shown; then the first lets its
+  // samples go. Picking every shot reads each one in turn.
+  void shotsBeyondTheSampleBudgetAreReadWhenShown() {
+    const QString record =
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat");
+    page_->SetSampleBudget(24 * 4000);
+    QVERIFY(page_->OpenRecords({record, record}));
+    QVERIFY(page_->SamplesLoaded(0));
+    QVERIFY(!page_->SamplesLoaded(1));
+    QCOMPARE(page_->Gather(1).Traces.size(), std::size_t{24});
+    QCOMPARE(page_->Gather(1).Traces[0].Samples.size(), std::size_t{0});
+    page_->ShowGather(1);
+    QVERIFY(page_->SamplesLoaded(1));
+    QVERIFY(!page_->SamplesLoaded(0));
+    QCOMPARE(page_->Gather(1).Traces[5].Samples.size(), std::size_t{4000});
+    page_->PickAutomatically(true);
+    QCOMPARE(page_->Picks(0).PickCount(), page_->Picks(1).PickCount());
+    QVERIFY(page_->Picks(0).PickCount() >= 18);
+    QCOMPARE(page_->Picks(0).PerTrace[7]->TimeMs, page_->Picks(1).PerTrace[7]->TimeMs);
+  }
+
   // A gather of 1,000 traces of 2,000 samples draws at most one trace per
   // two pixel columns and two points per pixel row and trace as lines, and
   // one pixel per pixel as an image.
