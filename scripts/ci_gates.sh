@@ -3,8 +3,9 @@
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the file readers fuzzed (travel-time, .sgt,
 # elevation, known-velocity, known-depth, solver result, SEG-2 and result
-# table files, half a minute each), and stratovel-batch-mpi built and compared with
-# stratovel-batch on 2 to 4 ranks on this machine.
+# table files) and the layer assignment, half a minute each, and
+# stratovel-batch-mpi built and compared with stratovel-batch on 2 to 4
+# ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
 # fuzz gate needs and the OpenMPI and ScaLAPACK packages the mpi gate needs
@@ -16,8 +17,8 @@
 #
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
-# FUZZ_SECONDS overrides the fuzzing time of each reader (30; eight readers
-# take 4 minutes on any machine, each fuzzer using one core).
+# FUZZ_SECONDS overrides the fuzzing time of each target (30; nine targets
+# take 4.5 minutes on any machine, each fuzzer using one core).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -85,10 +86,11 @@ gate_asan() {
 # the largest input it is given (bytes).
 FUZZ_TARGETS="fuzz_reader:reader:4096 fuzz_sgt:sgt:4096 fuzz_elevation:elevation:4096
   fuzz_known_velocities:known_velocities:4096 fuzz_known_depths:known_depths:4096
-  fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096"
+  fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096
+  fuzz_assignment:assignment:16384"
 
 gate_fuzz() {
-  begin "fuzz (8 readers, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (8 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
@@ -96,12 +98,16 @@ gate_fuzz() {
   for entry in $FUZZ_TARGETS; do targets="$targets ${entry%%:*}"; done
   # shellcheck disable=SC2086
   cmake --build build-fuzz -j "$JOBS" --target $targets
-  # Seeds: fuzz/seeds/<reader>, and for the travel-time reader the head of
-  # each example survey; new inputs go to a fresh corpus per target.
+  # Seeds: fuzz/seeds/<reader>, and for the travel-time reader and the
+  # layer assignment the head of each example survey (the assignment's
+  # start with a byte of options, "0": 2 layers, the first-break rule and
+  # every pass); new inputs go to a fresh corpus per target.
   rm -rf build-fuzz/corpus build-fuzz/seeds
-  mkdir -p build-fuzz/seeds/reader
+  mkdir -p build-fuzz/seeds/reader build-fuzz/seeds/assignment
   for f in examples/*/*.txt; do
-    head -n 40 "$f" >"build-fuzz/seeds/reader/$(basename "$(dirname "$f")")_$(basename "$f")"
+    name="$(basename "$(dirname "$f")")_$(basename "$f")"
+    head -n 40 "$f" >"build-fuzz/seeds/reader/$name"
+    { printf 0; head -n 200 "$f"; } >"build-fuzz/seeds/assignment/$name"
   done
   for entry in $FUZZ_TARGETS; do
     target="${entry%%:*}"
