@@ -52,6 +52,7 @@
 #include "ui/run_worker.h"
 #include "ui/session_store.h"
 #include "ui/station_thicknesses.h"
+#include "ui/user_guide.h"
 
 namespace stratovel {
 
@@ -136,6 +137,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildPanels();
   BuildPicksPage();
   BuildGatherPage();
+  SetShortcutsAndTips();
   frmMainCreate();
   UpdateCommands();
 
@@ -178,6 +180,7 @@ void TfrmMain::BuildMenus() {
   miConfigure = AddItem(miOptions, QStringLiteral("miConfigure"), QStringLiteral("&Configure"));
 
   miHelp = AddMenu(bar, QStringLiteral("miHelp"), QStringLiteral("&Help"));
+  miUserGuide = AddItem(miHelp, QStringLiteral("miUserGuide"), QStringLiteral("User &guide"));
   miAbout = AddItem(miHelp, QStringLiteral("miAbout"), QStringLiteral("&About"));
 
   connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
@@ -189,6 +192,7 @@ void TfrmMain::BuildMenus() {
   connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
   connect(miConfigure, &QAction::triggered, this, &TfrmMain::miConfigureClick);
   connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+  connect(miUserGuide, &QAction::triggered, this, &TfrmMain::miUserGuideClick);
 }
 
 void TfrmMain::BuildPanels() {
@@ -662,6 +666,43 @@ void TfrmMain::miAboutClick() {
     TfrmAbout about(this);
     dialogs_->ExecModal(about);
   });
+}
+
+void TfrmMain::miUserGuideClick() {
+  if (!guide_) guide_ = new UserGuideWindow(this);
+  guide_->show();
+  guide_->raise();
+  guide_->activateWindow();
+}
+
+// The standard keys of the commands, and what each page and the Invert
+// button are for.
+void TfrmMain::SetShortcutsAndTips() {
+  miOpen->setShortcut(QKeySequence::Open);
+  miSave->setShortcut(QKeySequence::Save);
+  miExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  miRun->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  miUserGuide->setShortcut(QKeySequence(Qt::Key_F1));
+  btRunInversion->setToolTip(
+      QStringLiteral("Run the inversion of the picks as edited, with the settings of Options > "
+                     "Configure (F5, Ctrl+R, Enter)"));
+  const std::pair<QWidget*, const char*> tips[] = {
+      {tsKnownVel,
+       "Velocities known at points: x [m], y [m], v [km/s for a survey in m and ms], layer "
+       "(2 = the layer below the top one)"},
+      {tsGathers, "Shot records: see the traces and pick first arrivals"},
+      {tsPicks,
+       "The picks: time against offset or travel-time curves; number the layers, "
+       "delete or retime picks"},
+      {tsModel, "Map of any quantity of the last run's model"},
+      {tsSection,
+       "Vertical section along the line or a profile: ground, refractors with their "
+       "deviations, layer velocities"},
+      {tsFit, "Observed and predicted times, the misfit per iteration, residuals per receiver"},
+      {tsSurvey, "What was read from the survey file, with its warnings"},
+  };
+  for (const auto& [page, tip] : tips)
+    pcKnown->setTabToolTip(pcKnown->indexOf(page), QString::fromUtf8(tip));
 }
 
 void TfrmMain::miExitClick() {

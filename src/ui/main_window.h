@@ -49,6 +49,7 @@ class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class UserGuideWindow;
 class LineViewPage;
 
 class TfrmMain : public QMainWindow {
@@ -108,6 +109,8 @@ class TfrmMain : public QMainWindow {
   void btRunInversionClick();
   void miConfigureClick();
   void miAboutClick();
+  void miUserGuideClick();
+  void SetShortcutsAndTips();
   void miExitClick();
   // The questions before the window closes; true when it may.
   bool ConfirmClose();
@@ -163,6 +166,7 @@ class TfrmMain : public QMainWindow {
   QAction* miConfigure;
   QMenu* miHelp;
   QAction* miAbout;
+  QAction* miUserGuide;
 
   QFrame* Panel1;
   QFrame* Panel2;
@@ -190,6 +194,7 @@ class TfrmMain : public QMainWindow {
   RunWorker* worker_ = nullptr;
   std::unique_ptr<BusyCursor> runCursor_;
   std::unique_ptr<SessionStore> session_;
+  UserGuideWindow* guide_ = nullptr;
 };
 
 }  // namespace stratovel
