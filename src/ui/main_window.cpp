@@ -17,10 +17,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <iostream>
@@ -140,6 +142,7 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   SetShortcutsAndTips();
   frmMainCreate();
   UpdateCommands();
+  UpdateStartHint();
 
   move(kInitialPosition);
   resize(kInitialSize);
@@ -224,9 +227,19 @@ void TfrmMain::BuildPanels() {
 
   pcKnown = new QTabWidget(Panel1);
   pcKnown->setObjectName(QStringLiteral("pcKnown"));
+  // Until a survey is read: how to begin, with the recent files as links.
+  lbStartHint = new QLabel(Panel1);
+  lbStartHint->setObjectName(QStringLiteral("lbStartHint"));
+  lbStartHint->setWordWrap(true);
+  lbStartHint->setTextFormat(Qt::RichText);
+  lbStartHint->setContentsMargins(4, 2, 4, 2);
+  connect(lbStartHint, &QLabel::linkActivated, this,
+          [this](const QString& link) { OpenFile(QUrl::fromPercentEncoding(link.toUtf8())); });
   auto* fill = new QVBoxLayout(Panel1);
   fill->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
                            Panel1->frameWidth());
+  fill->setSpacing(0);
+  fill->addWidget(lbStartHint);
   fill->addWidget(pcKnown);
 
   tsKnownVel = new QWidget;
@@ -412,6 +425,7 @@ bool TfrmMain::OpenFile(const QString& path) {
     SetStatusText("File read successfully.");
     mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, report)));
     UpdateCommands();
+    UpdateStartHint();
     read = true;
     if (!report.Warnings.empty())
       dialogs_->ShowWarning(QStringLiteral("The file was read, but check it:\n") +
@@ -504,7 +518,19 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
       SgKnownVel->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
   }
   tsModel->SetDisplayChoices(session_->LoadMapDisplay());
+  RestoreLayout();
   FillRecentMenu();
+}
+
+// The geometry and splitters of the last session; a first session keeps the
+// initial geometry.
+void TfrmMain::RestoreLayout() {
+  const QByteArray geometry = session_->LoadWindowGeometry();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  const QMap<QString, QByteArray> states = session_->LoadSplitterStates();
+  for (QSplitter* splitter : findChildren<QSplitter*>())
+    if (!splitter->objectName().isEmpty() && states.contains(splitter->objectName()))
+      splitter->restoreState(states[splitter->objectName()]);
 }
 
 void TfrmMain::FillRecentMenu() {
@@ -517,6 +543,20 @@ void TfrmMain::FillRecentMenu() {
     connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
   }
   miRecent->setEnabled(!files.isEmpty() && !running_);
+  UpdateStartHint();
+}
+
+void TfrmMain::UpdateStartHint() {
+  lbStartHint->setVisible(!surveyLoaded_);
+  if (surveyLoaded_) return;
+  QString text = QStringLiteral("Open a survey to begin: File &gt; Open (Ctrl+O).");
+  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
+  for (int i = 0; i < files.size() && i < 4; ++i)
+    text += QStringLiteral("%1<a href=\"%2\">%3</a>")
+                .arg(i == 0 ? QStringLiteral(" Recent: ") : QStringLiteral(", "),
+                     QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
+                     QFileInfo(files[i]).fileName().toHtmlEscaped());
+  lbStartHint->setText(text);
 }
 
 void TfrmMain::SaveSession() {
@@ -524,6 +564,11 @@ void TfrmMain::SaveSession() {
   session_->SaveSettings(settings_);
   session_->SaveKnownVelocities(KnownVelocityRows());
   session_->SaveMapDisplay(tsModel->DisplayChoices());
+  QMap<QString, QByteArray> splitters;
+  for (const QSplitter* splitter : findChildren<QSplitter*>())
+    if (!splitter->objectName().isEmpty())
+      splitters[splitter->objectName()] = splitter->saveState();
+  session_->SaveWindowLayout(saveGeometry(), splitters);
   session_->Sync();
 }
 

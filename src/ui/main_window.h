@@ -116,7 +116,9 @@ class TfrmMain : public QMainWindow {
   bool ConfirmClose();
 
   void FillRecentMenu();
+  void UpdateStartHint();
   void SaveSession();
+  void RestoreLayout();
   // The time unit chosen for a .sgt file: offered first next time, kept in
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
@@ -189,6 +191,7 @@ class TfrmMain : public QMainWindow {
   QWidget* tsSurvey;
   QPlainTextEdit* mmSurveySummary;
   QLabel* statusLabel_;
+  QLabel* lbStartHint;
   QProgressBar* runProgress_;
   QPushButton* btCancelRun_;
   RunWorker* worker_ = nullptr;

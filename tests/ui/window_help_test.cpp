@@ -1,10 +1,15 @@
 // The window's help for a new user on the offscreen platform: the standard
 // shortcuts of its commands (pressed, not only set), the user guide of
-// Help, and the tooltips of the Invert button and the pages.
+// Help, the tooltips of the Invert button and the pages, the hint at the
+// first start, and the window's size and splitters kept for the next
+// session.
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +19,7 @@
 #include "fake_dialogs.h"
 #include "survey_fixture.h"
 #include "ui/main_window.h"
+#include "ui/session_store.h"
 #include "ui/user_guide.h"
 
 using stratovel::TfrmMain;
@@ -82,6 +88,57 @@ class WindowHelpTest : public QObject {
     QVERIFY(guide);
     QVERIFY(guide->isVisible());
     QVERIFY(guide->toPlainText().contains(QStringLiteral("Invert (F5 or Ctrl+R)")));
+  }
+
+  // Before a survey is read the window says how to begin and offers the
+  // recent files; a click on one opens it and the hint goes.
+  void startHintOffersTheRecentFiles() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+    auto store = std::make_unique<stratovel::SessionStore>(std::make_unique<QSettings>(
+        dir.filePath(QStringLiteral("session.ini")), QSettings::IniFormat));
+    store->AddRecentFile(path);
+    window_->AttachSession(std::move(store));
+    auto* hint = window_->findChild<QLabel*>(QStringLiteral("lbStartHint"));
+    QVERIFY(hint && hint->isVisible());
+    QVERIFY(hint->text().startsWith(QStringLiteral("Open a survey to begin")));
+    QVERIFY(hint->text().contains(QStringLiteral(">lines.csv</a>")));
+    const QString link = hint->text().section(QStringLiteral("href=\""), 1).section('"', 0, 0);
+    emit hint->linkActivated(link);
+    QCOMPARE(window_->CurrentSurvey().SourceCount, 4);
+    QVERIFY(!hint->isVisible());
+  }
+
+  // The size and the splitter positions of one session are those of the
+  // next; without a kept layout the window has its initial size.
+  void windowLayoutIsKeptForTheNextSession() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("session.ini"));
+    auto storeOf = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    window_->AttachSession(storeOf());
+    QCOMPARE(window_->size(), QSize(487, 312));
+    window_->resize(900, 640);
+    auto* splitter = window_->findChild<QSplitter*>(QStringLiteral("picksSplitter"));
+    QVERIFY(splitter);
+    splitter->setSizes({300, 500});
+    const QList<int> sizes = splitter->sizes();
+    dialogs_->quitAnswer = true;
+    QVERIFY(window_->close());
+    window_.reset();
+
+    auto fake = std::make_unique<FakeDialogs>();
+    TfrmMain next(std::move(fake));
+    next.show();
+    next.AttachSession(storeOf());
+    QCOMPARE(next.size(), QSize(900, 640));
+    QCOMPARE(next.findChild<QSplitter*>(QStringLiteral("picksSplitter"))->sizes(), sizes);
   }
 
   void invertAndEveryPageHaveTooltips() {
