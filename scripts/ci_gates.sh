@@ -1,8 +1,8 @@
 #!/bin/sh
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the travel-time and elevation readers fuzzed
-# for a minute, and stratovel-batch-mpi built and compared with
+# UndefinedBehaviorSanitizer, the travel-time and elevation readers and the
+# SEG-2 reader fuzzed for a minute each, and stratovel-batch-mpi built and compared with
 # stratovel-batch on 2 to 4 ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
@@ -80,11 +80,11 @@ gate_asan() {
 }
 
 gate_fuzz() {
-  begin "fuzz (travel-time reader, ${FUZZ_SECONDS} s)"
+  begin "fuzz (travel-time reader and SEG-2 reader, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
-  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader fuzz_seg2
   # Seeds: the head of each example survey; new inputs go to a fresh corpus.
   rm -rf build-fuzz/corpus build-fuzz/seeds
   mkdir -p build-fuzz/corpus build-fuzz/seeds
@@ -93,6 +93,13 @@ gate_fuzz() {
   done
   build-fuzz/fuzz/fuzz_reader -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds
+  # The SEG-2 reader (and the picker on what it accepts), from small files
+  # in both byte orders.
+  rm -rf build-fuzz/corpus-seg2
+  mkdir -p build-fuzz/corpus-seg2
+  build-fuzz/fuzz/fuzz_seg2 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix=build-fuzz/seg2- build-fuzz/corpus-seg2 \
+    fuzz/seeds
   end
 }
 

@@ -1,4 +1,5 @@
-// Writes the example surveys of examples/ with their true models (and, for
+// Writes the example surveys of examples/ (flat, dipping, three-layer,
+// three-layer-flat) with their true models (and, for
 // the dipping example, the ground elevations of its site):
 //   make_examples <examples directory>
 
@@ -14,9 +15,10 @@ namespace {
 
 using stratovel::testing::SyntheticSurveySpec;
 
-void WriteThreeLayerTruth(const SyntheticSurveySpec& spec, const std::string& path) {
+void WriteThreeLayerTruth(const SyntheticSurveySpec& spec, const std::string& path,
+                          const char* title) {
   std::ofstream out(path);
-  out << "# Three layers: both interfaces dipping, in different directions\n"
+  out << "# " << title << "\n"
       << "# Units: metres, milliseconds, km/s.\n"
       << "# Velocities v1 = " << spec.v1 << ", v2 = " << spec.v2 << ", v3 = " << spec.v3
       << " km/s.\n"
@@ -115,6 +117,20 @@ int main(int argc, char** argv) {
   three.timeNoise = 0.05;
   std::filesystem::create_directories(root / "three-layer");
   WriteSyntheticSurvey(three, (root / "three-layer" / "three-layer.txt").string());
-  WriteThreeLayerTruth(three, (root / "three-layer" / "truth.txt").string());
+  WriteThreeLayerTruth(three, (root / "three-layer" / "truth.txt").string(),
+                       "Three layers: both interfaces dipping, in different directions");
+
+  // Flat and noise-free: what the thickness prior alone does to a result.
+  SyntheticSurveySpec flatThree;
+  flatThree.v1 = 0.5;
+  flatThree.v2 = 1.5;
+  flatThree.v3 = 3.5;
+  flatThree.depth0 = 4.5;
+  flatThree.depth2_0 = 8.0;
+  flatThree.timeDecimals = 6;
+  std::filesystem::create_directories(root / "three-layer-flat");
+  WriteSyntheticSurvey(flatThree, (root / "three-layer-flat" / "three-layer-flat.txt").string());
+  WriteThreeLayerTruth(flatThree, (root / "three-layer-flat" / "truth.txt").string(),
+                       "Three flat layers, 4.5 m and 8 m thick, times without noise");
   return 0;
 }

@@ -28,7 +28,9 @@ constexpr const char* kUsageHead =
     "command does and writes one result table per iteration, named\n"
     "<survey base name>_it<N>.csv, next to the survey (or into --out-dir).\n"
     "Standard output carries one line \"Iteration N, RMS: X\" per iteration;\n"
-    "other messages go to standard error.\n"
+    "other messages go to standard error, among them per iteration the misfit\n"
+    "of the refracted picks alone and that of the model as tabulated (its\n"
+    "forward-modelled times over all picks, per layer and per shot).\n"
     "\n"
     "Options:\n"
     "  --known FILE          known velocities: one row per line, four\n"
@@ -72,8 +74,10 @@ constexpr const char* kUsageHead =
     "                        -9999 in asc and tif, 1.70141E38 (Surfer's blanking\n"
     "                        value) in xyz, NaN in vtk.\n"
     "  --keep best           after the run, also write the table of the iteration\n"
-    "                        with the lowest RMS (the first of equal ones) as\n"
-    "                        <survey base name>_best.csv beside the iteration tables\n"
+    "                        with the lowest misfit (the first of equal ones) as\n"
+    "                        <survey base name>_best.csv beside the iteration tables;\n"
+    "                        BestIterationBy chooses the misfit (by default that of\n"
+    "                        the model as tabulated)\n"
     "  --crs CRS             coordinate reference system of the survey's x and y,\n"
     "                        an EPSG code (EPSG:32633 or 32633) or a WKT text;\n"
     "                        written into the GeoTIFFs and as <base>_<quantity>.prj\n"
@@ -90,6 +94,15 @@ constexpr const char* kUsageHead =
     "                        an option of --assign-layers (see below)\n"
     "  --write-picks OUT     write the picks (after --assign-layers) to OUT and stop:\n"
     "                        a .sgt file by its extension, else a travel-time file\n"
+    "  --forward TABLE       forward-model the result table TABLE (a saved\n"
+    "                        <base>_itN.csv, _best.csv or File > Save table) against\n"
+    "                        SURVEY instead of running: every pick's time from the\n"
+    "                        table's values as they stand (one thickness per node,\n"
+    "                        the cells' velocities; LayerEquations as set), written\n"
+    "                        with observed - forward per pick to\n"
+    "                        <table base>_residuals.csv beside TABLE (or into\n"
+    "                        --out-dir); the misfit over all picks, per layer and\n"
+    "                        per shot goes to standard output\n"
     "  --pick RECORD...      pick the first breaks of shot records (SEG-2 or SEG-Y,\n"
     "                        by their content) automatically and use the picks as\n"
     "                        the survey; a .sgt OUT of --write-picks keeps each\n"
@@ -362,6 +375,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       }
     } else if (argument == "--write-picks") {
       options.WritePicksPath = nameOf(i, "a file name");
+    } else if (argument == "--forward") {
+      options.ForwardTablePath = nameOf(i, "a file name");
     } else if (argument == "--summary") {
       options.SummaryOnly = true;
     } else if (argument == "--pick") {

@@ -6,6 +6,7 @@
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 //                   [--time-unit s|ms] [--assign-layers 2|3]
 //                   [--assign-option NAME=VALUE]... [--write-picks OUT]
+//   stratovel-batch --forward TABLE SURVEY [--set NAME=VALUE]... [--out-dir DIR]
 //   stratovel-batch --pick RECORD... [--geometry FILE] [the options above]
 // Settings not given keep their defaults exactly.
 
@@ -48,6 +49,7 @@ struct BatchOptions {
   int AssignLayerCount = 0;                  // 0: keep the survey's layers
   LayerAssignmentOptions Assignment;         // --assign-option (Layers from AssignLayerCount)
   std::string WritePicksPath;                // write the picks here and stop
+  std::string ForwardTablePath;              // forward-model this table and stop
   // --pick: shot records to pick first breaks on; the picks are the survey.
   std::vector<std::string> RecordPaths;
   std::string RecordSettingsPath;  // --geometry: positions and timing per file

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch_forward.h"
 #include "batch/batch_host.h"
 #include "batch/batch_options.h"
 #include "batch/batch_picks.h"
@@ -16,6 +17,7 @@
 #include "common/format_real.h"
 #include "common/output_file.h"
 #include "common/user_message.h"
+#include "engine/physics/model_misfit.h"
 #include "engine/run/inversion_run.h"
 #include "session/run_session.h"
 #include "session/survey_file.h"
@@ -74,6 +76,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     if (!options.ElevationPath.empty())
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
     if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
+    if (ForwardModelSavedTable(survey, options, std::cout, std::cerr)) return 0;
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;
@@ -98,13 +101,15 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
           std::cout << IterationReport(completed) << '\n' << std::flush;
           host.Note("Iteration " + std::to_string(completed.IterationNo) + ": " +
                     CoverageReport(completed));
+          host.Note(MisfitReport(completed));
           return true;
         },
         program.DenseSolver);
     if (CancelSignalReceived()) throw RunCancelled();
     if (session.WriteBestTable())
-      std::cerr << "Kept iteration " << session.BestIteration().Iteration()
-                << " (RMS: " << FormatReal(session.BestIteration().Rms()) << ") as "
+      std::cerr << "Kept iteration " << session.BestIteration().Iteration() << " ("
+                << MisfitName(session.BestIteration().Measure()) << ": "
+                << FormatReal(session.BestIteration().Rms()) << ") as "
                 << session.Names().BestTable() << '\n';
     for (const ExportFormat format : options.ExportFormats)
       for (const std::string& path : session.Export(model, format))

@@ -22,28 +22,9 @@ void AppendField(std::string& line, const std::string& field) {
   line += '\t';
 }
 
-void AppendName(std::string& line, const char* prefix, int number) {
-  line += prefix;
-  line += std::to_string(number);
-  line += '\t';
-}
-
 std::string HeaderLine(int layers, bool flagColumns) {
   std::string line;
-  AppendField(line, "x");
-  AppendField(line, "y");
-  for (int k = 0; k < layers; ++k) {
-    AppendName(line, "v", k);
-    if (k >= 1) AppendName(line, "std_v", k);
-  }
-  for (int k = 0; k + 1 < layers; ++k) {
-    AppendName(line, "d", k);
-    AppendName(line, "std_d", k);
-  }
-  if (flagColumns) {
-    for (int k = 1; k < layers; ++k) AppendName(line, "flag_v", k);
-    for (int k = 0; k + 1 < layers; ++k) AppendName(line, "flag_d", k);
-  }
+  for (const std::string& name : ResultTableColumns(layers, flagColumns)) AppendField(line, name);
   line += '\n';
   return line;
 }
@@ -67,6 +48,27 @@ void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
 }
 
 }  // namespace
+
+std::vector<std::string> ResultTableColumns(int layers, bool flagColumns) {
+  std::vector<std::string> names{"x", "y"};
+  auto add = [&names](const char* prefix, int number) {
+    names.emplace_back(prefix);
+    names.back() += std::to_string(number);
+  };
+  for (int k = 0; k < layers; ++k) {
+    add("v", k);
+    if (k >= 1) add("std_v", k);
+  }
+  for (int k = 0; k + 1 < layers; ++k) {
+    add("d", k);
+    add("std_d", k);
+  }
+  if (flagColumns) {
+    for (int k = 1; k < layers; ++k) add("flag_v", k);
+    for (int k = 0; k + 1 < layers; ++k) add("flag_d", k);
+  }
+  return names;
+}
 
 bool IsResultTableFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

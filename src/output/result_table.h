@@ -9,10 +9,16 @@
 // InputOutputError naming the file when it cannot be written.
 
 #include <string>
+#include <vector>
 
 #include "survey/model.h"
 
 namespace stratovel {
+
+// The header's column names for a model of that many layers (at least 1):
+// 3 layers give x y v0 v1 std_v1 v2 std_v2 d0 std_d0 d1 std_d1, then with
+// flagColumns flag_v1 flag_v2 flag_d0 flag_d1.
+std::vector<std::string> ResultTableColumns(int layers, bool flagColumns = false);
 
 void SaveResults(const std::string& path, const Model& model, bool flagColumns = false);
 

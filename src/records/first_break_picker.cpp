@@ -169,8 +169,8 @@ Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
 
 // Each trace's time predicted from its neighbours on the same side of the
 // source: the median of the lines through pairs of the two nearest picked
-// neighbours inward and outward (the shot at offset 0, time 0 joins where
-// fewer than two lie inward).
+// neighbours inward and outward (the shot itself does not take part: a
+// trigger delay or a slow top layer would bend its line).
 std::vector<std::optional<double>> TrendPrediction(const std::vector<WorkTrace>& traces,
                                                    const std::vector<std::optional<double>>& t) {
   std::vector<std::optional<double>> prediction(traces.size());
@@ -186,7 +186,6 @@ std::vector<std::optional<double>> TrendPrediction(const std::vector<WorkTrace>&
       int inward = 0;
       for (std::size_t q = p; q > 0 && inward < 2; --q, ++inward)
         points.emplace_back(std::abs(traces[order[q - 1]].SignedOffset), *t[order[q - 1]]);
-      if (inward < 2) points.emplace_back(0.0, 0.0);
       for (std::size_t q = p + 1; q < order.size() && q <= p + 2; ++q)
         points.emplace_back(std::abs(traces[order[q]].SignedOffset), *t[order[q]]);
       const double x = std::abs(traces[order[p]].SignedOffset);
@@ -233,19 +232,24 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
       const double x = std::abs(w.SignedOffset);
       std::size_t from = 1, to = w.End;
       if (!track.empty()) {
+        // From one inner pick: no earlier than it, and no later than twice
+        // the step of a line through the shot; from two, around their line.
         const auto [x1, t1] = track.back();
-        double slope = x1 > 0.0 ? t1 / x1 : 0.0;
+        double low = t1 - s.PickRepickWindowMs;
+        double high =
+            t1 + 2.0 * std::max(t1, 0.0) / std::max(x1, 1e-9) * (x - x1) + s.PickRepickWindowMs;
         if (track.size() >= 2) {
           const auto [x0, t0] = track[track.size() - 2];
-          if (x1 - x0 > 1e-9) slope = (t1 - t0) / (x1 - x0);
+          const double slope = x1 - x0 > 1e-9 ? std::max((t1 - t0) / (x1 - x0), 0.0) : 0.0;
+          const double predicted = t1 + slope * (x - x1);
+          const double half = std::max(s.PickRepickWindowMs, 0.5 * (predicted - t1));
+          low = predicted - half;
+          high = predicted + half;
         }
-        slope = std::max(slope, 0.0);
-        const double predicted = t1 + slope * (x - x1);
-        const double half = std::max(s.PickRepickWindowMs, 0.5 * (predicted - t1));
         from = static_cast<std::size_t>(
-            std::clamp(std::floor(w.IndexOf(predicted - half)), 1.0, static_cast<double>(w.End)));
-        to = static_cast<std::size_t>(std::clamp(std::ceil(w.IndexOf(predicted + half)) + 1.0, 1.0,
-                                                 static_cast<double>(w.End)));
+            std::clamp(std::floor(w.IndexOf(low)), 1.0, static_cast<double>(w.End)));
+        to = static_cast<std::size_t>(
+            std::clamp(std::ceil(w.IndexOf(high)) + 1.0, 1.0, static_cast<double>(w.End)));
       }
       const std::optional<std::size_t> k = EnergyPick(w, window, from, to);
       if (!k) continue;

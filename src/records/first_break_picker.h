@@ -10,12 +10,14 @@
 //     rise is measured against the arrivals before it. A pick is the first rise
 //     of that ratio to half its largest value in the window searched.
 //  2. The traces of each side of the source are picked outward by offset:
-//     the nearest over the whole trace, each further one within a window
-//     around the time the line through its two inner neighbours' picks
-//     predicts (RepickWindowMs, or half the predicted step if larger).
+//     the nearest over the whole trace, the next one between the first
+//     pick (less RepickWindowMs) and twice the step of the line from the
+//     shot through it, each further one within a window around the time
+//     the line through its two inner neighbours' picks predicts
+//     (RepickWindowMs, or half the predicted step if larger).
 //  3. A moveout pass predicts every pick from its neighbours on both sides
 //     (the median of the lines through pairs of the two nearest inward and
-//     outward, the shot itself standing in near the source). A pick farther
+//     outward). A pick farther
 //     from its prediction than TrendToleranceMs is picked again within
 //     RepickWindowMs of the prediction; this repeats until the picks hold
 //     still.

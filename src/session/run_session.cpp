@@ -68,7 +68,7 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
   // higher-numbered tables go now, and those this run does not reach when
   // it ends early go then.
   RemoveOlderTables(host, Iterations() + 1);
-  best_ = BestIterationKeeper{};
+  best_ = BestIterationKeeper{settings_.BestIterationBy};
   int tablesWritten = 0;
   try {
     RunInversion(
@@ -88,6 +88,9 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
     }
     throw;
   }
+  // A run that settled early (ModelChangeTolerance) leaves no older table
+  // beyond its last one.
+  if (tablesWritten < Iterations()) RemoveOlderTables(host, tablesWritten + 1);
 }
 
 void RunSession::RemoveOlderTables(Host& host, int fromIteration) const {

@@ -61,8 +61,9 @@ class RunSession {
   // IterationsOfRun: the number of iterations and tables of a whole run.
   int Iterations() const;
 
-  // Keeps the iteration with the lowest misfit in memory (BestIteration);
-  // implied by RunOutputs::BestTable.
+  // Keeps the iteration with the lowest misfit by the settings'
+  // BestIterationBy in memory (BestIteration); implied by
+  // RunOutputs::BestTable.
   void KeepBestIteration() { keepBest_ = true; }
 
   // Keeps an input file of the run (kind: kKnownVelocityFileKind, ...) from
@@ -85,7 +86,9 @@ class RunSession {
   // run left under this run's output names, and the result tables of an
   // older run beyond this run's count (IsResultTableFile: nothing else),
   // telling host.Note of each file removed; writes each iteration's table,
-  // then hands the iteration to onIteration. When the run fails or is
+  // then hands the iteration to onIteration. When the run ends early (it
+  // settled, or onIteration said stop), the older run's tables after its
+  // last one go too. When the run fails or is
   // cancelled, the older run's tables after the last one written are
   // removed too (so only complete tables of this run stay, never a mix with
   // an older run's) and the error is rethrown: InputOutputError,

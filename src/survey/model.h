@@ -59,6 +59,39 @@ struct ArrivalFit {
   double Observed = 0.0;   // arrival time as read
   double Predicted = 0.0;  // the system's row times the solution; 0 when not modelled
   bool Modelled = false;   // false when the row has no coefficient (direct waves)
+  // The time forward-modelled from the model's grids as the result table
+  // holds them (engine/physics/forward_model.h), direct waves included; 0
+  // when the model cannot give one (ForwardModelled false).
+  double Forward = 0.0;
+  bool ForwardModelled = false;
+};
+
+// A root-mean-square residual (observed - modelled, file time units) and the
+// number of picks it was taken over; Rms is 0 when Count is 0.
+struct RmsFigure {
+  double Rms = 0.0;
+  int Count = 0;
+};
+
+// The misfits of one completed iteration (engine/physics/model_misfit.h).
+struct IterationMisfit {
+  // The printed "Iteration N, RMS: X": the solved system over all its
+  // equations, direct-wave rows (all 0) and source-on-receiver rows included.
+  double SystemRms = 0.0;
+  // The solved system over the refracted picks alone.
+  RmsFigure Refracted;
+  // The model as tabulated, forward-modelled: over all picks, per layer
+  // (index layer - 1) and per shot (index into Model::Sources).
+  RmsFigure Forward;
+  std::vector<RmsFigure> ForwardPerLayer;
+  std::vector<RmsFigure> ForwardPerShot;
+  int Picks = 0;  // all picks of the survey
+  // How far the step moved the model from the previous iteration's:
+  // RMS change over RMS size of the thickness and the slowness unknowns
+  // (0 in the first iteration), and how often the step was halved.
+  double ThicknessChange = 0.0;
+  double SlownessChange = 0.0;
+  int StepHalvings = 0;
 };
 
 // What the data constrained in one iteration, counted over the unknowns of
@@ -116,6 +149,7 @@ struct Model {
   // not (the built-in solver), or the script's name.
   std::vector<std::string> SolverHistory;
   std::vector<IterationCoverage> CoverageHistory;  // one per completed iteration
+  std::vector<IterationMisfit> MisfitHistory;      // one per completed iteration
   // Per unknown of the last iteration: the number of arrival equations that
   // hold a term on it (with a coefficient of 0 too: a delay where the layer
   // is not slower than its refractor), of those with a non-zero coefficient,

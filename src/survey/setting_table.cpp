@@ -98,6 +98,17 @@ constexpr SettingChoice kSolverRouteChoices[] = {
      "exact"},
 };
 
+constexpr SettingChoice kBestIterationChoices[] = {
+    {static_cast<int>(BestIterationMeasure::TabulatedModel), "tabulated", nullptr,
+     "tabulated model",
+     "the RMS of the times forward-modelled from the model as its table holds it, over all "
+     "picks"},
+    {static_cast<int>(BestIterationMeasure::RefractedPicks), "refracted", nullptr,
+     "refracted picks", "the RMS of the solved system over the refracted picks"},
+    {static_cast<int>(BestIterationMeasure::PrintedRms), "printed", nullptr, "printed RMS",
+     "the printed \"Iteration N, RMS: X\" (all equations; earlier versions' choice)"},
+};
+
 constexpr const char* kVelocityUnit = "velocity unit";
 constexpr const char* kDistanceUnit = "distance unit";
 
@@ -184,6 +195,34 @@ constexpr SettingDescription kTable[] = {
      .Help = "from the second iteration on, a cell's previous well-determined slowness is its "
              "a-priori value; false starts every iteration from the same a-priori slownesses "
              "(steadier on lines whose depths drift from iteration to iteration)"},
+    {STRATOVEL_SETTING(DampedStep), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbDampedStep",
+                "Halve a step that worsens the tabulated model's misfit",
+                "From the second iteration on, a step that makes the misfit of the\n"
+                "tabulated model (its forward-modelled times) grow is halved,\n"
+                "up to five times. Tick it when the iterations alternate."},
+     .Help = "from the second iteration on, halve a step (up to 5 times) while it makes the "
+             "tabulated model's forward-modelled misfit grow; steadies iterations that "
+             "alternate"},
+    {STRATOVEL_SETTING(ModelChangeTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seChangeTol",
+                "Stop when the model changes by less than:",
+                "The run ends after an iteration in which the thicknesses and the\n"
+                "slownesses both changed by less than this share of their size\n"
+                "(RMS change over RMS value; 0.01 = 1 %). 0: run every iteration.",
+                0, 1, 0.001, 4},
+     .Help = "end the run after an iteration in which the thicknesses and the slownesses both "
+             "changed by less than this share of their size (RMS change over RMS value, 0.01 "
+             "= 1 %); 0: run every iteration"},
+    {STRATOVEL_SETTING(BestIterationBy), .Range = kAnyValue, .Choices = kBestIterationChoices,
+     .Unit = "",
+     .Editor = {SettingPage::ConfigureOptions, SettingControl::ComboBox, "cbBestIterationBy",
+                "Best iteration by:",
+                "Which misfit chooses the best iteration (Save best iteration, --keep best):\n"
+                "tabulated model: the times forward-modelled from the table's values;\n"
+                "refracted picks: the solved system over the refracted picks;\n"
+                "printed RMS: the Iteration N, RMS figure."},
+     .Help = "which misfit chooses the iteration that --keep best writes:"},
     {STRATOVEL_SETTING(TableFlagColumns), .Range = kAnyValue, .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbTableFlagColumns",
                 "Flag columns in the result tables",

@@ -34,6 +34,14 @@ enum class DirectWaveVelocityMode { LastEstimate, AllEstimates };
 // the exact result.
 enum class SolverRouteChoice { Auto, CholeskyP, WoodburyN, SparseP, Eigen };
 
+// Which misfit decides the best iteration of a run (--keep best, File >
+// "Save best iteration..."), engine/physics/model_misfit.h:
+//  - TabulatedModel: the times forward-modelled from the model as its table
+//    holds it, over all picks;
+//  - RefractedPicks: the solved system over the refracted picks;
+//  - PrintedRms: the "Iteration N, RMS: X" figure.
+enum class BestIterationMeasure { TabulatedModel, RefractedPicks, PrintedRms };
+
 struct Settings {
   bool SmoothVelocities = false;
   int SmoothPasses = 1;
@@ -57,6 +65,16 @@ struct Settings {
   // drift from iteration to iteration on lines the data leave ambiguous.
   bool ReusePreviousSlowness = true;
   DirectWaveVelocityMode DirectWaveVelocity = DirectWaveVelocityMode::LastEstimate;
+  // From the second iteration on, halve a step (the change of the solved
+  // unknowns from the previous iteration's) while it makes the tabulated
+  // model's forward-modelled misfit grow, at most MaxStepHalvings times.
+  // Off: every step is taken whole.
+  bool DampedStep = false;
+  // End the run after an iteration in which both the thicknesses and the
+  // slownesses changed by less than this share of their size (root mean
+  // square change over root mean square value); 0: run every iteration.
+  double ModelChangeTolerance = 0.0;
+  BestIterationMeasure BestIterationBy = BestIterationMeasure::TabulatedModel;
   // Coordinate reference system of the survey's x and y, as the user gave
   // it (an EPSG code such as "EPSG:32633" or a WKT text); empty: none.
   // Written into exported GIS files.
@@ -84,6 +102,7 @@ struct Settings {
   static constexpr double TimeUncertainty = 0.1;
   static constexpr double RejectedVelocityStd = 100.0;
   static constexpr double MaxRelativeStd = 0.3;
+  static constexpr int MaxStepHalvings = 5;
 };
 
 // A setting whose value a run cannot use. Names() lists the settings at

@@ -133,6 +133,12 @@ std::optional<QStringList> QtDialogs::RecordFileNames() {
   return names;
 }
 
+std::optional<QString> QtDialogs::RecordSettingsFileName() {
+  return NonEmpty(QFileDialog::getOpenFileName(
+      parent_, QStringLiteral("Geometry of the shot records"), QString(),
+      QStringLiteral("Record settings (*.txt *.geo *.csv);;All files (*)")));
+}
+
 std::optional<QString> QtDialogs::SavePicksFileName() {
   QString selected = kCsvFilter;
   QString name = QFileDialog::getSaveFileName(

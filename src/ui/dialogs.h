@@ -59,6 +59,10 @@ class Dialogs {
   // nothing when cancelled.
   virtual std::optional<QStringList> RecordFileNames() { return std::nullopt; }
 
+  // The record settings file (positions, time shifts and delay signs of the
+  // shot records, records/record_settings.h), nothing when cancelled.
+  virtual std::optional<QString> RecordSettingsFileName() { return std::nullopt; }
+
   // The files for File > Export: the chosen path and the export format
   // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
   // filter; nothing when cancelled.
@@ -122,6 +126,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> OpenFileName() override;
   std::optional<QString> SaveFileName() override;
   std::optional<QStringList> RecordFileNames() override;
+  std::optional<QString> RecordSettingsFileName() override;
   std::optional<ExportChoice> ExportFileName() override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName() override;

@@ -22,10 +22,15 @@
 namespace stratovel {
 namespace {
 
-QString RmsText(const QString& what, const RmsSummary& rms) {
+QString RmsText(const QString& what, const RmsFigure& rms) {
   if (rms.Count == 0) return what + QStringLiteral(": no modelled arrival");
   return QStringLiteral("%1: %2 ms (%3 arrivals)").arg(what, ShortNumber(rms.Rms)).arg(rms.Count);
 }
+
+// The names of the figures, the same wherever they appear on the page.
+const QString kSolved = QStringLiteral("solved system, refracted picks");
+const QString kTabulated = QStringLiteral("tabulated model, all picks");
+const QString kPrinted = QStringLiteral("printed RMS, all equations");
 
 }  // namespace
 
@@ -37,8 +42,12 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   lbSurveyRms = WrappedLabel(QString(), this);
   lbSurveyRms->setObjectName(QStringLiteral("lbSurveyRms"));
   QLabel* note = WrappedLabel(
-      QStringLiteral("RMS of observed − predicted time over the modelled arrivals (refracted "
-                     "waves), in the file's time unit (ms)."),
+      QStringLiteral("RMS of observed − modelled time, in the file's time unit (ms). "
+                     "Solved system: the iteration's equations (× in the plot) over the "
+                     "refracted picks. Tabulated model: the times forward-modelled from the "
+                     "result table's values (one thickness per node, the cells' velocities), "
+                     "direct waves included: the misfit of the model you export. Printed RMS: "
+                     "\"Iteration N, RMS\", over every equation, direct-wave rows counted as 0."),
       this);
 
   rmsPlot_ = new QCustomPlot(this);
@@ -51,7 +60,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
   rmsPlot_->xAxis->setTicker(ticker);
   QCPGraph* history = rmsPlot_->addGraph();
-  history->setName(QStringLiteral("RMS"));
+  history->setName(kPrinted);
   history->setObjectName(QStringLiteral("rmsHistory"));
   history->setPen(QPen(QColor(0x0072b2), 1.5));
   history->setScatterStyle(
@@ -77,6 +86,21 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   rmsPlot_->graph(1)->setName(QStringLiteral("thicknesses constrained"));
   rmsPlot_->graph(2)->setName(QStringLiteral("thicknesses not negative"));
   rmsPlot_->graph(3)->setName(QStringLiteral("cells crossed"));
+  // The other two misfits per iteration, on the RMS axis.
+  const struct {
+    const char* name;
+    const QString& caption;
+    QColor colour;
+    QCPScatterStyle::ScatterShape shape;
+  } kMisfits[] = {{"refractedHistory", kSolved, QColor(0x56b4e9), QCPScatterStyle::ssCircle},
+                  {"tabulatedHistory", kTabulated, QColor(Qt::black), QCPScatterStyle::ssCross}};
+  for (const auto& misfit : kMisfits) {
+    QCPGraph* graph = rmsPlot_->addGraph();
+    graph->setObjectName(QString::fromLatin1(misfit.name));
+    graph->setName(misfit.caption);
+    graph->setPen(QPen(misfit.colour, 1.5));
+    graph->setScatterStyle(QCPScatterStyle(misfit.shape, misfit.colour, misfit.colour, 6));
+  }
   rmsPlot_->legend->setFont(QFont(font().family(), 7));
   LegendBelow(rmsPlot_);
   rmsPlot_->legend->setWrap(2);
@@ -132,9 +156,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   leftColumn->addWidget(lbSurveyRms);
   leftColumn->addWidget(note);
   leftColumn->addWidget(WrappedLabel(
-      QStringLiteral("RMS after each iteration, as in the status bar (over all equations of "
-                     "the system):"),
-      left));
+      QStringLiteral("Misfit after each iteration (the printed RMS as in the status bar):"), left));
   leftColumn->addWidget(rmsPlot_, 1);
 
   auto* residualBox = new QWidget(this);
@@ -247,9 +269,22 @@ void FitPage::DrawSource() {
   fitTitle_->setText(QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (×)")
                          .arg(source + 1)
                          .arg(ShortNumber(at.X), ShortNumber(at.Y)));
-  lbSourceRms->setText(
-      RmsText(QStringLiteral("RMS of source %1").arg(source + 1), SourceRms(model_, source)));
-  lbSurveyRms->setText(RmsText(QStringLiteral("RMS of the survey"), SurveyRms(model_)));
+  const PickSelection ofSource{.Source = source, .Layer = 0};
+  lbSourceRms->setText(RmsText(QStringLiteral("Source %1, %2").arg(source + 1).arg(kSolved),
+                               SourceRms(model_, source)) +
+                       QLatin1Char('\n') +
+                       RmsText(QStringLiteral("Source %1, %2").arg(source + 1).arg(kTabulated),
+                               ForwardRms(model_, ofSource)));
+  QString survey = RmsText(QStringLiteral("Survey, ") + kSolved, SurveyRms(model_)) +
+                   QLatin1Char('\n') +
+                   RmsText(QStringLiteral("Survey, ") + kTabulated, ForwardRms(model_));
+  for (int layer : ArrivalLayers(model_))
+    survey += QLatin1Char('\n') + RmsText(QStringLiteral("  of them layer %1").arg(layer),
+                                          ForwardRms(model_, {.Source = -1, .Layer = layer}));
+  if (!model_.RmsHistory.empty())
+    survey +=
+        QStringLiteral("\nSurvey, %1: %2 ms").arg(kPrinted, ShortNumber(model_.RmsHistory.back()));
+  lbSurveyRms->setText(survey);
 
   struct Series {
     QVector<double> distance, observed, modelledDistance, predicted;
@@ -313,7 +348,19 @@ void FitPage::DrawHistory() {
   rmsPlot_->graph(1)->setData(shareIteration, thicknesses, true);
   rmsPlot_->graph(2)->setData(shareIteration, notNegative, true);
   rmsPlot_->graph(3)->setData(shareIteration, cells, true);
-  const double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
+  QVector<double> misfitIteration, refracted, tabulated;
+  if (haveModel_) {
+    for (std::size_t i = 0; i < model_.MisfitHistory.size(); ++i) {
+      misfitIteration << static_cast<double>(i + 1);
+      refracted << model_.MisfitHistory[i].Refracted.Rms;
+      tabulated << model_.MisfitHistory[i].Forward.Rms;
+    }
+  }
+  rmsPlot_->graph(4)->setData(misfitIteration, refracted, true);
+  rmsPlot_->graph(5)->setData(misfitIteration, tabulated, true);
+  double largest = rms.isEmpty() ? 1.0 : *std::max_element(rms.begin(), rms.end());
+  for (double value : refracted) largest = std::max(largest, value);
+  for (double value : tabulated) largest = std::max(largest, value);
   rmsPlot_->xAxis->setRange(0.5, std::max<double>(static_cast<double>(iteration.size()), 1) + 0.5);
   rmsPlot_->yAxis->setRange(0.0, largest > 0 ? 1.1 * largest : 1.0);
   rmsPlot_->replot();

@@ -5,29 +5,13 @@
 #include <set>
 
 namespace stratovel {
-namespace {
-
-template <typename Select>
-RmsSummary Rms(const Model& model, Select select) {
-  double sum = 0.0;
-  int count = 0;
-  for (const ArrivalFit& fit : model.Fit) {
-    if (!fit.Modelled || !select(fit)) continue;
-    const double residual = fit.Observed - fit.Predicted;
-    sum += residual * residual;
-    ++count;
-  }
-  return {count > 0 ? std::sqrt(sum / count) : 0.0, count};
-}
-
-}  // namespace
-
 RmsSummary SourceRms(const Model& model, int source) {
-  return Rms(model, [source](const ArrivalFit& fit) { return fit.Source == source; });
+  if (source < 0) return {};
+  return SolvedRms(model, {.Source = source, .Layer = 0});
 }
 
 RmsSummary SurveyRms(const Model& model) {
-  return Rms(model, [](const ArrivalFit&) { return true; });
+  return SolvedRms(model);
 }
 
 std::vector<ReceiverResidual> MeanResidualByReceiver(const Model& model, int source) {

@@ -6,14 +6,13 @@
 
 #include <vector>
 
+#include "engine/physics/model_misfit.h"
 #include "survey/model.h"
 
 namespace stratovel {
 
-struct RmsSummary {
-  double Rms = 0.0;  // meaningless when Count is 0
-  int Count = 0;     // modelled arrivals it was taken over
-};
+// Count: the modelled arrivals it was taken over (SolvedRms, model_misfit.h).
+using RmsSummary = RmsFigure;
 
 // Root mean square residual of one source's modelled arrivals (source: index
 // into Model::Sources; any other value gives Count 0).

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "common/errors.h"
 #include "common/parallel_for.h"
 #include "common/user_message.h"
 #include "records/first_break_picker.h"
@@ -57,12 +58,14 @@ QDoubleSpinBox* NumberBox(QWidget* parent, const QString& name, double low, doub
   return box;
 }
 
-// The gathers of one record file, by its format.
-std::vector<ShotGather> ReadShotRecordFile(const std::string& path) {
-  std::vector<ShotGather> gathers;
-  ForEachGather(path, RecordReadOptions{},
-                [&](ShotGather& gather) { gathers.push_back(std::move(gather)); });
-  return gathers;
+std::size_t SamplesOf(const ShotGather& gather) {
+  std::size_t n = 0;
+  for (const RecordTrace& trace : gather.Traces) n += trace.Samples.size();
+  return n;
+}
+
+void DropSamples(ShotGather& gather) {
+  for (RecordTrace& trace : gather.Traces) std::vector<float>().swap(trace.Samples);
 }
 
 }  // namespace
@@ -171,6 +174,11 @@ void GatherPage::BuildLayout() {
       "picker's settings); manual picks stay"));
   btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
   btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
+  btGeometry = new QPushButton(QStringLiteral("Geometry..."), this);
+  btGeometry->setObjectName(QStringLiteral("btRecordGeometry"));
+  btGeometry->setToolTip(QStringLiteral(
+      "Read a record settings file: source and receiver positions, time shifts and delay signs "
+      "of the records"));
   btSavePicks = new QPushButton(QStringLiteral("Save picks..."), this);
   btSavePicks->setObjectName(QStringLiteral("btSaveRecordPicks"));
   btSavePicks->setToolTip(
@@ -203,6 +211,7 @@ void GatherPage::BuildLayout() {
   buttons->addWidget(btUndo);
   buttons->addWidget(btRedo);
   buttons->addWidget(btShowAll);
+  buttons->addWidget(btGeometry);
   column->addLayout(buttons);
   auto* pickRow = new QHBoxLayout;
   pickRow->addWidget(btPickShot);
@@ -326,12 +335,14 @@ void GatherPage::BuildLayout() {
   connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
+  connect(btGeometry, &QPushButton::clicked, this, &GatherPage::LoadRecordSettingsCommand);
   connect(undo_, &QUndoStack::indexChanged, this, [this] { UpdateInfo(); });
 }
 
 void GatherPage::SetGathers(std::vector<ShotGather> gathers, std::vector<GatherPicks> picks) {
   undo_->clear();
   gathers_ = std::move(gathers);
+  sources_.clear();
   picks_ = std::move(picks);
   picks_.resize(gathers_.size());
   for (std::size_t g = 0; g < gathers_.size(); ++g)
@@ -354,19 +365,43 @@ bool GatherPage::OpenRecordsCommand() {
   return OpenRecords(*paths);
 }
 
+// Reads the gathers of the files in order, with the record settings; once
+// the samples held pass the budget, the further gathers keep only their
+// headers (their samples are read again when shown).
+bool GatherPage::ReadRecordFiles(const std::vector<std::string>& files,
+                                 const RecordSettings& settings, std::vector<ShotGather>& gathers,
+                                 std::vector<GatherSource>& sources, QStringList& failures) const {
+  std::size_t held = 0;
+  for (const std::string& path : files) {
+    try {
+      int index = 0;
+      ForEachGather(path, ReadOptionsFor(settings, path), [&](ShotGather& gather) {
+        ApplyGeometry(settings, gather);
+        const std::size_t samples = SamplesOf(gather);
+        const bool keep = gathers.empty() || held + samples <= sampleBudget_;
+        if (keep)
+          held += samples;
+        else
+          DropSamples(gather);
+        sources.push_back({path, index++, keep});
+        gathers.push_back(std::move(gather));
+      });
+    } catch (...) {
+      failures << QString::fromStdString(UserMessage(std::current_exception()));
+    }
+  }
+  return failures.isEmpty();
+}
+
 bool GatherPage::OpenRecords(const QStringList& paths) {
   std::vector<ShotGather> gathers;
+  std::vector<GatherSource> sources;
   QStringList failures;
   {
     BusyCursor busy;
-    for (const QString& path : paths) {
-      try {
-        for (ShotGather& gather : ReadShotRecordFile(QFile::encodeName(path).toStdString()))
-          gathers.push_back(std::move(gather));
-      } catch (...) {
-        failures << QString::fromStdString(UserMessage(std::current_exception()));
-      }
-    }
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
+    ReadRecordFiles(files, recordSettings_, gathers, sources, failures);
   }
   if (!failures.isEmpty())
     dialogs_.ShowError((gathers.empty() ? QStringLiteral("No shot record could be read:\n")
@@ -375,7 +410,111 @@ bool GatherPage::OpenRecords(const QStringList& paths) {
   if (gathers.empty()) return false;
   const std::size_t count = gathers.size();
   SetGathers(std::move(gathers));
+  sources_ = std::move(sources);
   emit statusText(QStringLiteral("Shot records read: %1 shots").arg(count));
+  return true;
+}
+
+bool GatherPage::LoadSamples(int index) {
+  const auto g = static_cast<std::size_t>(index);
+  if (g >= sources_.size() || sources_[g].Loaded) return true;
+  ShotGather& target = gathers_[g];
+  try {
+    BusyCursor busy;
+    int seen = 0;
+    bool found = false;
+    ForEachGather(sources_[g].Path, ReadOptionsFor(recordSettings_, sources_[g].Path),
+                  [&](ShotGather& gather) {
+                    if (seen++ != sources_[g].IndexInFile || found) return;
+                    found = true;
+                    if (gather.Traces.size() != target.Traces.size())
+                      throw InputOutputError("The record \"" + sources_[g].Path +
+                                             "\" has changed since it was opened");
+                    for (std::size_t t = 0; t < gather.Traces.size(); ++t)
+                      target.Traces[t].Samples = std::move(gather.Traces[t].Samples);
+                  });
+    if (!found)
+      throw InputOutputError("The record \"" + sources_[g].Path +
+                             "\" has changed since it was opened");
+  } catch (...) {
+    DropSamples(target);
+    lbProcessing->setText(QString::fromStdString(UserMessage(std::current_exception())));
+    lbProcessing->setVisible(true);
+    return false;
+  }
+  sources_[g].Loaded = true;
+  // Within the budget again: the gathers farthest from this one go first.
+  std::size_t held = 0;
+  for (std::size_t k = 0; k < gathers_.size(); ++k)
+    if (k >= sources_.size() || sources_[k].Loaded) held += SamplesOf(gathers_[k]);
+  for (std::size_t distance = gathers_.size(); distance > 0 && held > sampleBudget_; --distance)
+    for (const std::size_t k : {g + distance, g - std::min(g, distance)}) {
+      if (k == g || k >= sources_.size() || !sources_[k].Loaded) continue;
+      held -= SamplesOf(gathers_[k]);
+      DropSamples(gathers_[k]);
+      sources_[k].Loaded = false;
+    }
+  return true;
+}
+
+bool GatherPage::LoadRecordSettingsCommand() {
+  const std::optional<QString> path = dialogs_.RecordSettingsFileName();
+  if (!path) return false;
+  return LoadRecordSettings(*path);
+}
+
+bool GatherPage::LoadRecordSettings(const QString& path) {
+  if (sources_.empty()) {
+    // No record from a file is shown: the settings wait for the next ones.
+    try {
+      recordSettings_ = ReadRecordSettings(QFile::encodeName(path).toStdString());
+    } catch (...) {
+      dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+      return false;
+    }
+    recordSettingsPath_ = path;
+    emit statusText(QStringLiteral("Record settings read from ") + path);
+    return true;
+  }
+  RecordSettings settings;
+  std::vector<ShotGather> gathers;
+  std::vector<GatherSource> sources;
+  QStringList failures;
+  try {
+    BusyCursor busy;
+    settings = ReadRecordSettings(QFile::encodeName(path).toStdString());
+    // Each file once, in the order the shots came from it.
+    std::vector<std::string> files;
+    for (const GatherSource& source : sources_)
+      if (std::find(files.begin(), files.end(), source.Path) == files.end())
+        files.push_back(source.Path);
+    ReadRecordFiles(files, settings, gathers, sources, failures);
+  } catch (...) {
+    failures << QString::fromStdString(UserMessage(std::current_exception()));
+  }
+  if (!failures.isEmpty()) {
+    dialogs_.ShowError(failures.join(QLatin1Char('\n')));
+    return false;
+  }
+  recordSettings_ = std::move(settings);
+  recordSettingsPath_ = path;
+  // The picks follow their samples: a new time shift or delay sign moves
+  // them with the trace. A record that now reads otherwise loses them.
+  std::vector<GatherPicks> picks(gathers.size());
+  const bool same = gathers.size() == gathers_.size();
+  for (std::size_t g = 0; same && g < gathers.size(); ++g) {
+    if (gathers[g].Traces.size() != gathers_[g].Traces.size()) continue;
+    picks[g] = picks_[g];
+    for (std::size_t t = 0; t < gathers[g].Traces.size(); ++t)
+      if (picks[g].PerTrace[t])
+        picks[g].PerTrace[t]->TimeMs +=
+            gathers[g].Traces[t].DelayMs - gathers_[g].Traces[t].DelayMs;
+  }
+  const int shown = current_;
+  SetGathers(std::move(gathers), std::move(picks));
+  sources_ = std::move(sources);
+  ShowGather(shown);
+  emit statusText(QStringLiteral("Record settings read from ") + path);
   return true;
 }
 
@@ -507,7 +646,7 @@ void GatherPage::RebuildTraces() {
   std::vector<DrawnTrace> drawn;
   lbProcessing->setVisible(false);
   double spacing = 1.0;
-  if (current_ >= 0) {
+  if (current_ >= 0 && LoadSamples(current_)) {
     const ShotGather& gather = gathers_[static_cast<std::size_t>(current_)];
     std::vector<double> positions;
     drawn.resize(gather.Traces.size());
@@ -930,6 +1069,7 @@ void GatherPage::PickAutomatically(bool allShots) {
   try {
     BusyCursor busy;
     for (int g = from; g < to; ++g) {
+      if (!LoadSamples(g)) throw InputOutputError(lbProcessing->text().toStdString());
       const GatherPicks automatic =
           PickFirstBreaks(gathers_[static_cast<std::size_t>(g)], settings);
       const GatherPicks& now = picks_[static_cast<std::size_t>(g)];

@@ -31,10 +31,13 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "records/pick_table.h"
+#include "records/record_settings.h"
 #include "records/shot_record.h"
 #include "records/trace_processing.h"
 #include "survey/model.h"
@@ -77,6 +80,26 @@ class GatherPage : public QWidget {
   // shown. True when at least one shot was read.
   bool OpenRecordsCommand();
   bool OpenRecords(const QStringList& paths);
+  // "Geometry...": a record settings file (records/record_settings.h) for
+  // the records shown and those opened later: the shown records are read
+  // again with its positions, time shifts and delay signs. Each pick keeps
+  // its place in its trace's samples (it moves with the trace's new time
+  // of the first sample); the undo stack is emptied. False (and nothing
+  // changed) when the file or a record cannot be read, which is shown.
+  bool LoadRecordSettingsCommand();
+  bool LoadRecordSettings(const QString& path);
+
+  // Shots read from files hold the samples of about kSampleBudget samples
+  // (the shown shot always); the others keep their headers and positions
+  // and are read again when shown or picked. Gather(i) may therefore hold
+  // traces without samples.
+  static constexpr std::size_t kSampleBudget = 64'000'000;  // 256 MB of float samples
+  void SetSampleBudget(std::size_t samples) { sampleBudget_ = samples; }
+  // Whether shot i holds its samples now.
+  bool SamplesLoaded(int index) const {
+    const auto g = static_cast<std::size_t>(index);
+    return g >= sources_.size() || sources_[g].Loaded;
+  }
 
   int GatherCount() const { return static_cast<int>(gathers_.size()); }
   const ShotGather& Gather(int index) const { return gathers_[static_cast<std::size_t>(index)]; }
@@ -166,6 +189,18 @@ class GatherPage : public QWidget {
   };
 
   bool HandleKey(const QKeyEvent* event);
+  // Where a shot read from a file came from.
+  struct GatherSource {
+    std::string Path;
+    int IndexInFile = 0;
+    bool Loaded = true;  // its samples are in memory
+  };
+  bool ReadRecordFiles(const std::vector<std::string>& files, const RecordSettings& settings,
+                       std::vector<ShotGather>& gathers, std::vector<GatherSource>& sources,
+                       QStringList& failures) const;
+  // Reads the samples of shot index again if they were let go; false (and
+  // the reason on the page) when the file no longer gives them.
+  bool LoadSamples(int index);
   void BuildLayout();
   void FillShotList();
   void ReadControls();
@@ -183,8 +218,12 @@ class GatherPage : public QWidget {
 
   Dialogs& dialogs_;
   const Settings* settings_ = nullptr;
+  RecordSettings recordSettings_;
+  QString recordSettingsPath_;
   std::vector<ShotGather> gathers_;
   std::vector<GatherPicks> picks_;
+  std::vector<GatherSource> sources_;  // per shot read from a file; empty for SetGathers
+  std::size_t sampleBudget_ = kSampleBudget;
   int current_ = -1;
   int currentTrace_ = -1;
   GatherAxis axis_ = GatherAxis::Offset;
@@ -215,6 +254,7 @@ class GatherPage : public QWidget {
   QPushButton* btPickShot;
   QPushButton* btPickAll;
   QPushButton* btSavePicks;
+  QPushButton* btGeometry;
   QLabel* lbInfo;
   QLabel* lbProcessing;
   QCustomPlot* plot_;

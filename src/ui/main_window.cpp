@@ -479,8 +479,9 @@ void TfrmMain::miSaveClick() {
 void TfrmMain::miSaveBestClick() {
   if (running_ || !bestIteration_.HasIteration()) return;
   SaveModelAs(*bestIteration_.Best());
-  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) +
-                " (RMS: " + FormatReal(bestIteration_.Rms()) + ")");
+  SetStatusText("Saved iteration " + std::to_string(bestIteration_.Iteration()) + " (" +
+                MisfitName(bestIteration_.Measure()) + ": " + FormatReal(bestIteration_.Rms()) +
+                ")");
 }
 
 // A name typed without an extension gets ".csv", the format written.

@@ -305,7 +305,9 @@ TEST(BatchTool, KeepBestWritesTheTableOfTheLowestMisfitBesideTheOthers) {
   fs::permissions(dir.File("ComputeSVD.m"), fs::perms::owner_all);
   fs::create_directory(dir.File("out"));
   const Outcome outcome =
-      RunBatch(dir, "s.csv --solver octave --set IterationCount=4 --keep best --out-dir out");
+      RunBatch(dir,
+               "s.csv --solver octave --set IterationCount=4 --set BestIterationBy=printed "
+               "--keep best --out-dir out");
   ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
   EXPECT_NE(outcome.out.find("Iteration 2, RMS: 0.1\n"), std::string::npos) << outcome.out;
   const std::string best = ReadAll(dir.File("out/s_best.csv"));

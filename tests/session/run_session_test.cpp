@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "engine/run/inversion_run.h"
 #include "output/result_table.h"
 #include "session/survey_file.h"
 #include "support/fake_host.h"
+#include "support/filled_model.h"
 #include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 #include "survey/survey_elevations.h"
@@ -189,7 +191,9 @@ TEST(RunSession, HandsOverEachIterationAfterItsTableIsWritten) {
   });
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(model.IterationNo, 3);
-  const auto& rms = model.RmsHistory;
+  // By default the best iteration is the one whose tabulated model fits best.
+  std::vector<double> rms;
+  for (const IterationMisfit& misfit : model.MisfitHistory) rms.push_back(misfit.Forward.Rms);
   const int best = static_cast<int>(std::min_element(rms.begin(), rms.end()) - rms.begin()) + 1;
   EXPECT_EQ(session.BestIteration().Iteration(), best);
   EXPECT_FALSE(session.WriteBestTable());  // not asked for
@@ -381,6 +385,36 @@ TEST(RunSession, RemovesTheTemporariesOfAKilledRun) {
             (std::set<std::string>{"s.csv", "s_it1.csv", "s_it2.csv", live, other, unlike}));
   EXPECT_EQ(host.statusTexts.front(),
             "Removed " + dir.File(stale) + ", a temporary file left by a run that was killed");
+}
+
+}  // namespace
+}  // namespace stratovel
+
+namespace stratovel {
+namespace {
+
+// A run that settles early (ModelChangeTolerance) leaves no table of an
+// older run beyond its own last one.
+TEST(RunSession, ARunThatSettlesEarlyLeavesOnlyItsOwnTables) {
+  TempDir dir;
+  const Survey survey = SmallSurvey(dir, "s.csv");
+  Settings settings = SmallSettings(4);
+  settings.ModelChangeTolerance = 100;  // any second step is smaller than that
+  SaveResults(dir.File("s_it3.csv"), testing::FilledModel(2, 1, 1, {}));  // an older run's
+  testing::FakeHost host;
+  Model model;
+  {
+    RunSession session(survey, settings, {});
+    session.Check();
+    session.Run(host, model, [](const Model&) { return true; });
+  }
+  ASSERT_EQ(model.IterationNo, 2);
+  std::set<std::string> tables;
+  for (const std::string& name : FilesIn(dir.Path()))
+    if (name.find("_it") != std::string::npos) tables.insert(name);
+  EXPECT_EQ(tables, (std::set<std::string>{"s_it1.csv", "s_it2.csv"}));
+  EXPECT_NE(std::find(host.statusTexts.begin(), host.statusTexts.end(), SettledReport(model)),
+            host.statusTexts.end());
 }
 
 }  // namespace

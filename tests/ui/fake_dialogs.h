@@ -48,6 +48,7 @@ class FakeDialogs : public Dialogs {
   }
   std::optional<QString> SavePicksFileName() override { return savePicksName; }
   std::optional<QStringList> RecordFileNames() override { return recordNames; }
+  std::optional<QString> RecordSettingsFileName() override { return recordSettingsName; }
   bool ConfirmDiscardPickEdits(int) override {
     ++discardQuestions;
     return discardAnswer;
@@ -78,6 +79,7 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> exportCrs;
   std::optional<QString> savePicksName;
   std::optional<QStringList> recordNames;
+  std::optional<QString> recordSettingsName;
   bool overwriteAnswer = false;
   int overwriteQuestions = 0;
   bool discardAnswer = true;

@@ -295,6 +295,66 @@ class GatherPageTest : public QObject {
              qPrintable(text));
   }
 
+  // "Geometry..." reads the records again with a record settings file: the
+  // shot moves, channel 1 stands elsewhere, the file's times come 2 ms later
+  // and a pick moves with its samples. A line it cannot read changes
+  // nothing and is named.
+  void recordSettingsMoveTheGeometryAndThePicks() {
+    dialogs_->recordNames = QStringList{
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    const double delay = page_->Gather(0).Traces[1].DelayMs;
+    page_->SetPick(1, 20.0);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("geometry.txt"));
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    for (const auto& [path, text] :
+         {std::pair{good, "source 1.dat 5 0 601\nreceiver 1 100 0 0\nshift 1.dat 2\n"},
+          std::pair{bad, "source 1.dat five 0\n"}}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    dialogs_->recordSettingsName = bad;
+    QVERIFY(!page_->LoadRecordSettingsCommand());
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("bad.txt")),
+             qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(20.0));
+
+    dialogs_->recordSettingsName = good;
+    QVERIFY(page_->LoadRecordSettingsCommand());
+    const stratovel::ShotGather& gather = page_->Gather(0);
+    QCOMPARE(gather.Traces[0].Source.X, 5.0);
+    QCOMPARE(gather.Traces[0].Source.Z, 601.0);
+    QCOMPARE(gather.Traces[0].Receiver.X, 100.0);
+    QCOMPARE(gather.Traces[1].DelayMs, delay + 2.0);
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(22.0));
+    QCOMPARE(page_->UndoStack()->count(), 0);
+  }
+
+  // With room for one shot's samples, the second shot of a file opened
+  // twice keeps only its headers until it is shown; then the first lets its
+  // samples go. Picking every shot reads each one in turn.
+  void shotsBeyondTheSampleBudgetAreReadWhenShown() {
+    const QString record =
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat");
+    page_->SetSampleBudget(24 * 4000);
+    QVERIFY(page_->OpenRecords({record, record}));
+    QVERIFY(page_->SamplesLoaded(0));
+    QVERIFY(!page_->SamplesLoaded(1));
+    QCOMPARE(page_->Gather(1).Traces.size(), std::size_t{24});
+    QCOMPARE(page_->Gather(1).Traces[0].Samples.size(), std::size_t{0});
+    page_->ShowGather(1);
+    QVERIFY(page_->SamplesLoaded(1));
+    QVERIFY(!page_->SamplesLoaded(0));
+    QCOMPARE(page_->Gather(1).Traces[5].Samples.size(), std::size_t{4000});
+    page_->PickAutomatically(true);
+    QCOMPARE(page_->Picks(0).PickCount(), page_->Picks(1).PickCount());
+    QVERIFY(page_->Picks(0).PickCount() >= 18);
+    QCOMPARE(page_->Picks(0).PerTrace[7]->TimeMs, page_->Picks(1).PerTrace[7]->TimeMs);
+  }
+
   // A gather of 1,000 traces of 2,000 samples draws at most one trace per
   // two pixel columns and two points per pixel row and trace as lines, and
   // one pixel per pixel as an image.

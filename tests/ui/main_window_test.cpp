@@ -439,7 +439,10 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(session.InvertButton(), Qt::LeftButton);
     session.window->WaitForRun();
     QVERIFY(session.Action("miSaveBest")->isEnabled());
-    const std::vector<double>& history = session.window->CurrentModel().RmsHistory;
+    // By default the best iteration is the one whose tabulated model fits best.
+    std::vector<double> history;
+    for (const stratovel::IterationMisfit& misfit : session.window->CurrentModel().MisfitHistory)
+      history.push_back(misfit.Forward.Rms);
     QCOMPARE(history.size(), std::size_t{4});
     const auto best = std::min_element(history.begin(), history.end()) - history.begin() + 1;
     session.dialogs->saveName = dir_->filePath(QStringLiteral("best"));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/physics/forward_model.h"
 #include "engine/physics/station_ties.h"
 #include "survey/known_velocity_row.h"
 #include "survey/survey_elevations.h"
@@ -123,28 +124,14 @@ void DelayTimeProblem::PrepareModel(const Survey& survey, const Settings& settin
   model.IterationNo = 0;
   model.RmsHistory.clear();
   model.CoverageHistory.clear();
+  model.MisfitHistory.clear();
   model.SolverHistory.clear();
   model.Solution.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
   model.SolutionStd.assign(static_cast<std::size_t>(Layout().UnknownCount()), 0.0);
 
   SetGroundSurface(model, GroundPoints(survey));
-  model.Sources = survey.SourceXY;
+  RecordSurveyPicks(survey, model);
   model.SourceTies = layout_.HasTies() ? layout_.SourceTies() : std::vector<int>{};
-  model.Receivers.clear();
-  for (int record : firstRecordOfReceiver_)
-    model.Receivers.push_back(survey.ReceiverXY[static_cast<std::size_t>(record)]);
-  model.Fit.assign(static_cast<std::size_t>(survey.ArrivalCount), ArrivalFit{});
-  for (std::size_t i = 0; i < model.Fit.size(); ++i) {
-    const TTimeRecord& arrival = survey.TimeData[i];
-    ArrivalFit& fit = model.Fit[i];
-    fit.Source = arrival.Source;
-    fit.Receiver = arrival.Receiver;
-    fit.Layer = arrival.Layer;
-    const TCoord& s = survey.SourceXY[static_cast<std::size_t>(fit.Source)];
-    const TCoord& r = survey.ReceiverXY[i];
-    fit.Distance = PointDistance(s.X, s.Y, r.X, r.Y);
-    fit.Observed = survey.RawTime[i];
-  }
 }
 
 void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) const {

@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/text_to_number.h"
+#include "engine/physics/delay_coefficient.h"
 #include "engine/physics/ray_tracing.h"
 #include "survey/known_velocity_row.h"
 
@@ -27,20 +28,6 @@ std::int64_t CheckedCount(std::int64_t count, const char* what) {
 std::int64_t TruncDistance(double a, double b) {
   return std::llabs(static_cast<std::int64_t>(std::trunc(a)) -
                     static_cast<std::int64_t>(std::trunc(b)));
-}
-
-// Delay coefficient of a plane at one cell: 0 when vu == 0 or |vl| <= |vu|.
-double Delay(double vu, double vl) {
-  if (vu == 0.0 || std::fabs(vl) <= std::fabs(vu)) return 0.0;
-  const double ratio = vu / vl;
-  return (1.0 / vu) * std::sqrt(1.0 - ratio * ratio);
-}
-
-// Head-wave delay per unit thickness of a layer of velocity v above a
-// refractor of velocity vr: sqrt(1/v² - 1/vr²), 0 unless 0 < v < vr.
-double HeadWaveDelay(double v, double vr) {
-  if (!(v > 0.0) || !(vr > v)) return 0.0;
-  return std::sqrt((1.0 / v - 1.0 / vr) * (1.0 / v + 1.0 / vr));
 }
 
 using PathEntry = std::pair<std::int32_t, double>;  // cell, length
@@ -224,7 +211,7 @@ std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
         for (int ix = 0; ix < nx; ++ix) {
           const double d = physical_
                                ? HeadWaveDelay(velocity.At(j, ix, iy), velocity.At(k + 1, ix, iy))
-                               : Delay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
+                               : EarlierDelay(velocity.At(j, ix, iy), velocity.At(j + 1, ix, iy));
           if (!std::isfinite(d))
             throw ArithmeticError("Overflow: delay coefficient at cell (" + std::to_string(ix) +
                                   ", " + std::to_string(iy) + ").");

@@ -13,6 +13,8 @@
 #include "engine/physics/apparent_velocity.h"
 #include "engine/physics/delay_time_problem.h"
 #include "engine/physics/direct_wave.h"
+#include "engine/physics/forward_model.h"
+#include "engine/physics/model_misfit.h"
 #include "engine/solver/bayesian_solver.h"
 #include "engine/solver/script_exchange.h"
 #include "engine/solver/sparse_system.h"
@@ -21,6 +23,10 @@
 
 namespace stratovel {
 namespace {
+
+// A tabulated misfit grows when it exceeds the previous one by more than
+// this share; below it the difference is rounding.
+constexpr double kMisfitGrowth = 1e-9;
 
 // Floating-point faults of our own arithmetic end the run instead of letting
 // NaN or Inf travel into the model.
@@ -113,6 +119,42 @@ double SolveBuiltIn(const SparseSystem& system, const Settings& settings,
   return step.Rms;
 }
 
+// sqrt(sum of (a - b)²) / sqrt(sum of b²) over unknowns [from, to); 0 when
+// both are 0 there, 1 when only b is.
+double RelativeChange(const std::vector<double>& a, const std::vector<double>& b, int from,
+                      int to) {
+  double change = 0.0, size = 0.0;
+  for (auto p = static_cast<std::size_t>(from); p < static_cast<std::size_t>(to); ++p) {
+    change += (a[p] - b[p]) * (a[p] - b[p]);
+    size += b[p] * b[p];
+  }
+  if (size == 0.0) return change == 0.0 ? 0.0 : 1.0;
+  return std::sqrt(change / size);
+}
+
+// sqrt(sum((G·m − d)²) / N) of the model's solution, grid time units: the
+// solver's misfit of a step that was then shortened.
+double SystemRmsOf(const SparseSystem& system, const std::vector<double>& solution) {
+  if (system.EquationCount == 0) return 0.0;
+  const std::vector<double> predicted = system.Multiply(solution);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < predicted.size(); ++i)
+    sum += (predicted[i] - system.Data[i]) * (predicted[i] - system.Data[i]);
+  return std::sqrt(sum / system.EquationCount);
+}
+
+// From the solution in work.Solution: the grids, the predicted and the
+// forward-modelled times, and a new misfit entry (without SystemRms).
+void TakeSolution(const DelayTimeProblem& problem, const SparseSystem& system,
+                  const Settings& settings, Model& work) {
+  FloatingPointGuard guard("the model update");
+  problem.RecordFit(system, work);
+  problem.RecordSolvedThicknesses(work);
+  problem.UpdateModel(settings, work);
+  ForwardModelPicks(work, settings.LayerEquations);
+  guard.Check();
+}
+
 void DeleteLeftoverExchangeFile() {
   std::error_code ignored;
   std::filesystem::remove("VectXX.csv", ignored);
@@ -166,27 +208,58 @@ void Run(const Survey& survey, const Settings& settings,
       guard.Check();
     }
     problem.RecordCoverage(system, work);
-    const double rms = script ? SolveWithScript(system, settings, work, host)
-                              : SolveBuiltIn(system, settings, slownessPrior, workspace, work);
+    const std::vector<double> previous = work.Solution;
+    double rms = script ? SolveWithScript(system, settings, work, host)
+                        : SolveBuiltIn(system, settings, slownessPrior, workspace, work);
     if (script) work.SolverHistory.push_back("Solver: the script ./ComputeSVD.m");
-    {
-      FloatingPointGuard guard("the model update");
-      problem.RecordFit(system, work);
-      problem.RecordSolvedThicknesses(work);
-      problem.UpdateModel(settings, work);
-      guard.Check();
+    TakeSolution(problem, system, settings, work);
+    IterationMisfit misfit = MisfitOfPicks(work);
+
+    // A step that makes the tabulated model fit worse than the previous
+    // iteration's is halved, towards the previous solution, while it does.
+    if (settings.DampedStep && !work.MisfitHistory.empty() &&
+        previous.size() == work.Solution.size()) {
+      const double before = work.MisfitHistory.back().Forward.Rms;
+      const std::vector<double> full = work.Solution;
+      double share = 1.0;
+      while (misfit.Forward.Rms > before * (1 + kMisfitGrowth) &&
+             misfit.StepHalvings < Settings::MaxStepHalvings) {
+        share /= 2;
+        for (std::size_t p = 0; p < full.size(); ++p)
+          work.Solution[p] = previous[p] + share * (full[p] - previous[p]);
+        TakeSolution(problem, system, settings, work);
+        const int halvings = misfit.StepHalvings + 1;
+        misfit = MisfitOfPicks(work);
+        misfit.StepHalvings = halvings;
+      }
+      if (misfit.StepHalvings > 0) rms = SystemRmsOf(system, work.Solution);
     }
-    const double misfit = settings.GridSpacing * rms;
-    if (!std::isfinite(misfit)) throw ArithmeticError("The misfit is not a finite number");
+    if (!work.MisfitHistory.empty() && previous.size() == work.Solution.size()) {
+      const int thicknesses = problem.Layout().ThicknessCount();
+      misfit.ThicknessChange = RelativeChange(work.Solution, previous, 0, thicknesses);
+      misfit.SlownessChange =
+          RelativeChange(work.Solution, previous, thicknesses, static_cast<int>(previous.size()));
+    }
+    const double misfitValue = settings.GridSpacing * rms;
+    if (!std::isfinite(misfitValue)) throw ArithmeticError("The misfit is not a finite number");
+    misfit.SystemRms = misfitValue;
+    const bool settled = settings.ModelChangeTolerance > 0 && !work.MisfitHistory.empty() &&
+                         misfit.ThicknessChange < settings.ModelChangeTolerance &&
+                         misfit.SlownessChange < settings.ModelChangeTolerance;
+    work.MisfitHistory.push_back(misfit);
 
     ++work.IterationNo;
-    work.RmsHistory.push_back(misfit);
+    work.RmsHistory.push_back(misfitValue);
     host.SetStatusText(work.SolverHistory.back());
     host.Progress(1 + work.IterationNo, iterations + 1);
     host.SetStatusText(IterationReport(work));
     work.CurrentRegularization /= (work.IterationNo + 1);
     model = work;
     if (!onIteration(model)) break;
+    if (settled) {
+      host.SetStatusText(SettledReport(model));
+      break;
+    }
   }
 }
 
@@ -199,6 +272,11 @@ int IterationsOfRun(const Survey& survey, const Settings& settings) {
 std::string IterationReport(const Model& model) {
   const double misfit = model.RmsHistory.empty() ? 0.0 : model.RmsHistory.back();
   return "Iteration " + std::to_string(model.IterationNo) + ", RMS: " + FormatReal(misfit);
+}
+
+std::string SettledReport(const Model& model) {
+  return "Iteration " + std::to_string(model.IterationNo) +
+         ": the model changed by less than ModelChangeTolerance; the run ends here";
 }
 
 std::string CoverageReport(const Model& model) {

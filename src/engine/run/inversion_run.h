@@ -41,6 +41,10 @@ int IterationsOfRun(const Survey& survey, const Settings& settings);
 // standard output.
 std::string IterationReport(const Model& model);
 
+// "Iteration N: the model changed by less than ModelChangeTolerance; the
+// run ends here": the status text after the iteration that ends a run early.
+std::string SettledReport(const Model& model);
+
 // What the model's last iteration constrained, e.g. "Thicknesses: 118 of 121
 // constrained, 115 not negative; cells: 100 of 121 crossed by rays", followed
 // where it applies by "; 3 thicknesses without delay (a layer not slower than
