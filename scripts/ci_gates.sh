@@ -80,11 +80,11 @@ gate_asan() {
 }
 
 gate_fuzz() {
-  begin "fuzz (travel-time reader and SEG-2 reader, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (travel-time, SEG-2 and result table readers, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
-  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader fuzz_seg2
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader fuzz_seg2 fuzz_result_table
   # Seeds: the head of each example survey; new inputs go to a fresh corpus.
   rm -rf build-fuzz/corpus build-fuzz/seeds
   mkdir -p build-fuzz/corpus build-fuzz/seeds
@@ -100,6 +100,15 @@ gate_fuzz() {
   build-fuzz/fuzz/fuzz_seg2 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix=build-fuzz/seg2- build-fuzz/corpus-seg2 \
     fuzz/seeds
+  # The result table reader, seeded with a two-layer table (the first byte
+  # picks the spacing of a single-node table).
+  rm -rf build-fuzz/corpus-tables build-fuzz/seeds-tables
+  mkdir -p build-fuzz/corpus-tables build-fuzz/seeds-tables
+  printf '\003x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t0.5\t2\t0.1\t-1\t0\t\n5\t0\t0.52\t2.1\t0.08\t3.5\t0.5\t\n' \
+    >build-fuzz/seeds-tables/two-nodes
+  build-fuzz/fuzz/fuzz_result_table -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus-tables build-fuzz/seeds-tables
   end
 }
 

@@ -51,7 +51,11 @@ double RoundedSpacing(double spacing) {
 }  // namespace
 
 Model ReadResultTable(const std::string& path, double spacingOfSingleNode) {
-  const std::string text = ReadTextFile(path);
+  return ParseResultTable(ReadTextFile(path), path, spacingOfSingleNode);
+}
+
+Model ParseResultTable(const std::string& text, const std::string& path,
+                       double spacingOfSingleNode) {
   TextLines lines(text);
   const std::optional<std::string_view> header = lines.Next();
   if (!header) throw InputOutputError("Invalid result table \"" + path + "\": the file is empty");
@@ -122,15 +126,24 @@ Model ReadResultTable(const std::string& path, double spacingOfSingleNode) {
     spacing = RoundedSpacing((rows.back()[0] - rows[0][0]) / static_cast<double>(nx - 1));
   else if (ny > 1)
     spacing = RoundedSpacing((rows.back()[1] - rows[0][1]) / static_cast<double>(ny - 1));
-  if (!(spacing > 0.0)) Fail(path, 2, "the nodes do not rise in x and y");
+  if (!(spacing > 0.0) || !std::isfinite(spacing))
+    Fail(path, 2, "the nodes do not rise in x and y");
+  // Thicknesses and the grid's origin are held in grid units.
+  auto inGridUnits = [&](double value, long long line) {
+    const double scaled = value / spacing;
+    if (!std::isfinite(scaled))
+      Fail(path, line,
+           FormatReal(value) + " is too large for the grid spacing " + FormatReal(spacing));
+    return scaled;
+  };
 
   Model model;
   model.LayerCount = layers;
   model.GridSpacing = spacing;
   model.XMin = rows[0][0];
   model.YMin = rows[0][1];
-  model.GridXMin = model.XMin / spacing;
-  model.GridYMin = model.YMin / spacing;
+  model.GridXMin = inGridUnits(model.XMin, lineOf[0]);
+  model.GridYMin = inGridUnits(model.YMin, lineOf[0]);
   model.GridNX = static_cast<int>(nx);
   model.GridNY = static_cast<int>(ny);
   model.GridXMax = model.GridXMin + static_cast<double>(nx - 1);
@@ -158,8 +171,8 @@ Model ReadResultTable(const std::string& path, double spacingOfSingleNode) {
       for (int b = 0; b + 1 < layers; ++b) {
         const double d = row[k++], std = row[k++];
         // -1 is the table's "no thickness", its deviation written unscaled.
-        model.Depth.At(b, ix, iy) = d == -1.0 ? -1.0 : d / spacing;
-        model.DepthStd.At(b, ix, iy) = d == -1.0 ? std : std / spacing;
+        model.Depth.At(b, ix, iy) = d == -1.0 ? -1.0 : inGridUnits(d, lineOf[n]);
+        model.DepthStd.At(b, ix, iy) = d == -1.0 ? std : inGridUnits(std, lineOf[n]);
       }
     }
   }

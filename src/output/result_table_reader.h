@@ -24,5 +24,8 @@
 namespace stratovel {
 
 Model ReadResultTable(const std::string& path, double spacingOfSingleNode);
+// The same for the table's text; path names it in messages.
+Model ParseResultTable(const std::string& text, const std::string& path,
+                       double spacingOfSingleNode);
 
 }  // namespace stratovel

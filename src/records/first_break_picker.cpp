@@ -214,6 +214,14 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
   std::vector<WorkTrace> traces;
   traces.reserve(n);
   for (const RecordTrace& trace : gather.Traces) traces.push_back(Prepare(trace, s));
+  // A gather without positions (every offset the same): the traces in
+  // their order stand for a line of receivers off one side of the shot.
+  const auto [nearest, farthest] =
+      std::minmax_element(traces.begin(), traces.end(), [](const WorkTrace& a, const WorkTrace& b) {
+        return std::abs(a.SignedOffset) < std::abs(b.SignedOffset);
+      });
+  if (n > 1 && std::abs(farthest->SignedOffset) - std::abs(nearest->SignedOffset) < 1e-9)
+    for (std::size_t i = 0; i < n; ++i) traces[i].SignedOffset = static_cast<double>(i + 1);
 
   // 1. Energy picks, tracked outward from the source on each side: each
   // trace is searched around the time its inner neighbours predict.

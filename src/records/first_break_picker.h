@@ -45,7 +45,9 @@
 namespace stratovel {
 
 // One pick per trace (or none), Origin Automatic. A trace without samples
-// or with a constant signal gets none.
+// or with a constant signal gets none. A gather whose traces all have the
+// same offset (no positions in the headers) is picked as if its traces, in
+// their order, stood at equal steps off one side of the shot.
 // The picker's parameters are the Pick... members of the run settings
 // (settings.h; ranges in setting_table.cpp, checked by ValidateSettings).
 GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& settings = {});

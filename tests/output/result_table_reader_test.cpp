@@ -102,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"OffTheGrid",
                  "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t1\t2\t0\t-1\t0\t\n1\t0\t1\t2\t0\t-1\t0"
                  "\t\n2.5\t0\t1\t2\t0\t-1\t0\t\n",
-                 "line 3: the node (1, 0) is not on the grid"}),
+                 "line 3: the node (1, 0) is not on the grid"},
+        // 1e10 m at a spacing of 1e-300 m is no number of grid units.
+        BadTable{"ThicknessBeyondGridUnits",
+                 "x\ty\tv0\tv1\tstd_v1\td0\tstd_d0\t\n0\t0\t1\t2\t0\t1E10\t0\t\n1E-300\t0\t1"
+                 "\t2\t0\t-1\t0\t\n",
+                 "line 2: 10000000000 is too large for the grid spacing 1E-300"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

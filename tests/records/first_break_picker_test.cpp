@@ -126,6 +126,24 @@ TEST(FirstBreakPicker, PicksCountFromTheShotNotFromTheFirstSample) {
   }
 }
 
+// Headers without positions: every offset 0. The traces (here sorted by
+// offset, all on one side) are picked in their order.
+TEST(FirstBreakPicker, AGatherWithoutPositionsIsPickedInTraceOrder) {
+  ShotGather gather = SyntheticGather();
+  std::vector<double> truth;
+  ShotGather oneSide;
+  for (std::size_t i = 12; i < gather.Traces.size(); ++i) {
+    truth.push_back(FirstBreakMs(gather.Traces[i].Offset()));
+    oneSide.Traces.push_back(gather.Traces[i]);
+    oneSide.Traces.back().Receiver = {};
+  }
+  const GatherPicks picks = PickFirstBreaks(oneSide);
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    ASSERT_TRUE(picks.PerTrace[i]) << i;
+    EXPECT_NEAR(picks.PerTrace[i]->TimeMs, truth[i], 1.0) << i;
+  }
+}
+
 TEST(FirstBreakPicker, RefusesSettingsOutOfRange) {
   Settings settings;
   settings.PickWindowMs = 0.0;

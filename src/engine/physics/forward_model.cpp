@@ -1,5 +1,6 @@
 #include "engine/physics/forward_model.h"
 
+#include <cmath>
 #include <vector>
 
 #include "common/host.h"
@@ -142,7 +143,7 @@ void ForwardModelPicks(Model& model, LayerEquationKind equations) {
       if (modelled && equations == LayerEquationKind::Physical)
         modelled = PathTime(model, refractor, ray, time);
     }
-    if (!modelled) continue;
+    if (!modelled || !std::isfinite(spacing * time)) continue;
     fit.Forward = spacing * time;
     fit.ForwardModelled = true;
   }

@@ -22,8 +22,8 @@
 // km/s everywhere, h0 = 8 m at both nodes, a shot and a geophone 50 m apart:
 //   t = 50/2.5 + 2·8·sqrt(1/0.8² - 1/2.5²) = 20 + 18.95 = 38.95 ms.
 // A pick is not modelled (ForwardModelled false) when its layer is not
-// 1..LayerCount, an end lies outside the model's grid, or a velocity its ray
-// needs is not above 0.
+// 1..LayerCount, an end lies outside the model's grid, a velocity its ray
+// needs is not above 0, or its time is not a finite number.
 
 #include "survey/model.h"
 #include "survey/settings.h"
