@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the travel-time parser and to the elevation file
-// parser. The program's own
+// Feeds arbitrary bytes to the travel-time parser, the elevation file parser
+// and the known-depth file parser. The program's own
 // exceptions are expected outcomes; anything else (a crash, a sanitizer
 // report, a hang, another exception) is a finding.
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "survey/elevation_file.h"
+#include "survey/known_depth.h"
 #include "survey/travel_time_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (const auto& point : stratovel::ParseElevationText(text, "/fuzz/ground.csv"))
       if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z))
+        __builtin_trap();
+  } catch (const stratovel::InputOutputError&) {
+  }
+  try {
+    for (const auto& row : stratovel::ParseKnownDepthText(text, "/fuzz/depths.csv"))
+      if (!std::isfinite(row.X) || !std::isfinite(row.Y) || !(row.Depth >= 0) || row.Layer < 2 ||
+          !(row.Deviation >= 0))
         __builtin_trap();
   } catch (const stratovel::InputOutputError&) {
   }

@@ -36,6 +36,13 @@ constexpr const char* kUsageHead =
     "  --known FILE          known velocities: one row per line, four\n"
     "                        whitespace-separated fields x y velocity layer\n"
     "                        (file units; layer 2..number of layers)\n"
+    "  --known-depths FILE   depths known at points (boreholes): lines of\n"
+    "                        x y depth layer [deviation] (blanks or commas between,\n"
+    "                        # comments): the depth below the ground of the top of\n"
+    "                        layer 2..number of layers, with its standard deviation\n"
+    "                        (default: the setting KnownDepthUncertainty); each row\n"
+    "                        pulls the thicknesses of the sources and receivers\n"
+    "                        within 2 grid spacings toward it, the nearer the more\n"
     "  --elevation FILE      ground elevations: lines of x y z (blanks or commas\n"
     "                        between, # comments), interpolated to every source\n"
     "                        and receiver (linear on their Delaunay triangles,\n"
@@ -320,6 +327,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       options.Help = true;
     } else if (argument == "--known") {
       options.KnownPath = nameOf(i, "a file name");
+    } else if (argument == "--known-depths") {
+      options.KnownDepthsPath = nameOf(i, "a file name");
     } else if (argument == "--elevation") {
       options.ElevationPath = nameOf(i, "a file name");
     } else if (argument == "--set") {

@@ -1,7 +1,8 @@
 #pragma once
 // Command line of the batch tool (kBatchUsage lists the settings from the
 // setting table):
-//   stratovel-batch SURVEY [--known FILE] [--elevation FILE] [--set NAME=VALUE]...
+//   stratovel-batch SURVEY [--known FILE] [--known-depths FILE] [--elevation FILE]
+//                   [--set NAME=VALUE]...
 //                   [--solver builtin|octave] [--timeout SECONDS] [--out-dir DIR]
 //                   [--summary] [--export asc|tif|xyz|vtk]... [--crs CRS] [--keep best]
 //                   [--time-unit s|ms] [--assign-layers 2|3]
@@ -38,7 +39,8 @@ class UsageError : public std::runtime_error {
 struct BatchOptions {
   std::string SurveyPath;
   std::string KnownPath;
-  std::string ElevationPath;  // x y z points of the ground (elevation_file.h)
+  std::string KnownDepthsPath;  // x y depth layer [deviation] rows (survey/known_depth.h)
+  std::string ElevationPath;    // x y z points of the ground (elevation_file.h)
   std::string OutputDirectory;
   Settings RunSettings;
   std::vector<ExportFormat> ExportFormats;  // each once, in the order first given

@@ -22,6 +22,7 @@
 #include "session/run_session.h"
 #include "session/survey_file.h"
 #include "survey/elevation_file.h"
+#include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/survey_elevations.h"
@@ -53,6 +54,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
     // by what it writes: one protection per input file.
     const OverwriteProtection knownProtection(options.KnownPath, kKnownVelocityFileKind);
     const OverwriteProtection elevationProtection(options.ElevationPath, kElevationFileKind);
+    const OverwriteProtection knownDepthsProtection(options.KnownDepthsPath, kKnownDepthFileKind);
     std::vector<KnownVelocityRow> knownRows;
     if (!options.KnownPath.empty()) knownRows = ReadKnownVelocityFile(options.KnownPath);
     LoadReport report;
@@ -77,6 +79,8 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
       AttachElevations(survey, ReadElevationFile(options.ElevationPath));
     if (PreparePicks(survey, options, std::cout, std::cerr, pickColumns)) return 0;
     if (ForwardModelSavedTable(survey, options, std::cout, std::cerr)) return 0;
+    if (!options.KnownDepthsPath.empty())
+      survey.KnownDepths = ReadKnownDepthFile(options.KnownDepthsPath);
     if (options.SummaryOnly) {
       std::cout << SurveySummary(survey, report);
       return 0;

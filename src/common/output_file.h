@@ -82,6 +82,7 @@ class TemporaryTarget {
 inline constexpr const char* kSurveyFileKind = "survey file";
 inline constexpr const char* kKnownVelocityFileKind = "known-velocity file";
 inline constexpr const char* kElevationFileKind = "elevation file";
+inline constexpr const char* kKnownDepthFileKind = "known-depth file";
 inline constexpr const char* kShotRecordKind = "shot record";
 
 // Keeps an existing file (an input of the run: the survey, the known

@@ -62,6 +62,7 @@ PickSurvey SurveyFromPicks(const std::vector<PickedTrace>& picks, const std::str
     survey.TimeData.push_back(record);
     survey.RawTime.push_back(p.Pick.TimeMs);
     result.UncertaintyMs.push_back(p.Pick.UncertaintyMs);
+    survey.TimeDeviation.push_back(p.Pick.UncertaintyMs);
     result.Origin.push_back(p.Pick.Origin);
   }
   DeriveSurveyGeometry(survey, path);

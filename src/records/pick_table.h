@@ -11,7 +11,9 @@
 // The .sgt file is the unified data format (sgt_file.h) with two columns
 // after "layer": "err", the uncertainty in the file's time unit, and
 // "origin", 0 for an automatic pick and 1 for a manual one. pyGIMLi reads
-// err as the data error; this program's reader ignores both.
+// err as the data error, and so does this program's reader (each pick's
+// uncertainty, Survey::TimeDeviation, which the survey here holds as well);
+// origin it ignores.
 
 #include <string>
 #include <vector>

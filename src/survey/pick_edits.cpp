@@ -37,6 +37,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
   survey.SourceXY = original_.SourceXY;
   survey.SourceZ = original_.SourceZ;
   survey.ElevationPoints = original_.ElevationPoints;
+  survey.KnownDepths = original_.KnownDepths;
   survey.InputPath = original_.InputPath;
   survey.InputDirectory = original_.InputDirectory;
   survey.InputBaseName = original_.InputBaseName;
@@ -49,6 +50,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
     recordOf->reserve(remaining);
   }
   const bool elevations = original_.ReceiverZ.size() == layers_.size();
+  const bool deviations = original_.TimeDeviation.size() == layers_.size();
   for (std::size_t i = 0; i < layers_.size(); ++i) {
     if (deleted_[i]) continue;
     TTimeRecord record = original_.TimeData[i];
@@ -59,6 +61,7 @@ Survey PickEdits::RemainingRecords(std::vector<std::size_t>* recordOf) const {
     survey.ReceiverXY.push_back(original_.ReceiverXY[i]);
     survey.RawTime.push_back(times_[i]);
     if (elevations) survey.ReceiverZ.push_back(original_.ReceiverZ[i]);
+    if (deviations) survey.TimeDeviation.push_back(original_.TimeDeviation[i]);
     if (recordOf) recordOf->push_back(i);
   }
   return survey;

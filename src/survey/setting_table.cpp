@@ -227,12 +227,12 @@ constexpr SettingDescription kTable[] = {
      .Editor = {SettingPage::ConfigureOptions, SettingControl::CheckBox, "cbTableFlagColumns",
                 "Flag columns in the result tables",
                 "Adds a column flag_v<k> and flag_d<k> after the usual columns of\n"
-                "every result table: 0 data, 1 prior only, 2 outside the velocity\n"
-                "bounds, 3 not faster than the layer above, 4 no coverage,\n"
-                "-1 no value. Readers of the usual columns need it off."},
-     .Help = "write a flag column per value after the usual columns of the result tables (0 "
-             "data, 1 prior only, 2 outside the velocity bounds, 3 not faster than the layer "
-             "above, 4 no coverage, -1 no value)"},
+                "every result table and the station table: 0 data, 1 prior only,\n"
+                "2 outside the velocity bounds, 3 not faster than the layer above,\n"
+                "4 no coverage, -1 no value. Readers of the usual columns need it off."},
+     .Help = "write a flag column per value after the usual columns of the result tables and "
+             "the station table (0 data, 1 prior only, 2 outside the velocity bounds, 3 not "
+             "faster than the layer above, 4 no coverage, -1 no value)"},
     {STRATOVEL_SETTING(RegularizationTerm), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::HiddenTextField, "eRegClen",
                 "Regularizacni clen:", nullptr},
@@ -284,6 +284,22 @@ constexpr SettingDescription kTable[] = {
                 0, 100000, 0.1, 2},
      .Help = "a source whose nearest receiver lies within this distance shares that "
              "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},
+    {STRATOVEL_SETTING(KnownDepthUncertainty), .Range = GreaterThan(0), .Choices = {},
+     .Unit = kDistanceUnit,
+     .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seKnownDepthUncert",
+                "Uncertainity of a known depth:",
+                "The standard deviation of a known depth (Known Depths page,\n"
+                "--known-depths) whose row gives none.",
+                0.001, 100000, 0.1, 3},
+     .Help = "standard deviation of a known depth whose row gives none"},
+    {STRATOVEL_SETTING(UsePickUncertainties), .Range = kAnyValue, .Choices = {}, .Unit = "",
+     .Editor = {SettingPage::InversionOptions, SettingControl::CheckBox, "cbPickUncertainties",
+                "Weigh picks by their uncertainties",
+                "Where the picks carry uncertainties (the err column of a .sgt\n"
+                "file), each pick's own uncertainty is the standard deviation of\n"
+                "its time in place of the common one: better picks weigh more."},
+     .Help = "each pick's own uncertainty (a .sgt file's err column) is the deviation of its "
+             "time in place of the common one"},
     {STRATOVEL_SETTING(PriorOnlyDeviationRatio), .Range = GreaterThan(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "sePriorOnlyRatio",
                 "Prior-only deviation share:",

@@ -89,6 +89,12 @@ struct Settings {
   // A source whose nearest receiver lies within this distance (file units)
   // shares that receiver's thickness unknowns; 0: every source has its own.
   double StationTieDistance = 0.0;
+  // The deviation of a known depth whose row gives none (file units).
+  double KnownDepthUncertainty = 0.5;
+  // Each pick's own uncertainty (Survey::TimeDeviation, where the file
+  // gives one) is its equation's data deviation in place of
+  // TimeUncertainty.
+  bool UsePickUncertainties = false;
 
   // Automatic first-break picking of shot records (records/first_break_picker.h).
   double PickHighPassHz = 10.0;       // corner of the high-pass filter; 0 = none

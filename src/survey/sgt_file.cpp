@@ -197,6 +197,8 @@ struct DataColumns {
   int s = -1, g = -1, t = -1, valid = -1, layer = -1;
   int tShift = 0;  // extra decimal shift of a time column given in ms ("t/ms")
   int used = 0;
+  int err = -1;      // the pick's uncertainty, in the time column's unit
+  int errShift = 0;  // as tShift, for "err/ms"
 };
 
 std::optional<DataColumns> DataHeader(const std::vector<Token>& words) {
@@ -213,13 +215,19 @@ std::optional<DataColumns> DataHeader(const std::vector<Token>& words) {
     else if (name == "t/ms" && columns.t < 0) {
       columns.t = index;
       columns.tShift = -3;
+    } else if ((name == "err" || name == "err/s") && columns.err < 0) {
+      columns.err = index;
+    } else if (name == "err/ms" && columns.err < 0) {
+      columns.err = index;
+      columns.errShift = -3;
     } else if (name == "valid" && columns.valid < 0)
       columns.valid = index;
     else if (name == "layer" && columns.layer < 0)
       columns.layer = index;
   }
   if (columns.s < 0 || columns.g < 0) return std::nullopt;
-  columns.used = std::max({columns.s, columns.g, columns.t, columns.valid, columns.layer}) + 1;
+  columns.used =
+      std::max({columns.s, columns.g, columns.t, columns.valid, columns.layer, columns.err}) + 1;
   return columns;
 }
 
@@ -282,6 +290,7 @@ struct Pick {
   int geophone = 0;
   double time = 0;
   double layer = 1;
+  double err = 0;  // ms; 0: none given
 };
 
 int SensorIndex(const LineReader& reader, const Line& line, const Token& token, int sensors) {
@@ -291,7 +300,9 @@ int SensorIndex(const LineReader& reader, const Line& line, const Token& token, 
   return static_cast<int>(value) - 1;
 }
 
-std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& options) {
+// withErrors: whether the data have an err column.
+std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& options,
+                            bool& withErrors) {
   std::optional<Line> countLine = reader.NextWithValues([](const Line&, const auto&) {});
   if (!countLine) reader.Fail(reader.LastLine() + 1, 1, "", "the data count is missing");
   const int count = Count(reader, *countLine, "data", 0);
@@ -320,12 +331,22 @@ std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& o
     pick.shot = SensorIndex(reader, *line, v[header->s], sensors);
     pick.geophone = SensorIndex(reader, *line, v[header->g], sensors);
     pick.time = ShiftedNumber(reader, *line, v[header->t], baseShift + header->tShift);
+    if (header->err >= 0) {
+      const Token& err = v[header->err];
+      // An err column in the time unit of t, unless it names its own.
+      const int errShift =
+          header->errShift != 0 ? baseShift + header->errShift : baseShift + header->tShift;
+      pick.err = ShiftedNumber(reader, *line, err, errShift);
+      if (!(pick.err >= 0) || !std::isfinite(pick.err))
+        reader.Fail(*line, err, "is not an uncertainty of 0 or more");
+    }
     if (header->layer >= 0) {
       pick.layer = Number(reader, *line, v[header->layer]);
       if (pick.layer == 0) reader.Fail(*line, v[header->layer], "is not a layer number");
     }
     picks.push_back(pick);
   }
+  withErrors = header && header->err >= 0;
   return picks;
 }
 
@@ -343,7 +364,7 @@ void SkipTrailingPoints(LineReader& reader) {
 }
 
 Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& picks,
-                   const std::string& path) {
+                   bool withErrors, const std::string& path) {
   // Shots become sources in order of their first pick; the picks of a shot
   // follow it in data order, as in a travel-time file.
   std::vector<int> sourceOf(sensors.size(), -1);
@@ -384,6 +405,7 @@ Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& 
     record.LayerAsRead = pick->layer;
     survey.TimeData.push_back(record);
     survey.RawTime.push_back(pick->time);
+    if (withErrors) survey.TimeDeviation.push_back(pick->err);
   }
   if (survey.TimeData.empty()) throw InputOutputError("No pick in file \"" + path + "\"");
   DeriveSurveyGeometry(survey, path);
@@ -438,9 +460,11 @@ double Canonical(double v) {
 Survey ParseSgtText(const std::string& text, const std::string& path, const SgtOptions& options) {
   LineReader reader(text, path);
   const std::vector<Sensor> sensors = ReadSensors(reader);
-  const std::vector<Pick> picks = ReadPicks(reader, static_cast<int>(sensors.size()), options);
+  bool withErrors = false;
+  const std::vector<Pick> picks =
+      ReadPicks(reader, static_cast<int>(sensors.size()), options, withErrors);
   SkipTrailingPoints(reader);
-  return BuildSurvey(sensors, picks, path);
+  return BuildSurvey(sensors, picks, withErrors, path);
 }
 
 Survey ReadSgtFile(const std::string& path, const SgtOptions& options) {
@@ -499,7 +523,12 @@ std::string SgtText(const Survey& survey, const SgtOptions& options,
     text += '\n';
   }
   text += std::to_string(order.size());
-  text += " # measurements\n#s\tg\tt\tlayer";
+  // The survey's own pick uncertainties, unless the caller writes an err
+  // column of its own.
+  const bool errors = survey.TimeDeviation.size() == survey.RawTime.size() &&
+                      std::none_of(columns.begin(), columns.end(),
+                                   [](const SgtColumn& column) { return column.Name == "err"; });
+  text += errors ? " # measurements\n#s\tg\tt\terr\tlayer" : " # measurements\n#s\tg\tt\tlayer";
   for (const SgtColumn& column : columns) text += "\t" + column.Name;
   text += '\n';
   const int shift = options.FileTimeUnit == TimeUnit::Seconds ? -3 : 0;
@@ -511,6 +540,10 @@ std::string SgtText(const Survey& survey, const SgtOptions& options,
     text += '\t';
     text += ShiftedText(survey.RawTime[i], shift);
     text += '\t';
+    if (errors) {
+      text += ShiftedText(survey.TimeDeviation[i], shift);
+      text += '\t';
+    }
     text += ShortestReal(survey.TimeData[i].LayerAsRead);
     for (const SgtColumn& column : columns) {
       text += '\t';

@@ -20,7 +20,9 @@
 // Three columns are x, y and elevation z. Without a header the first
 // position line's count of values decides (2: profile, 3: x y z).
 // Data: columns s, g, t (required; without a header "s g t"), optionally
-// err (ignored), valid (a row with valid 0 is left out) and layer (this
+// err (the pick's uncertainty, in the unit of t unless written "err/ms" or
+// "err/s"; 0 or more, 0 for none; into Survey::TimeDeviation), valid (a row
+// with valid 0 is left out) and layer (this
 // program's own column; without it every pick is layer 1, the direct wave).
 // Other columns are ignored. Times in the file are in seconds unless
 // FileTimeUnit says milliseconds; the survey holds milliseconds.
@@ -54,7 +56,8 @@ Survey ParseSgtText(const std::string& text, const std::string& path,
 // The picks of a survey as .sgt: the distinct positions of its sources and
 // receivers as sensors (sorted by x, y, elevation), written "#x y" with the
 // elevation as second column when every position has y = 0, else "#x y z";
-// then "#s g t layer", one row per pick grouped by source. Times are
+// then "#s g t layer" ("#s g t err layer" when the survey has pick
+// uncertainties), one row per pick grouped by source. Times are
 // converted from milliseconds to FileTimeUnit by moving the decimal point,
 // so a file read back gives the same doubles. Elevations absent: 0.
 // A source without picks has no place in the format and is left out.

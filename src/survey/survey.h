@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "survey/known_depth.h"
+
 namespace stratovel {
 
 struct TCoord {
@@ -51,6 +53,10 @@ struct Survey {
   std::vector<TCoord> ReceiverXY;  // one per arrival record
   TTimeData TimeData;              // ArrivalCount records, file order
   TDoubleArray RawTime;            // times exactly as read
+  // The uncertainty of each pick (standard deviation, file time units; 0:
+  // none given), beside RawTime; empty when the file gives none (a .sgt
+  // file's err column).
+  TDoubleArray TimeDeviation;
   int SourceCount = 0;
   int ArrivalCount = 0;
   int ReceiverCount = 0;
@@ -70,6 +76,9 @@ struct Survey {
   // The points of the elevation file that gave SourceZ and ReceiverZ; empty
   // when the elevations came with the survey's own file.
   std::vector<SurfacePoint> ElevationPoints;
+  // Depths known at points of the site (boreholes), from a known-depth file
+  // or the window's table; the run constrains the thicknesses near them.
+  std::vector<KnownDepth> KnownDepths;
 
   bool Empty() const { return ArrivalCount == 0; }
   bool HasElevations() const { return !SourceZ.empty(); }

@@ -170,6 +170,18 @@ bool QtDialogs::ConfirmDiscardPickEdits(int edits) {
   return box.exec() == QMessageBox::Ok;
 }
 
+bool QtDialogs::ConfirmDiscardRecordPicks(int changes, const QString& action) {
+  QMessageBox box(QMessageBox::Question, action,
+                  QStringLiteral("The picks on the shot records have %1 unsaved change(s) "
+                                 "(\"Save picks...\" on the Gathers page keeps them). %2 and "
+                                 "drop them?")
+                      .arg(changes)
+                      .arg(action),
+                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
 QString SgtTimeUnitQuestion(const QString& path, Dialogs::SgtAccess access) {
   const QString name = QFileInfo(path).fileName();
   return access == Dialogs::SgtAccess::Read

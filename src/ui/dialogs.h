@@ -59,6 +59,13 @@ class Dialogs {
   // nothing when cancelled.
   virtual std::optional<QStringList> RecordFileNames() { return std::nullopt; }
 
+  // Asked before the picks made on the shot records (unsaved changes of
+  // the "Gathers" page) are dropped, by opening other records (action
+  // "Open") or by quitting ("Quit"); true when they may be.
+  virtual bool ConfirmDiscardRecordPicks(int /*changes*/, const QString& /*action*/) {
+    return true;
+  }
+
   // The record settings file (positions, time shifts and delay signs of the
   // shot records, records/record_settings.h), nothing when cancelled.
   virtual std::optional<QString> RecordSettingsFileName() { return std::nullopt; }
@@ -127,6 +134,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SaveFileName() override;
   std::optional<QStringList> RecordFileNames() override;
   std::optional<QString> RecordSettingsFileName() override;
+  bool ConfirmDiscardRecordPicks(int changes, const QString& action) override;
   std::optional<ExportChoice> ExportFileName() override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName() override;

@@ -343,6 +343,7 @@ void GatherPage::SetGathers(std::vector<ShotGather> gathers, std::vector<GatherP
   undo_->clear();
   gathers_ = std::move(gathers);
   sources_.clear();
+  carriedChanges_ = 0;
   picks_ = std::move(picks);
   picks_.resize(gathers_.size());
   for (std::size_t g = 0; g < gathers_.size(); ++g)
@@ -359,9 +360,18 @@ void GatherPage::SetGathers(std::vector<ShotGather> gathers, std::vector<GatherP
   planPlot_->ShowWholeExtent();
 }
 
+int GatherPage::UnsavedChanges() const {
+  const int clean = undo_->cleanIndex();
+  const int changes = clean < 0 ? std::max(1, undo_->index()) : std::abs(undo_->index() - clean);
+  return carriedChanges_ + changes;
+}
+
 bool GatherPage::OpenRecordsCommand() {
   const std::optional<QStringList> paths = dialogs_.RecordFileNames();
   if (!paths) return false;
+  const int changes = UnsavedChanges();
+  if (changes > 0 && !dialogs_.ConfirmDiscardRecordPicks(changes, QStringLiteral("Open")))
+    return false;
   return OpenRecords(*paths);
 }
 
@@ -511,8 +521,10 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
             gathers[g].Traces[t].DelayMs - gathers_[g].Traces[t].DelayMs;
   }
   const int shown = current_;
+  const int changes = UnsavedChanges();
   SetGathers(std::move(gathers), std::move(picks));
   sources_ = std::move(sources);
+  carriedChanges_ = changes;
   ShowGather(shown);
   emit statusText(QStringLiteral("Record settings read from ") + path);
   return true;
@@ -1126,6 +1138,8 @@ bool GatherPage::SavePicksCommand() {
     BusyCursor busy;
     const PickSurvey picks = PicksAsSurvey();
     WritePickFile(QFile::encodeName(path).toStdString(), picks);
+    undo_->setClean();
+    carriedChanges_ = 0;
     emit statusText(QStringLiteral("%1 picks saved to %2").arg(picks.Picks.ArrivalCount).arg(path));
     return true;
   } catch (...) {

@@ -101,6 +101,10 @@ class GatherPage : public QWidget {
     return g >= sources_.size() || sources_[g].Loaded;
   }
 
+  // Changes of the picks since the records were opened or the picks last
+  // saved with "Save picks...".
+  int UnsavedChanges() const;
+
   int GatherCount() const { return static_cast<int>(gathers_.size()); }
   const ShotGather& Gather(int index) const { return gathers_[static_cast<std::size_t>(index)]; }
   const GatherPicks& Picks(int index) const { return picks_[static_cast<std::size_t>(index)]; }
@@ -224,6 +228,8 @@ class GatherPage : public QWidget {
   std::vector<GatherPicks> picks_;
   std::vector<GatherSource> sources_;  // per shot read from a file; empty for SetGathers
   std::size_t sampleBudget_ = kSampleBudget;
+  // Unsaved changes carried over an emptied undo stack (Geometry...).
+  int carriedChanges_ = 0;
   int current_ = -1;
   int currentTrace_ = -1;
   GatherAxis axis_ = GatherAxis::Offset;

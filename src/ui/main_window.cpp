@@ -38,6 +38,7 @@
 #include "session/run_session.h"
 #include "session/survey_file.h"
 #include "survey/elevation_file.h"
+#include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/survey_elevations.h"
 #include "survey/survey_summary.h"
@@ -259,11 +260,13 @@ void TfrmMain::BuildPanels() {
   depthPage->setContentsMargins(0, 0, 0, 0);
   depthPage->addWidget(sgKnownDepths);
   pcKnown->addTab(tsKnownDepths, QStringLiteral("Known Depths"));
-  pcKnown->setTabVisible(1, false);
-  pcKnown->setTabEnabled(1, false);
-  sgKnownDepths->setShowGrid(false);
-  sgKnownDepths->setVisible(false);
-  sgKnownDepths->setEnabled(false);
+  sgKnownDepths->setToolTip(
+      QStringLiteral("Depths known at points (boreholes): x, y, the depth below the ground of\n"
+                     "the top of the layer, and optionally its standard deviation (empty:\n"
+                     "Options > Configure, \"Uncertainity of a known depth\"). Each row\n"
+                     "pulls the thicknesses of the sources and receivers within two grid\n"
+                     "spacings toward it, the nearer the more. The rows up to the first\n"
+                     "empty x are used."));
   // Pages that show the last completed model.
   tsModel = new ModelMapPage;
   tsModel->setObjectName(QStringLiteral("tsModel"));
@@ -343,6 +346,9 @@ void TfrmMain::frmMainCreate() {
   settings_ = Settings{};
   PrepareTable(SgKnownVel, QStringLiteral("v [km/s]"));
   PrepareTable(sgKnownDepths, QStringLiteral("depth [m]"));
+  sgKnownDepths->setColumnCount(kDataColumns + 1);
+  sgKnownDepths->setHorizontalHeaderItem(kDataColumns,
+                                         new QTableWidgetItem(QStringLiteral("std [m]")));
   settings_.UseOctaveScript = false;
 }
 
@@ -518,6 +524,16 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
     for (int column = 0; column < kDataColumns; ++column)
       SgKnownVel->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
   }
+  sgKnownDepths->clearContents();
+  const std::vector<KnownDepthRow> depths = session_->LoadKnownDepths();
+  for (std::size_t i = 0; i < depths.size() && static_cast<int>(i) < sgKnownDepths->rowCount();
+       ++i) {
+    const int row = static_cast<int>(i);
+    const std::string* texts[] = {&depths[i].X, &depths[i].Y, &depths[i].Depth, &depths[i].Layer,
+                                  &depths[i].Deviation};
+    for (int column = 0; column < kDataColumns + 1; ++column)
+      sgKnownDepths->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
+  }
   tsModel->SetDisplayChoices(session_->LoadMapDisplay());
   RestoreLayout();
   FillRecentMenu();
@@ -564,6 +580,7 @@ void TfrmMain::SaveSession() {
   if (!session_) return;
   session_->SaveSettings(settings_);
   session_->SaveKnownVelocities(KnownVelocityRows());
+  session_->SaveKnownDepths(KnownDepthRows());
   session_->SaveMapDisplay(tsModel->DisplayChoices());
   QMap<QString, QByteArray> splitters;
   for (const QSplitter* splitter : findChildren<QSplitter*>())
@@ -627,6 +644,7 @@ void TfrmMain::btRunInversionClick() {
   std::unique_ptr<RunSession> session;
   RunCommand([&] {
     survey_ = tsPicks->EditedSurvey();
+    survey_.KnownDepths = KnownDepthsFromRows(KnownDepthRows());
     auto checked = std::make_unique<RunSession>(survey_, settings_, KnownVelocityRows());
     checked->KeepBestIteration();
     // Refused here with the figures at fault rather than after the
@@ -758,6 +776,9 @@ void TfrmMain::miExitClick() {
 // With unsaved pick edits the question about them is the question about
 // quitting; a run still has to be cancelled.
 bool TfrmMain::ConfirmClose() {
+  const int recordPicks = tsGathers->UnsavedChanges();
+  if (recordPicks > 0 && !dialogs_->ConfirmDiscardRecordPicks(recordPicks, QStringLiteral("Quit")))
+    return false;
   const int edits = surveyLoaded_ ? tsPicks->EditCount() : 0;
   if (edits == 0) return running_ ? dialogs_->ConfirmCancelRunAndQuit() : dialogs_->ConfirmQuit();
   switch (dialogs_->AskQuitWithUnsavedPicks(edits)) {
@@ -816,6 +837,17 @@ std::vector<KnownVelocityRow> TfrmMain::KnownVelocityRows() {
     if (x.empty()) break;
     rows.push_back({std::move(x), CellText(SgKnownVel, row, 1), CellText(SgKnownVel, row, 2),
                     CellText(SgKnownVel, row, 3)});
+  }
+  return rows;
+}
+
+std::vector<KnownDepthRow> TfrmMain::KnownDepthRows() {
+  std::vector<KnownDepthRow> rows;
+  for (int row = 0; row < sgKnownDepths->rowCount(); ++row) {
+    std::string x = CellText(sgKnownDepths, row, 0);
+    if (x.empty()) break;
+    rows.push_back({std::move(x), CellText(sgKnownDepths, row, 1), CellText(sgKnownDepths, row, 2),
+                    CellText(sgKnownDepths, row, 3), CellText(sgKnownDepths, row, 4)});
   }
   return rows;
 }

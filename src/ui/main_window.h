@@ -22,6 +22,7 @@
 #include "common/host.h"
 #include "common/output_file.h"
 #include "output/best_iteration_keeper.h"
+#include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/settings.h"
@@ -75,6 +76,8 @@ class TfrmMain : public QMainWindow {
   virtual void SetStatusText(const std::string& text);
   // The leading rows of the known-velocity table whose x is not empty.
   std::vector<KnownVelocityRow> KnownVelocityRows();
+  // The leading rows of the "Known Depths" table whose x is not empty.
+  std::vector<KnownDepthRow> KnownDepthRows();
   // Shows the model of a completed iteration and enables Save.
   virtual void IterationCompleted(const Model& model);
 

@@ -14,6 +14,7 @@ namespace {
 
 const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
+const QString kKnownDepths = QStringLiteral("knownDepths");
 const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kMapGroup = QStringLiteral("modelMap");
 const QString kColourRanges = QStringLiteral("colourRanges");
@@ -133,6 +134,32 @@ void SessionStore::SaveKnownVelocities(const std::vector<KnownVelocityRow>& rows
     store_->setValue(QStringLiteral("y"), QString::fromStdString(rows[i].Y));
     store_->setValue(QStringLiteral("velocity"), QString::fromStdString(rows[i].Velocity));
     store_->setValue(QStringLiteral("layer"), QString::fromStdString(rows[i].Layer));
+  }
+  store_->endArray();
+}
+
+std::vector<KnownDepthRow> SessionStore::LoadKnownDepths() const {
+  std::vector<KnownDepthRow> rows;
+  const int count = store_->beginReadArray(kKnownDepths);
+  for (int i = 0; i < count; ++i) {
+    store_->setArrayIndex(i);
+    auto text = [&](const char* key) { return store_->value(Key(key)).toString().toStdString(); };
+    rows.push_back({text("x"), text("y"), text("depth"), text("layer"), text("deviation")});
+  }
+  store_->endArray();
+  return rows;
+}
+
+void SessionStore::SaveKnownDepths(const std::vector<KnownDepthRow>& rows) {
+  store_->remove(kKnownDepths);
+  store_->beginWriteArray(kKnownDepths, static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    store_->setArrayIndex(static_cast<int>(i));
+    const std::string* texts[] = {&rows[i].X, &rows[i].Y, &rows[i].Depth, &rows[i].Layer,
+                                  &rows[i].Deviation};
+    for (int k = 0; k < 5; ++k)
+      store_->setValue(QString::fromLatin1(kKnownDepthFields[k]),
+                       QString::fromStdString(*texts[k]));
   }
   store_->endArray();
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/host.h"
+#include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/settings.h"
 #include "survey/sgt_file.h"
@@ -51,6 +52,8 @@ class SessionStore {
 
   std::vector<KnownVelocityRow> LoadKnownVelocities() const;
   void SaveKnownVelocities(const std::vector<KnownVelocityRow>& rows);
+  std::vector<KnownDepthRow> LoadKnownDepths() const;
+  void SaveKnownDepths(const std::vector<KnownDepthRow>& rows);
 
   // Most recent first, each path once, at most kMaxRecentFiles.
   QStringList RecentFiles() const;

@@ -61,6 +61,11 @@ const Refusal kRefusals[] = {
     // s_cells.xyz is a hard link to s.csv: the export's real name.
     {"export_over_another_name_of_the_survey", "s.csv --export xyz", 1,
      "Would overwrite the survey file: \"s_cells.xyz\""},
+    {"known_depth_not_a_number", "s.csv --known-depths depths.txt", 1,
+     "Invalid input in \"depths.txt\", line 1, column 6: \"x\" is not a number, field \"depth\""},
+    // The first iteration's table would replace the known-depth file.
+    {"table_over_the_known_depths", "s.csv --known-depths s_it1.csv", 1,
+     "Would overwrite the known-depth file: \"s_it1.csv\""},
     {"fifo_survey", "fifo.csv", 1, "Not a regular file: \"fifo.csv\""},
     {"device_survey", "/dev/zero", 1, "Not a regular file: \"/dev/zero\""},
     {"decimal_comma", "comma.csv", 1,
@@ -94,6 +99,8 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   ASSERT_EQ(::link(dir.File("s.csv").c_str(), dir.File("s_cells.xyz").c_str()), 0);
   dir.Write("comma.csv", "0 0 0 0\n10 0 2,5 1\n");
   dir.Write("known.txt", "30 0 2.5 2\n30 0 -2 2\n");
+  dir.Write("depths.txt", "30 0 x 2\n");
+  dir.Write("s_it1.csv", "30 0 5 2\n");
   dir.Write("v.txt", "30 0 2.5 2\n");
   ASSERT_EQ(::mkfifo(dir.File("fifo.csv").c_str(), 0600), 0);
   for (const char* folder : {"pipes", "exports", "ground"}) fs::create_directory(dir.File(folder));
@@ -108,6 +115,7 @@ TEST_P(BatchRefusal, ComesBeforeTheRunWithItsStatusAndMessage) {
   EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
   for (const char* survey : {"s.csv", "site.xyz", "site.vtk"})
     EXPECT_EQ(ReadAll(dir.File(survey)), kSurvey) << survey;
+  EXPECT_EQ(ReadAll(dir.File("s_it1.csv")), "30 0 5 2\n");
   for (const char* fifo : {"fifo.csv", "pipes/s_it1.csv", "exports/s_cells.xyz"})
     EXPECT_TRUE(fs::is_fifo(dir.File(fifo))) << fifo;
   EXPECT_EQ(ReadAll(dir.File("ground/s_nodes.xyz")), "0 0 100\n60 0 110\n0 10 105\n");

@@ -71,6 +71,7 @@ std::string SurveyDifference(const Survey& a, const Survey& b) {
       {"ReceiverXY", {Flatten(a.ReceiverXY), Flatten(b.ReceiverXY)}},
       {"TimeData", {Flatten(a.TimeData), Flatten(b.TimeData)}},
       {"RawTime", {a.RawTime, b.RawTime}},
+      {"TimeDeviation", {a.TimeDeviation, b.TimeDeviation}},
       {"SourceReceiverPairs", {Flatten(a.SourceReceiverPairs), Flatten(b.SourceReceiverPairs)}},
       {"SourceZ", {a.SourceZ, b.SourceZ}},
       {"ReceiverZ", {a.ReceiverZ, b.ReceiverZ}},

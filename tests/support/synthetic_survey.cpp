@@ -32,12 +32,20 @@ double TrueSecondThickness(const SyntheticSurveySpec& spec, double x, double y) 
   return spec.depth2_0 + spec.dip2X * (x - spec.x0) + spec.dip2Y * (y - spec.y0);
 }
 
+SyntheticSurveySpec ShotsBesideGeophones() {
+  SyntheticSurveySpec spec;
+  spec.sourcesX = spec.sourcesY = 6;
+  spec.sourceOffsetX = 1;
+  spec.timeDecimals = 9;
+  return spec;
+}
+
 std::string SyntheticSurveyText(const SyntheticSurveySpec& spec) {
   std::mt19937 generator(spec.seed);
   std::normal_distribution<double> noise(0.0, spec.timeNoise > 0 ? spec.timeNoise : 1.0);
   const double delayPerMetre = std::sqrt(1 / (spec.v1 * spec.v1) - 1 / (spec.v2 * spec.v2));
 
-  const auto sx = Lattice(spec.x0, spec.width, spec.sourcesX);
+  const auto sx = Lattice(spec.x0 + spec.sourceOffsetX, spec.width, spec.sourcesX);
   const auto sy = Lattice(spec.y0, spec.height, spec.sourcesY);
   const auto rx = Lattice(spec.x0, spec.width, spec.receiversX);
   const auto ry = Lattice(spec.y0, spec.height, spec.receiversY);

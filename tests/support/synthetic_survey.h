@@ -26,6 +26,7 @@ struct SyntheticSurveySpec {
   double x0 = 0, y0 = 0;             // lower-left corner, m
   double width = 100, height = 100;  // m
   int sourcesX = 5, sourcesY = 5;    // sources on a regular lattice incl. the edges
+  double sourceOffsetX = 0;          // m, every source moved this far east of its lattice point
   int receiversX = 11, receiversY = 11;
   double v1 = 0.8, v2 = 2.5;      // km/s
   double depth0 = 8.0;            // m at (x0, y0)
@@ -37,6 +38,13 @@ struct SyntheticSurveySpec {
   std::uint32_t seed = 1;
   int timeDecimals = 4;  // decimals written for the times
 };
+
+// The flat two-layer survey whose shots stand beside geophones: v1 0.8,
+// v2 2.5 km/s, 8 m thick everywhere; geophones every 10 m on 0..100 m, shots
+// 1 m east of every second geophone (x = 1, 21, .., 101; y = 0, 20, ..,
+// 100), exact times (9 decimals). The arrivals fix only the sum of the
+// delays under a shot and a geophone, not how it splits.
+SyntheticSurveySpec ShotsBesideGeophones();
 
 // The travel-time file's text.
 std::string SyntheticSurveyText(const SyntheticSurveySpec& spec);

@@ -41,6 +41,18 @@ TEST(PickEdits, EditedSurveyIsTheFileOfTheRemainingPicks) {
   EXPECT_EQ(edited.InputBaseName, "s");
 }
 
+TEST(PickEdits, PickUncertaintiesAndKnownDepthsStayWithTheirPicks) {
+  Survey loaded = ParseTravelTimeText(kSurvey, "/d/s.csv");
+  loaded.TimeDeviation = {0.1, 0.2, 0.3, 0.4};
+  loaded.KnownDepths = {{5, 0, 3, 2, 0.5}};
+  PickEdits edits(loaded);
+  edits.SetDeleted(1, true);
+  const Survey edited = edits.Edited();
+  EXPECT_EQ(edited.TimeDeviation, (std::vector<double>{0.1, 0.3, 0.4}));
+  ASSERT_EQ(edited.KnownDepths.size(), 1u);
+  EXPECT_EQ(edited.KnownDepths[0].Depth, 3);
+}
+
 TEST(PickEdits, UndoneEditsGiveTheLoadedSurveyAndNoPickIsRefused) {
   const Survey loaded = ParseTravelTimeText(kSurvey, "/d/s.csv");
   PickEdits edits(loaded);

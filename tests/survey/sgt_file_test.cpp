@@ -64,7 +64,8 @@ TEST(ParseSgtText, ProfileIsTheSurveyOfTheEquivalentTravelTimeFile) {
 
 // Written the way pyGIMLi's DataContainer saves: "# x y z" with a blank,
 // scientific times, err and valid columns, an empty topography list at the
-// end. The row with valid 0 is left out; err is ignored.
+// end. The row with valid 0 is left out; err (in seconds, as t) becomes each
+// pick's uncertainty in ms.
 TEST(ParseSgtText, ThreeDimensionalFileAsPyGimliWritesIt) {
   const char* text =
       "3\n"
@@ -76,9 +77,11 @@ TEST(ParseSgtText, ThreeDimensionalFileAsPyGimliWritesIt) {
       "# s g t err valid\n"
       "1\t2\t1.23400000000000e-02\t1.0e-03\t1\n"
       "1\t3\t9.99999999999999e+02\t1.0e-03\t0\n"
-      "1\t3\t2.50000000000000e-02\t1.0e-03\t1\n"
+      "1\t3\t2.50000000000000e-02\t2.5e-04\t1\n"
       "0\n";
-  const Survey sgt = ParseSgtText(text, "/d/area.sgt");
+  Survey sgt = ParseSgtText(text, "/d/area.sgt");
+  EXPECT_EQ(sgt.TimeDeviation, (std::vector<double>{1, 0.25}));
+  sgt.TimeDeviation.clear();
   const Survey expected = ParseTravelTimeText("0 0 0 0\n10 5 12.34 1\n20 -5 25 1\n", "/d/a.csv");
   EXPECT_EQ(SurveyDifference(WithoutElevations(sgt), expected), "");
   EXPECT_EQ(sgt.SourceZ, (std::vector<double>{100.5}));
@@ -160,6 +163,8 @@ const BadSgt kBadFiles[] = {
      "line 5, column 1: the file ends after 1 of 2"},
     {"layer_zero", "2\n0 0\n1 0\n1\n#s g t layer\n1 2 0.1 0\n",
      "line 6, column 9: \"0\" is not a layer number"},
+    {"negative_err", "2\n0 0\n1 0\n1\n#s g t err\n1 2 0.1 -0.01\n",
+     "line 6, column 9: \"-0.01\" is not an uncertainty of 0 or more"},
     {"no_time_column", "2\n0 0\n1 0\n1\n#s g err\n1 2 0.1\n",
      "line 6, column 1: the data columns have no time t"},
     {"garbage_after_data", "2\n0 0\n1 0\n1\n1 2 0.1\nthe end\n",
@@ -205,6 +210,7 @@ Survey AwkwardSurvey() {
       "/d/awkward.csv");
   survey.SourceZ = {1.5, -0.25};
   survey.ReceiverZ = {2, 3, 2, 1e-7};
+  survey.TimeDeviation = {0.1, 0, 0.30000000000000004, 2.5};
   return survey;
 }
 

@@ -49,6 +49,10 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> SavePicksFileName() override { return savePicksName; }
   std::optional<QStringList> RecordFileNames() override { return recordNames; }
   std::optional<QString> RecordSettingsFileName() override { return recordSettingsName; }
+  bool ConfirmDiscardRecordPicks(int changes, const QString& action) override {
+    recordPicksQuestions.push_back({changes, action});
+    return discardRecordPicks;
+  }
   bool ConfirmDiscardPickEdits(int) override {
     ++discardQuestions;
     return discardAnswer;
@@ -80,6 +84,12 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> savePicksName;
   std::optional<QStringList> recordNames;
   std::optional<QString> recordSettingsName;
+  struct RecordPicksQuestion {
+    int changes;
+    QString action;
+  };
+  std::vector<RecordPicksQuestion> recordPicksQuestions;
+  bool discardRecordPicks = true;
   bool overwriteAnswer = false;
   int overwriteQuestions = 0;
   bool discardAnswer = true;

@@ -355,6 +355,35 @@ class GatherPageTest : public QObject {
     QCOMPARE(page_->Picks(0).PerTrace[7]->TimeMs, page_->Picks(1).PerTrace[7]->TimeMs);
   }
 
+  // Picks not yet saved are asked about before other records replace them
+  // and before the window closes; after "Save picks..." nothing is asked.
+  void unsavedPicksAreAskedAboutBeforeTheyAreDropped() {
+    const QString record =
+        QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat");
+    dialogs_->recordNames = QStringList{record};
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    page_->SetPick(2, 20.0);
+    page_->SetPick(3, 21.0);
+    QCOMPARE(page_->UnsavedChanges(), 2);
+    dialogs_->discardRecordPicks = false;
+    window_->findChild<QAction*>(QStringLiteral("miOpenRecords"))->trigger();
+    QCOMPARE(dialogs_->recordPicksQuestions.size(), std::size_t{1});
+    QCOMPARE(dialogs_->recordPicksQuestions[0].changes, 2);
+    QCOMPARE(page_->Picks(0).PickCount(), std::size_t{2});
+    QVERIFY(!window_->close());
+    QCOMPARE(dialogs_->recordPicksQuestions.size(), std::size_t{2});
+    QCOMPARE(dialogs_->recordPicksQuestions[1].action, QStringLiteral("Quit"));
+    QCOMPARE(dialogs_->quitQuestions, 0);
+
+    QTemporaryDir dir;
+    dialogs_->savePicksName = dir.filePath(QStringLiteral("picks.sgt"));
+    QVERIFY(page_->SavePicksCommand());
+    QCOMPARE(page_->UnsavedChanges(), 0);
+    QVERIFY(!window_->close());  // the usual question, answered Cancel
+    QCOMPARE(dialogs_->recordPicksQuestions.size(), std::size_t{2});
+    QCOMPARE(dialogs_->quitQuestions, 1);
+  }
+
   // A gather of 1,000 traces of 2,000 samples draws at most one trace per
   // two pixel columns and two points per pixel row and trace as lines, and
   // one pixel per pixel as an image.

@@ -153,8 +153,9 @@ class MainWindowTest : public QObject {
     auto* pages = session.Find<QTabWidget>("pcKnown");
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsKnownVel"));
     QCOMPARE(pages->tabText(0), QStringLiteral("Known Velocities"));
-    QVERIFY(!pages->isTabVisible(1));
-    QVERIFY(!pages->isTabEnabled(1));
+    QCOMPARE(pages->tabText(1), QStringLiteral("Known Depths"));
+    QVERIFY(pages->isTabVisible(1));
+    QVERIFY(pages->isTabEnabled(1));
   }
 
   // The window resizes by its layouts: the table's page takes the change,
@@ -188,23 +189,23 @@ class MainWindowTest : public QObject {
 
   void knownVelocityTable_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("thirdHeader");
+    QTest::addColumn<QStringList>("headers");
     QTest::newRow("velocities") << "SgKnownVel"
-                                << "v [km/s]";
+                                << QStringList{"x [m]", "y [m]", "v [km/s]", "layer"};
     QTest::newRow("depths") << "sgKnownDepths"
-                            << "depth [m]";
+                            << QStringList{"x [m]", "y [m]", "depth [m]", "layer", "std [m]"};
   }
 
   void knownVelocityTable() {
     QFETCH(QString, name);
-    QFETCH(QString, thirdHeader);
+    QFETCH(QStringList, headers);
     Session session;
     auto* table = session.window->findChild<QTableWidget*>(name);
     QVERIFY(table);
+    QVERIFY(table->isEnabled());
     QCOMPARE(table->rowCount(), 999);
-    QCOMPARE(table->columnCount(), 4);
-    const QStringList headers = {"x [m]", "y [m]", thirdHeader, "layer"};
-    for (int column = 0; column < 4; ++column)
+    QCOMPARE(table->columnCount(), headers.size());
+    for (int column = 0; column < headers.size(); ++column)
       QCOMPARE(table->horizontalHeaderItem(column)->text(), headers[column]);
     QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("1"));
     QCOMPARE(table->verticalHeaderItem(998)->text(), QStringLiteral("999"));

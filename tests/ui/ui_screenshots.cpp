@@ -301,6 +301,15 @@ int main(int argc, char* argv[]) {
   ok = Save(window, out + QStringLiteral("/main-window-large.png")) && ok;
   window.resize(initial);
 
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsKnownDepths")));
+  auto* depths = window.findChild<QTableWidget*>(QStringLiteral("sgKnownDepths"));
+  const char* borehole[] = {"20", "0", "4.5", "2", "0.3"};
+  for (int column = 0; column < 5; ++column)
+    depths->setItem(0, column, new QTableWidgetItem(QString::fromLatin1(borehole[column])));
+  ok = Save(window, out + QStringLiteral("/known-depths.png")) && ok;
+  pages->setCurrentIndex(0);
+
   dialogs->onModal = [&](QDialog& dialog) {
     auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     ok = Save(dialog, out + QStringLiteral("/configure-1.png")) && ok;

@@ -68,9 +68,22 @@ double ThicknessOrNone(double value) {
 }
 
 // The geometry with the sources tied to receivers within the tie distance
-// (file units, receivers at the position of their first record).
-RunGeometry TiedGeometry(const Survey& survey, const Settings& settings) {
+// (file units, receivers at the position of their first record) and the
+// known depths in grid units.
+RunGeometry ProblemGeometry(const Survey& survey, const Settings& settings) {
   RunGeometry geometry = BuildRunGeometry(survey, settings.GridSpacing);
+  const double spacing = settings.GridSpacing;
+  for (KnownDepth known : survey.KnownDepths) {
+    if (!(known.Deviation > 0.0)) known.Deviation = settings.KnownDepthUncertainty;
+    known.X /= spacing;
+    known.Y /= spacing;
+    known.Depth /= spacing;
+    known.Deviation /= spacing;
+    geometry.KnownDepths.push_back(known);
+  }
+  if (settings.UsePickUncertainties && survey.TimeDeviation.size() == survey.RawTime.size())
+    for (double deviation : survey.TimeDeviation)
+      geometry.TimeDeviation.push_back(deviation > 0.0 ? deviation / spacing : 0.0);
   if (!(settings.StationTieDistance > 0.0)) return geometry;
   std::vector<TCoord> receivers;
   for (int record : FirstRecordOfReceivers(geometry))
@@ -83,7 +96,7 @@ RunGeometry TiedGeometry(const Survey& survey, const Settings& settings) {
 }  // namespace
 
 DelayTimeProblem::DelayTimeProblem(const Survey& survey, const Settings& settings)
-    : geometry_(TiedGeometry(survey, settings)),
+    : geometry_(ProblemGeometry(survey, settings)),
       layout_(LayoutFor(geometry_)),
       firstRecordOfReceiver_(FirstRecordOfReceivers(geometry_)),
       physical_(settings.LayerEquations == LayerEquationKind::Physical) {}
@@ -139,6 +152,15 @@ void DelayTimeProblem::BuildSystem(const Model& model, SparseSystem& system) con
   builder_->Build(model.Velocity, system);
 }
 
+bool DelayTimeProblem::SourceHasOwnNode(int source) const {
+  const int receiver = layout_.TiedReceiver(source);
+  if (receiver < 0) return true;
+  const CellIndex own = geometry_.CellOf(geometry_.SourceGrid[static_cast<std::size_t>(source)]);
+  const CellIndex tied = geometry_.CellOf(geometry_.ReceiverGrid[static_cast<std::size_t>(
+      firstRecordOfReceiver_[static_cast<std::size_t>(receiver)])]);
+  return own.IX != tied.IX || own.IY != tied.IY;
+}
+
 void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const {
   const UnknownLayout& layout = Layout();
   const auto& solution = model.Solution;
@@ -150,10 +172,9 @@ void DelayTimeProblem::UpdateModel(const Settings& settings, Model& model) const
     model.DepthStd.At(plane, cell.IX, cell.IY) = deviation[k];
   };
 
-  // A tied source's thickness is written once, at its receiver.
   for (int j = 0; j < layout.Planes(); ++j)
     for (int s = 0; s < layout.Sources(); ++s)
-      if (layout.TiedReceiver(s) < 0)
+      if (SourceHasOwnNode(s))
         put(j, geometry_.SourceGrid[static_cast<std::size_t>(s)], layout.SourceThickness(j, s));
   for (int j = 0; j < layout.Planes(); ++j)
     for (int r = 0; r < layout.Receivers(); ++r) {
@@ -378,7 +399,7 @@ void DelayTimeProblem::RecordCoverageOnGrid(Model& model) const {
       }
     }
     for (int s = 0; s < layout.Sources(); ++s)
-      if (layout.TiedReceiver(s) < 0)
+      if (SourceHasOwnNode(s))
         addDelay(j, geometry_.SourceGrid[static_cast<std::size_t>(s)],
                  layout.SourceThickness(j, s));
     for (int r = 0; r < layout.Receivers(); ++r) {

@@ -55,7 +55,9 @@ class DelayTimeProblem {
 
   // Writes the model's Solution and SolutionStd into its grids: thicknesses
   // under sources, then under receivers (a receiver's value wins over a
-  // source's in a shared cell; a negative thickness becomes -1), then the
+  // source's in a shared cell; a negative thickness becomes -1; a source
+  // tied to a receiver carries the receiver's value to its own cell's node
+  // when that is another), then the
   // cell velocities, where a non-positive slowness or a velocity outside
   // [MinVelocity, MaxVelocity] is replaced by VelocityPrior with deviation
   // RejectedVelocityStd.
@@ -77,6 +79,10 @@ class DelayTimeProblem {
   void RecordFit(const SparseSystem& system, Model& model) const;
 
  private:
+  // Whether the node of source's cell takes its thickness: always, but for
+  // a source tied to a receiver in the same cell, whose node is the
+  // receiver's (its value and its equations count there once).
+  bool SourceHasOwnNode(int source) const;
   void RecordCoverageOnGrid(Model& model) const;
   void RecordSeparation(const SparseSystem& system, Model& model) const;
 

@@ -41,6 +41,13 @@ struct RunGeometry {
   // Per source the receiver whose thicknesses it shares, or -1; empty: no
   // ties (station_ties.h). BuildRunGeometry leaves it empty.
   std::vector<int> SourceTies;
+  // The survey's known depths in grid units (position, depth and deviation,
+  // the deviation never 0). BuildRunGeometry leaves it empty.
+  std::vector<KnownDepth> KnownDepths;
+  // Per arrival the deviation of its time in grid units (0: the common
+  // TimeUncertainty), when the run weighs picks by their uncertainties;
+  // empty otherwise. BuildRunGeometry leaves it empty.
+  std::vector<double> TimeDeviation;
   double GridXMin = 0.0, GridYMin = 0.0, GridXMax = 0.0, GridYMax = 0.0;  // grid units
   int GridNX = 0, GridNY = 0;
   int LayerCount = 0, SourceCount = 0, ReceiverCount = 0, ArrivalCount = 0;

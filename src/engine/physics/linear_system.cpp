@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/format_real.h"
 #include "common/text_to_number.h"
 #include "engine/physics/delay_coefficient.h"
 #include "engine/physics/ray_tracing.h"
@@ -117,9 +118,14 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
   std::erase_if(pairs_, [this](const TOdpRecord& pair) {
     return unknowns_.TiedReceiver(pair.Source) == pair.Receiver;
   });
-  equationCount_ = static_cast<int>(CheckedCount(
-      static_cast<std::int64_t>(geometry.ArrivalCount) + PairEquationCount() + knownRows.size(),
-      "equations"));
+  ConstrainKnownDepths(geometry, settings, host);
+  if (geometry.TimeDeviation.size() == static_cast<std::size_t>(geometry.ArrivalCount))
+    arrivalDeviation_ = geometry.TimeDeviation;
+  equationCount_ = static_cast<int>(CheckedCount(static_cast<std::int64_t>(geometry.ArrivalCount) +
+                                                     PairEquationCount() +
+                                                     static_cast<std::int64_t>(knownRows.size()) +
+                                                     static_cast<std::int64_t>(knownDepths_.size()),
+                                                 "equations"));
 
   // Arrivals and the ends of their rays.
   auto cellIndex = [&](const TCoord& scaled) {
@@ -195,6 +201,59 @@ SystemBuilder::SystemBuilder(const RunGeometry& geometry, const Settings& settin
   LayOut(layout_, host);
 }
 
+void SystemBuilder::ConstrainKnownDepths(const RunGeometry& geometry, const Settings& settings,
+                                         Host& host) {
+  if (geometry.KnownDepths.empty()) return;
+  // The stations that own thickness unknowns: receivers at their first
+  // record, and the sources not tied to one.
+  struct Station {
+    TCoord At;
+    bool Source = false;
+    int Index = 0;
+  };
+  std::vector<Station> stations;
+  std::vector<char> placed(static_cast<std::size_t>(geometry.ReceiverCount), 0);
+  for (const TTimeRecord& record : geometry.TimeData) {
+    const auto r = static_cast<std::size_t>(record.Receiver);
+    if (r >= placed.size() || placed[r]) continue;
+    placed[r] = 1;
+    stations.push_back({geometry.ReceiverGrid[static_cast<std::size_t>(record.FirstRecord)], false,
+                        record.Receiver});
+  }
+  for (int s = 0; s < geometry.SourceCount; ++s)
+    if (unknowns_.TiedReceiver(s) < 0)
+      stations.push_back({geometry.SourceGrid[static_cast<std::size_t>(s)], true, s});
+
+  const double spread = settings.DepthUncertainty;
+  for (std::size_t k = 0; k < geometry.KnownDepths.size(); ++k) {
+    const KnownDepth& known = geometry.KnownDepths[k];
+    const std::size_t before = knownDepths_.size();
+    if (known.Layer >= 2 && known.Layer <= layerCount_) {
+      for (const Station& station : stations) {
+        const double r = PointDistance(known.X, known.Y, station.At.X, station.At.Y);
+        if (!(r <= kKnownDepthReach)) continue;
+        KnownDepthEquation equation;
+        for (int j = 0; j + 2 <= known.Layer; ++j)
+          equation.Unknowns.push_back(station.Source
+                                          ? unknowns_.SourceThickness(j, station.Index)
+                                          : unknowns_.ReceiverThickness(j, station.Index));
+        equation.Data = known.Depth;
+        equation.Deviation = std::hypot(known.Deviation, spread * r);
+        knownDepths_.push_back(std::move(equation));
+      }
+    }
+    if (knownDepths_.size() == before) ignoredDepths_.push_back(static_cast<int>(k) + 1);
+  }
+  if (!ignoredDepths_.empty()) {
+    std::string message = "Known depths ignored (layer not in 2.." + std::to_string(layerCount_) +
+                          ", or no source or receiver within " + FormatReal(kKnownDepthReach) +
+                          " grid spacings), rows:";
+    for (std::size_t k = 0; k < ignoredDepths_.size(); ++k)
+      message += (k == 0 ? " " : ", ") + std::to_string(ignoredDepths_[k]);
+    host.ShowError(message);
+  }
+}
+
 std::vector<double> SystemBuilder::DelayTable(const Grid3& velocity) const {
   const int planes = unknowns_.Planes();
   const int cellCount = unknowns_.Cells();
@@ -236,6 +295,8 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
   std::int64_t bound = pathBound_ + static_cast<std::int64_t>(pairs_.size()) * 2 * planes +
                        static_cast<std::int64_t>(known_.size());
   for (const Arrival& a : arrivals_) bound += a.ThicknessEntries();
+  for (const KnownDepthEquation& known : knownDepths_)
+    bound += static_cast<std::int64_t>(known.Unknowns.size());
 
   out = SparseSystem{};
   out.UnknownCount = unknowns_.UnknownCount();
@@ -296,7 +357,19 @@ void SystemBuilder::LayOut(SparseSystem& out, Host& host) const {
     out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
     if (known.Unknown >= 0) put(known.Unknown, 1.0);
   }
+  for (const KnownDepthEquation& known : knownDepths_) {
+    out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+    for (std::int32_t unknown : known.Unknowns) put(unknown, 1.0);
+  }
   out.RowStart.push_back(static_cast<std::int64_t>(out.Column.size()));
+  out.PriorEquationCount = static_cast<int>(knownDepths_.size());
+  if (!arrivalDeviation_.empty() || !knownDepths_.empty()) {
+    out.Deviation.assign(static_cast<std::size_t>(equationCount_), 0.0);
+    std::copy(arrivalDeviation_.begin(), arrivalDeviation_.end(), out.Deviation.begin());
+    for (std::size_t k = 0; k < knownDepths_.size(); ++k)
+      out.Deviation[static_cast<std::size_t>(equationCount_) - knownDepths_.size() + k] =
+          knownDepths_[k].Deviation;
+  }
   out.LayoutId = id_;
 }
 
@@ -330,6 +403,7 @@ void SystemBuilder::UpdateDelays(const Grid3& velocity, SparseSystem& out) const
   int row = arrivalCount;
   for (std::int64_t u = 0; u < PairEquationCount(); ++u) out.Data[row++] = 0.0;
   for (const KnownEquation& known : known_) out.Data[row++] = known.Data;
+  for (const KnownDepthEquation& known : knownDepths_) out.Data[row++] = known.Data;
 }
 
 std::int64_t SystemBuilder::PairEquationCount() const {

@@ -31,8 +31,21 @@
 // (floor(x/GridSpacing - GridXMin), floor(y/GridSpacing - GridYMin)); a row
 // whose cell lies outside the grid or whose layer is outside 2..LayerCount
 // has no entry but keeps its equation.
+// A known depth (a borehole: the depth h of the top of layer k, deviation s,
+// grid units) gives every station within kKnownDepthReach grid units of it
+// (receivers and the sources not tied to one) an a-priori equation: the sum
+// of the station's thicknesses of planes 0..k-2 = h, with deviation
+//   sqrt(s² + (DepthUncertainty · r)²),  r its distance in grid units,
+// so that it pulls the station it stands on to h within s and a station one
+// grid spacing away about as much as the thickness prior does (no more
+// than the data there allow). A known depth of a layer beyond LayerCount, or
+// with no station within reach, has no equation (host.ShowError lists it).
+// These equations come last, after the known velocities
+// (SparseSystem::PriorEquationCount).
 // d: an arrival's Time when its equation has an entry, else 0; pairs 0;
-// known rows 1/velocity when the row has its entry, else 0.
+// known rows 1/velocity when the row has its entry, else 0; known depths h.
+// Deviations (SparseSystem::Deviation): the known depths' as above, and
+// with pick uncertainties an arrival's own (RunGeometry::TimeDeviation).
 
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +63,9 @@ namespace stratovel {
 
 // The unknowns of a run's grid and survey.
 UnknownLayout LayoutFor(const RunGeometry& geometry);
+
+// The distance in grid units up to which a known depth constrains stations.
+inline constexpr double kKnownDepthReach = 2.0;
 
 class SystemBuilder {
  public:
@@ -76,6 +92,8 @@ class SystemBuilder {
   int ThicknessCount() const { return unknowns_.ThicknessCount(); }
   // 1-based table rows that address no unknown.
   const std::vector<int>& IgnoredKnownRows() const { return ignoredRows_; }
+  // 1-based known depths that constrain no station.
+  const std::vector<int>& IgnoredKnownDepths() const { return ignoredDepths_; }
 
  private:
   struct Arrival {
@@ -130,6 +148,13 @@ class SystemBuilder {
     std::int32_t Unknown = -1;  // -1: no entry
     double Data = 0.0;
   };
+  struct KnownDepthEquation {
+    std::vector<std::int32_t> Unknowns;  // ascending, coefficient 1 each
+    double Data = 0.0;
+    double Deviation = 0.0;
+  };
+  // The equations of the known depths, and the rows without one.
+  void ConstrainKnownDepths(const RunGeometry& geometry, const Settings& settings, Host& host);
 
   // Ends of an arrival's ray, grid-relative.
   struct RayEnds {
@@ -163,6 +188,9 @@ class SystemBuilder {
   TOdpGf pairs_;
   std::vector<KnownEquation> known_;
   std::vector<int> ignoredRows_;
+  std::vector<KnownDepthEquation> knownDepths_;
+  std::vector<int> ignoredDepths_;
+  std::vector<double> arrivalDeviation_;  // empty: none of their own
 };
 
 }  // namespace stratovel

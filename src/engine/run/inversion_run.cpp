@@ -16,6 +16,7 @@
 #include "engine/physics/forward_model.h"
 #include "engine/physics/model_misfit.h"
 #include "engine/solver/bayesian_solver.h"
+#include "engine/solver/equation_weights.h"
 #include "engine/solver/script_exchange.h"
 #include "engine/solver/sparse_system.h"
 #include "survey/known_velocity_row.h"
@@ -94,8 +95,13 @@ std::vector<double> StartDeeperLayers(const Survey& survey, const Settings& sett
 
 // One iteration's solution into model.Solution and model.SolutionStd; returns
 // the misfit in grid time units.
-double SolveWithScript(const SparseSystem& system, const Settings& settings, Model& model,
+// Equations with deviations of their own go to the script as scaled rows
+// (equation_weights.h), so that its least squares weigh them.
+double SolveWithScript(const SparseSystem& given, const Settings& settings, Model& model,
                        Host& host) {
+  const std::optional<std::vector<double>> scales = EquationScales(given, settings);
+  const SparseSystem scaled = scales ? ScaledSystem(given, *scales) : SparseSystem{};
+  const SparseSystem& system = scales ? scaled : given;
   WriteSystemMatrix(system);
   WriteDataVector(system);
   RunSolverScript(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/errors.h"
 #include "common/host.h"
 #include "common/machine_resources.h"
+#include "engine/solver/equation_weights.h"
 #include "engine/solver/route.h"
 #include "engine/solver/route_choice.h"
 #include "engine/solver/route_factory.h"
@@ -110,10 +112,12 @@ void RequireFinite(const std::vector<double>& values, const char* what) {
 }
 
 // sqrt(sum((G·m − d)²) / N); m empty: the misfit of d alone.
+// The a-priori equations at the end (known depths) are left out.
 double MisfitOf(const SparseSystem& system, const std::vector<double>& solution) {
-  const int equations = system.EquationCount;
+  const int equations =
+      system.EquationCount - std::clamp(system.PriorEquationCount, 0, system.EquationCount);
   const std::vector<double> fitted =
-      solution.empty() ? std::vector<double>(equations, 0.0) : system.Multiply(solution);
+      solution.empty() ? std::vector<double>(system.EquationCount, 0.0) : system.Multiply(solution);
   double sum = 0.0;
   for (int i = 0; i < equations; ++i) {
     const double misfit = fitted[i] - system.Data[i];
@@ -198,11 +202,16 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
 
 }  // namespace
 
-SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& settings,
+SolverStepResult SolveBayesianStep(const SparseSystem& given, const Settings& settings,
                                    int iterationNo, std::vector<double>& solution,
                                    std::vector<double>& solutionStd,
                                    const std::vector<double>& layerSlownessPrior,
                                    SolverWorkspace* workspace) {
+  // Equations with deviations of their own are solved as scaled rows; the
+  // misfit is that of the equations as given.
+  const std::optional<std::vector<double>> scales = EquationScales(given, settings);
+  const SparseSystem scaled = scales ? ScaledSystem(given, *scales) : SparseSystem{};
+  const SparseSystem& system = scales ? scaled : given;
   SolverWorkspace local;
   SolverWorkspace& work = workspace != nullptr ? *workspace : local;
   const int unknowns = system.UnknownCount;
@@ -247,7 +256,7 @@ SolverStepResult SolveBayesianStep(const SparseSystem& system, const Settings& s
     RequireFinite(posterior.Variance, "covariance");
   }
 
-  stepResult.Rms = MisfitOf(system, solution);
+  stepResult.Rms = MisfitOf(given, solution);
   outcome.Message = DescribeOutcome(outcome);
   stepResult.Route = RouteName(outcome.Route);
   return stepResult;

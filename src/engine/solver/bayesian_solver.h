@@ -35,7 +35,9 @@ namespace stratovel {
 class Host;
 
 struct SolverStepResult {
-  double Rms = 0.0;       // sqrt(sum((G·m − d)²) / N), grid time units
+  // sqrt(sum((G·m − d)²) / N) over the N equations but the a-priori ones
+  // (SparseSystem::PriorEquationCount), unweighted; grid time units.
+  double Rms = 0.0;
   std::string Route;      // RouteName(Outcome.Route)
   SolverOutcome Outcome;  // the route that ran, why, and why the others did not
 };
@@ -50,6 +52,8 @@ struct SolverStepResult {
 // workspace: the dense work array to reuse across iterations (a run keeps one
 // for all its steps); a step without one allocates its own. Its DenseSolver,
 // when set, factorises Q for the cholesky-P route in place of this process.
+// Equations with deviations of their own are weighted by them
+// (equation_weights.h).
 // Throws ArithmeticError for a division by zero or an invalid operation,
 // RunSizeError when no route allowed fits the memory available (before it
 // factorises), std::bad_alloc when memory runs out, and std::logic_error

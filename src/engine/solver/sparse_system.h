@@ -7,7 +7,7 @@
 // where sources tied to receivers have no thicknesses of their own and NS
 // counts the untied ones (engine/physics/unknown_layout.h owns the mapping).
 // Equation order: arrivals (file order), source-receiver pairs, known
-// velocities. Lengths and times are in grid units.
+// velocities, known depths. Lengths and times are in grid units.
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +32,15 @@ struct SparseSystem {
   std::vector<double> Value;
 
   std::vector<double> Data;  // d, one per equation
+
+  // The data deviation of each equation (grid units) where it has one of its
+  // own: an arrival's pick uncertainty, a known depth's deviation. 0, or an
+  // empty list for all of them, means Settings::TimeUncertainty
+  // (equation_weights.h turns them into weights).
+  std::vector<double> Deviation;
+  // The last equations are a-priori information (known depths), not data:
+  // they weigh in the solution but not in the misfit.
+  int PriorEquationCount = 0;
 
   // The builder whose fixed layout the entries follow (0: none).
   std::uint64_t LayoutId = 0;

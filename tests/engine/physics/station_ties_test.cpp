@@ -14,6 +14,7 @@
 #include "engine/physics/delay_time_problem.h"
 #include "engine/run/inversion_run.h"
 #include "support/fake_host.h"
+#include "support/synthetic_survey.h"
 #include "support/temp_dir.h"
 #include "survey/travel_time_reader.h"
 
@@ -110,31 +111,45 @@ TEST(StationTiesSystem, ATiedStationHasOneThicknessPerLayerAndNoPairEquation) {
   }
 }
 
-// The flat two-layer survey: v0 0.8, v1 2.5 km/s, 8 m thick everywhere;
-// geophones every 10 m on 0..100 m, shots 1 m east of every second geophone
-// (x = 1, 21, .., 101; y = 0, 20, .., 100). Exact times: the direct wave
-// d / v0 or the head wave d / v1 + 2 · 8 · sqrt(1/v0² - 1/v1²), whichever
-// comes first, tagged 1 or 2.
-std::string FlatSurveyWithShotsBesideGeophones() {
-  const double v0 = 0.8, v1 = 2.5, h = 8.0;
-  const double delay = std::sqrt(1 / (v0 * v0) - 1 / (v1 * v1));
+// A line of geophones at x = 1..60 m, cells of 1 m from the shot at 0 (tied
+// to the geophone at 1, in the next cell), shots at 30.3 (tied to 30, the
+// same cell) and 60.4 (tied to 60); exact times of 8 m over v0 0.8 and v1
+// 2.5 km/s. The result table carries the tied value to the node of a shot
+// in another cell; in a shared cell it and the delay equations count once.
+TEST(StationTiesSystem, ATiedShotInAnotherCellCarriesTheValueToItsNode) {
+  const double delay = 2 * 8 * std::sqrt(1 / 0.64 - 1 / 6.25);
   std::string text;
-  char line[128];
-  for (int sy = 0; sy <= 100; sy += 20)
-    for (int sx = 0; sx <= 100; sx += 20) {
-      const double x = sx + 1.0, y = sy;
-      std::snprintf(line, sizeof line, "%.1f %.1f 0 0\n", x, y);
+  char line[96];
+  for (double shot : {0.0, 30.3, 60.4}) {
+    std::snprintf(line, sizeof line, "%.1f 0 0 0\n", shot);
+    text += line;
+    for (int x = 1; x <= 60; ++x) {
+      const double d = std::fabs(x - shot);
+      const double head = d / 2.5 + delay, direct = d / 0.8;
+      std::snprintf(line, sizeof line, "%d 0 %.9f %d\n", x, std::min(head, direct),
+                    head < direct ? 2 : 1);
       text += line;
-      for (int ry = 0; ry <= 100; ry += 10)
-        for (int rx = 0; rx <= 100; rx += 10) {
-          const double d = std::hypot(rx - x, ry - y);
-          const double direct = d / v0, head = d / v1 + 2 * h * delay;
-          std::snprintf(line, sizeof line, "%d %d %.9f %d\n", rx, ry, std::min(direct, head),
-                        head < direct ? 2 : 1);
-          text += line;
-        }
     }
-  return text;
+  }
+  testing::TempDir dir;
+  const Survey survey = ReadText(dir, text);
+  Settings settings;
+  settings.StationTieDistance = 1;
+  settings.IterationCount = 2;
+  settings.LayerEquations = LayerEquationKind::Physical;
+  testing::FakeHost host;
+  Model model;
+  RunInversion(survey, settings, {}, host, model, [](const Model&) { return true; });
+  const DelayTimeProblem problem(survey, settings);
+  const UnknownLayout& layout = problem.Layout();
+  ASSERT_EQ(layout.SourceTies(), (std::vector<int>{0, 29, 59}));
+  EXPECT_GT(model.Depth.At(0, 1, 0), 0);
+  EXPECT_EQ(model.Depth.At(0, 0, 0), model.Depth.At(0, 1, 0));
+  EXPECT_EQ(model.DelayEquationsPerNode.At(0, 0, 0), model.DelayEquationsPerNode.At(0, 1, 0));
+  const int shared = layout.ReceiverThickness(0, 29);
+  EXPECT_GT(model.EquationsPerUnknown[static_cast<std::size_t>(shared)], 0);
+  EXPECT_EQ(model.DelayEquationsPerNode.At(0, 30, 0),
+            model.EquationsPerUnknown[static_cast<std::size_t>(shared)]);
 }
 
 struct FlatResult {
@@ -181,7 +196,8 @@ FlatResult RunFlat(const Survey& survey, double tieDistance) {
 
 TEST(StationTiesRecovery, ShotsBesideGeophonesComeBackAtTheTrueThickness) {
   testing::TempDir dir;
-  const Survey survey = ReadText(dir, FlatSurveyWithShotsBesideGeophones());
+  const Survey survey =
+      ReadText(dir, testing::SyntheticSurveyText(testing::ShotsBesideGeophones()));
   ASSERT_EQ(survey.SourceCount, 36);
   ASSERT_EQ(survey.ReceiverCount, 121);
 
