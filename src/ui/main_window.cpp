@@ -754,6 +754,7 @@ void TfrmMain::SetShortcutsAndTips() {
       {tsKnownVel,
        "Velocities known at points: x [m], y [m], v [km/s for a survey in m and ms], layer "
        "(2 = the layer below the top one)"},
+      {tsKnownDepths, "Depths known at points: x [m], y [m], depth [m] below the ground, layer"},
       {tsGathers, "Shot records: see the traces and pick first arrivals"},
       {tsPicks,
        "The picks: time against offset or travel-time curves; number the layers, "
