@@ -340,7 +340,8 @@ constexpr SettingDescription kTable[] = {
      .Help = "picking: corner of the causal high-pass filter applied before picking; 0 = none"},
     {STRATOVEL_SETTING(PickWindowMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
-     .Help = "picking: window of signal energy after a sample, set against all before it"},
+     .Help = "picking: window of signal energy after a sample, set against four such windows "
+             "before it"},
     {STRATOVEL_SETTING(PickTrendToleranceMs), .Range = GreaterThan(0), .Choices = {}, .Unit = "ms",
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
      .Help = "picking: a pick farther from the trend of its neighbours is picked again"},
