@@ -165,6 +165,10 @@ DisplayProcessor::DisplayProcessor(const DisplayProcessing& processing, double s
 }
 
 void DisplayProcessor::Apply(std::span<float> trace) const {
+  // A sample that is not a number (a damaged float record) would spread
+  // through the filter over the whole trace; it is drawn as 0 instead.
+  for (float& sample : trace)
+    if (!std::isfinite(sample)) sample = 0.0f;
   filter_.Apply(trace);
   switch (processing_.Scaling) {
     case TraceScaling::None:

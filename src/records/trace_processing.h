@@ -82,8 +82,8 @@ struct DisplayProcessing {
 };
 
 // The steps of a DisplayProcessing for records of one sample interval, with
-// the filter designed once. Throws std::invalid_argument as
-// ZeroPhaseBandPass does, and when the AGC window is not above 0.
+// the filter designed once; samples that are not finite are taken as 0. Throws
+// std::invalid_argument as ZeroPhaseBandPass does, and when the AGC window is not above 0.
 class DisplayProcessor {
  public:
   DisplayProcessor(const DisplayProcessing& processing, double sampleIntervalMs);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -213,6 +214,18 @@ TEST(DisplayProcessor, FiltersThenScalesThenGainsAndClips) {
   EXPECT_NEAR(*std::min_element(trace.begin(), trace.end()), -1.5, 1e-6);
   EXPECT_NEAR(trace[50], 0.0, 0.05);
   EXPECT_NEAR(trace[1], 3.0 * std::sin(2.0 * kPi * 0.01), 0.02);
+
+  // A damaged sample stays where it is instead of spreading through the
+  // filter: the trace keeps its crests and the bad sample becomes 0 before
+  // filtering.
+  std::vector<float> damaged = trace;
+  for (std::size_t i = 0; i < damaged.size(); ++i)
+    damaged[i] = static_cast<float>(std::sin(2.0 * kPi * 10.0 * 0.001 * static_cast<double>(i)));
+  damaged[120] = std::numeric_limits<float>::quiet_NaN();
+  damaged[121] = std::numeric_limits<float>::infinity();
+  DisplayProcessor(processing, 1.0).Apply(damaged);
+  for (float sample : damaged) ASSERT_TRUE(std::isfinite(sample));
+  EXPECT_NEAR(*std::max_element(damaged.begin(), damaged.end()), 1.5, 1e-6);
 
   processing.Scaling = TraceScaling::Agc;
   processing.AgcWindowMs = 0.0;
