@@ -2,7 +2,8 @@
 # Quality gates run by CI after the test suite: formatting, a warnings build
 # of src/ with -Werror, the core and batch tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the travel-time and elevation readers and the
-# SEG-2 reader fuzzed for a minute each, and stratovel-batch-mpi built and compared with
+# layer assignment and the SEG-2 reader fuzzed for a minute each, and
+# stratovel-batch-mpi built and compared with
 # stratovel-batch on 2 to 4 ranks on this machine.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
@@ -80,19 +81,29 @@ gate_asan() {
 }
 
 gate_fuzz() {
-  begin "fuzz (travel-time, SEG-2 and result table readers, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (travel-time, SEG-2 and result table readers, layer assignment, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
-  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader fuzz_seg2 fuzz_result_table
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_reader fuzz_seg2 fuzz_result_table \
+    fuzz_assignment
   # Seeds: the head of each example survey; new inputs go to a fresh corpus.
-  rm -rf build-fuzz/corpus build-fuzz/seeds
-  mkdir -p build-fuzz/corpus build-fuzz/seeds
+  # The assignment's seeds start with a byte of options ("0": 2 layers, the
+  # first-break rule and every pass).
+  rm -rf build-fuzz/corpus build-fuzz/seeds build-fuzz/corpus-assignment \
+    build-fuzz/seeds-assignment
+  mkdir -p build-fuzz/corpus build-fuzz/seeds build-fuzz/corpus-assignment \
+    build-fuzz/seeds-assignment
   for f in examples/*/*.txt; do
-    head -n 40 "$f" >"build-fuzz/seeds/$(basename "$(dirname "$f")")_$(basename "$f")"
+    name="$(basename "$(dirname "$f")")_$(basename "$f")"
+    head -n 40 "$f" >"build-fuzz/seeds/$name"
+    { printf 0; head -n 200 "$f"; } >"build-fuzz/seeds-assignment/$name"
   done
   build-fuzz/fuzz/fuzz_reader -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds
+  build-fuzz/fuzz/fuzz_assignment -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/assignment- \
+    build-fuzz/corpus-assignment build-fuzz/seeds-assignment
   # The SEG-2 reader (and the picker on what it accepts), from small files
   # in both byte orders.
   rm -rf build-fuzz/corpus-seg2

@@ -19,10 +19,9 @@ bool PreparePicks(Survey& survey, const BatchOptions& options, std::ostream& out
       throw InputOutputError("No shot side has picks that " +
                              std::to_string(options.AssignLayerCount) +
                              " straight segments with velocities increasing outward fit");
-    const Survey before = survey;
-    survey = WithLayers(survey, layers);
+    survey = WithLayers(survey, layers);  // the same shots
     err << AssignmentSummaryLine(report, layers);
-    if (options.SummaryOnly || !options.WritePicksPath.empty()) out << SideTable(before, report);
+    if (options.SummaryOnly || !options.WritePicksPath.empty()) out << SideTable(survey, report);
   }
   if (options.WritePicksPath.empty()) return false;
 

@@ -161,20 +161,24 @@ void DescribeSegments(const std::vector<SidePick>& picks, const Side& side,
     out.SegmentFrom.push_back(s.from);
     out.SegmentTo.push_back(s.to);
     double slope = 0, intercept = s.n > 0 ? s.t0 + s.t / s.n : 0;
-    if (s.n >= 2 && s.to > s.from) {
-      const double sxx = s.xx - s.x * s.x / s.n, sxt = s.xt - s.x * s.t / s.n;
-      const double stt = s.tt - s.t * s.t / s.n;
-      slope = sxt / sxx;
+    const double sxx = s.n > 0 ? s.xx - s.x * s.x / s.n : 0;
+    const double sxt = s.n > 0 ? s.xt - s.x * s.t / s.n : 0;
+    const double stt = s.n > 0 ? s.tt - s.t * s.t / s.n : 0;
+    // Offsets that differ by less than the sums can hold give no slope.
+    const double fitted = sxx > 0 ? sxt / sxx : 0;
+    if (s.n >= 2 && s.to > s.from && std::isfinite(fitted) && fitted != 0) {
+      slope = fitted;
       intercept = s.t0 + (s.t - slope * s.x) / s.n - slope * s.from;
       squares += std::max(0.0, stt - slope * sxt);
-    } else if (s.n > 0) {
-      squares += std::max(0.0, s.tt - s.t * s.t / s.n);
+    } else {
+      squares += std::max(0.0, stt);
     }
     count += s.n;
-    out.Velocities.push_back(slope > 0 ? 1 / slope : 0);
+    if (!std::isfinite(intercept)) intercept = s.t0;
+    out.Velocities.push_back(slope > 0 && std::isfinite(1 / slope) ? 1 / slope : 0);
     out.Intercepts.push_back(intercept);
   }
-  out.Misfit = count > 0 ? std::sqrt(squares / count) : 0;
+  out.Misfit = count > 0 && std::isfinite(squares) ? std::sqrt(squares / count) : 0;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ double Squared(double v) {
   return v * v;
 }
 
+constexpr std::size_t kMostShotsInACell = 64;
+
 }  // namespace
 
 std::vector<Neighbourhood> NeighbourCrossovers(const std::vector<SideCrossovers>& sides,
@@ -105,15 +107,19 @@ std::vector<std::pair<std::size_t, std::size_t>> ReciprocalRecordPairs(const Sur
   const std::size_t shots = survey.SourceXY.size();
   // The shots in cells of side `cell`; a receiver looks into its own cell
   // and the eight around it.
+  // Cell numbers stay far inside the range of int64 (2^62), so that a
+  // neighbour's number cannot overflow, whatever the coordinates.
   const double cell = tolerance > 0 ? tolerance : 1.0;
-  auto cellOf = [&](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+  auto cellOf = [&](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v / cell), -4.6e18, 4.6e18));
+  };
   auto key = [](std::int64_t cx, std::int64_t cy) {
     return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
   };
-  std::unordered_multimap<std::uint64_t, std::size_t> grid;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
   grid.reserve(shots);
   for (std::size_t s = 0; s < shots; ++s)
-    grid.emplace(key(cellOf(survey.SourceXY[s].X), cellOf(survey.SourceXY[s].Y)), s);
+    grid[key(cellOf(survey.SourceXY[s].X), cellOf(survey.SourceXY[s].Y))].push_back(s);
   // The nearest record of shot A to shot B, keyed A * shots + B.
   struct Nearest {
     double distance;
@@ -127,9 +133,12 @@ std::vector<std::pair<std::size_t, std::size_t>> ReciprocalRecordPairs(const Sur
     const std::int64_t cx = cellOf(r.X), cy = cellOf(r.Y);
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const auto range = grid.equal_range(key(cx + dx, cy + dy));
-        for (auto it = range.first; it != range.second; ++it) {
-          const std::size_t b = it->second;
+        const auto found = grid.find(key(cx + dx, cy + dy));
+        // Many shots in one place (a pile of repeated shots, or positions
+        // lost to rounding) pair with nothing: no pick is reciprocal to a
+        // single one of them.
+        if (found == grid.end() || found->second.size() > kMostShotsInACell) continue;
+        for (const std::size_t b : found->second) {
           if (b == a) continue;
           const TCoord at = survey.SourceXY[b];
           const double d = Squared(at.X - r.X) + Squared(at.Y - r.Y);

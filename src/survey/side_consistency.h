@@ -46,7 +46,8 @@ bool DiffersMarkedly(const SideCrossovers& side, const std::vector<std::vector<d
 // within `tolerance` of shot B, record b of shot B within `tolerance` of
 // shot A, each the nearest such record of its shot (the first in record
 // order of equally near ones). One pair per pair of shots; tolerance 0
-// pairs only exact positions.
+// pairs only exact positions. Shots in a cell of the tolerance's size that
+// holds more than 64 of them pair with nothing (the search stays linear).
 std::vector<std::pair<std::size_t, std::size_t>> ReciprocalRecordPairs(const Survey& survey,
                                                                        double tolerance);
 

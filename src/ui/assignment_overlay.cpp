@@ -19,7 +19,7 @@ namespace stratovel {
 namespace {
 
 QString SideName(const SideReport& side) {
-  return QStringLiteral("shot %1, %2°").arg(side.Source + 1).arg(side.Azimuth);
+  return QStringLiteral("shot %1, side %2°").arg(side.Source + 1).arg(side.Azimuth);
 }
 
 }  // namespace
@@ -167,9 +167,11 @@ void AssignmentOverlay::Draw(const std::vector<int>& shots, double slowness) {
       auto* label = new QCPItemText(plot_);
       label->position->setTypeX(QCPItemPosition::ptPlotCoords);
       label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-      label->position->setCoords(side.Crossovers[c],
-                                 0.02 + 0.04 * static_cast<double>(lines_.size() % 4));
-      label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+      // Upright along the line, in the middle of the plot's height: the
+      // legend holds the upper left corner, the first picks the lower one.
+      label->position->setCoords(side.Crossovers[c], 0.75);
+      label->setRotation(-90);
+      label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
       label->setFont(QFont(plot_->font().family(), 7));
       label->setText(SideName(side) + (locked ? QStringLiteral(" (locked)") : QString()));
       label->setSelectable(false);

@@ -887,9 +887,12 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
   QString crossovers;
   for (double crossover : report.MedianCrossovers)
     crossovers += QLatin1Char(' ') + ShortNumber(crossover);
-  emit statusText(QStringLiteral("Layers assigned: %1 shot sides fitted, %2 took the median "
-                                 "crossover distance%3 m; %4 picks changed.")
+  emit statusText(QStringLiteral("Layers assigned: %1 shot sides fitted, %2 flagged (took their "
+                                 "neighbours' crossover), %3 locked, %4 took the median crossover "
+                                 "distance%5 m; %6 picks changed.")
                       .arg(report.FittedSectors)
+                      .arg(report.FlaggedSectors)
+                      .arg(report.FixedSectors)
                       .arg(report.MedianSectors)
                       .arg(crossovers)
                       .arg(records.size()));

@@ -227,7 +227,8 @@ bool SaveGatherPage(const QString& out, const QString& recordDir) {
 // A real line (a .sgt file with times in seconds, given as the second
 // argument): layers assigned as Inversion > Assign layers does (2 layers),
 // a run at 1 m cells, then the "Section" page and the travel-time curves of
-// all shots and of three.
+// all shots and of three; before the run, the fifth shot with the
+// assignment's segments.
 bool SaveRealLine(const QString& out, const QString& sgt) {
   auto fake = std::make_unique<FakeDialogs>();
   FakeDialogs* dialogs = fake.get();
@@ -240,13 +241,16 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
   auto* picks = window.findChild<stratovel::PicksPage*>(QStringLiteral("tsPicks"));
   if (!picks->AssignLayers(stratovel::LayerAssignmentOptions{})) return false;
+  pages->setCurrentWidget(picks);
+  picks->ShowShots({4});
+  bool ok = Save(window, out + QStringLiteral("/line-picks-assignment.png"));
   window.CurrentSettings().GridSpacing = 1.0;
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
   window.WaitForRun();
   for (const FakeDialogs::Message& message : dialogs->messages)
     std::printf("message: %s\n", qPrintable(message.text));
   pages->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("tsSection")));
-  bool ok = Save(window, out + QStringLiteral("/line-section.png"));
+  ok = Save(window, out + QStringLiteral("/line-section.png")) && ok;
   pages->setCurrentWidget(picks);
   picks->ShowAllShots();
   picks->ShowCurves(true);
