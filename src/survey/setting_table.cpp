@@ -206,7 +206,7 @@ constexpr SettingDescription kTable[] = {
              "alternate"},
     {STRATOVEL_SETTING(ModelChangeTolerance), .Range = AtLeast(0), .Choices = {}, .Unit = "",
      .Editor = {SettingPage::ConfigureOptions, SettingControl::SpinBox, "seChangeTol",
-                "Stop when the model changes by less than:",
+                "Stop at a model change below:",
                 "The run ends after an iteration in which the thicknesses and the\n"
                 "slownesses both changed by less than this share of their size\n"
                 "(RMS change over RMS value; 0.01 = 1 %). 0: run every iteration.",
