@@ -225,7 +225,13 @@ TEST(BatchTool, HangupCancelsTheSmoothingPasses) {
       "cd '" + dir.Path().string() +
       "' && { '" STRATOVEL_BINARY_DIR
       "/stratovel-batch' s.csv --set SmoothVelocities=true --set SmoothPasses=1000000000 "
-      "2> err.txt & tool=$!; sleep 0.5; kill -HUP $tool; wait $tool; echo status $?; }";
+      "2> err.txt & tool=$!; "
+      // Signal only once the tool catches SIGHUP (bit 0 of SigCgt, the last
+      // hex digit odd): a slow start (a sanitizer build, a loaded machine)
+      // would otherwise meet the default action.
+      "while kill -0 $tool 2>/dev/null && ! grep -q '^SigCgt:.*[13579bdf]$' /proc/$tool/status; "
+      "do sleep 0.02; done; "
+      "sleep 0.5; kill -HUP $tool; wait $tool; echo status $?; }";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
