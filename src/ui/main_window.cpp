@@ -688,6 +688,9 @@ void TfrmMain::OnRunFinished(const QString& error, bool cancelled) {
   if (worker_) {
     worker_->Wait();
     bestIteration_ = worker_->Session().BestIteration();
+    // The session's lock on its outputs goes now: Invert may be pressed
+    // again before the worker is deleted.
+    worker_->TakeSession().reset();
     worker_->deleteLater();
     worker_ = nullptr;
   }
