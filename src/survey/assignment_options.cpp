@@ -75,9 +75,9 @@ std::string AssignmentOptionHelp() {
          "min-velocity-ratio=R: least ratio of a segment's apparent velocity to the one "
          "before it, above 1 (default 1.3)\n"
          "max-direct-offset=X: farthest offset of a direct wave (default none)\n"
-         "neighbour-ratio=R: flag a side whose crossover differs from those of the same side "
-         "of the nearest shots by more than R times and give it theirs; 0: no check "
-         "(default 2)\n"
+         "neighbour-ratio=R: flag a side whose crossover differs from that of the same side "
+         "of each of the 4 nearest shots by more than R times and give it their median; 0: no "
+         "check (default 2)\n"
          "reciprocal=true|false: the two picks of a reciprocal pair get one layer (default "
          "true)\n"
          "sectors=N: azimuth sectors (shot sides) around a shot, 2 to 36 (default 8)\n";

@@ -10,9 +10,9 @@
 //                               the one before, above 1 (default 1.3)
 //   max-direct-offset=X         farthest offset of a direct wave, above 0
 //                               (default none)
-//   neighbour-ratio=R           flag a side whose crossover differs from its
-//                               neighbours' by more than R times, above 1, or
-//                               0 for no check (default 2)
+//   neighbour-ratio=R           flag a side whose crossover differs from each
+//                               of its neighbours' by more than R times,
+//                               above 1, or 0 for no check (default 2)
 //   reciprocal=true|false       one layer for both picks of a reciprocal pair
 //                               (default true)
 //   sectors=N                   azimuth sectors around a shot, 2 to 36 (8)
