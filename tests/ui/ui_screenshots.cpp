@@ -8,7 +8,8 @@
 // argument, only the "Section" page and all shots of that line; with
 // "gathers" as the second argument, only the "Gathers" page, on the shot
 // records of the folder given third (default: the field record among the
-// test data).
+// test data): variable area (gather.png), image, and wiggles by channel
+// with AGC and a band-pass.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,7 +222,18 @@ bool SaveGatherPage(const QString& out, const QString& recordDir) {
   if (page->Picks(page->CurrentGather()).PerTrace[trace])
     page->SetPickRange(trace, page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs - 1.0,
                        page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs + 2.0);
-  return Save(window, out + QStringLiteral("/gather.png"));
+  bool ok = Save(window, out + QStringLiteral("/gather.png"));
+  page->SetDisplay(stratovel::GatherDisplay::Image);
+  ok = Save(window, out + QStringLiteral("/gather-image.png")) && ok;
+  page->SetDisplay(stratovel::GatherDisplay::Wiggle);
+  page->SetTraceAxis(stratovel::GatherAxis::Channel);
+  stratovel::DisplayProcessing agc = page->Processing();
+  agc.Scaling = stratovel::TraceScaling::Agc;
+  agc.LowCutHz = 20.0;
+  agc.HighCutHz = 250.0;
+  page->SetProcessing(agc);
+  ok = Save(window, out + QStringLiteral("/gather-wiggle-agc.png")) && ok;
+  return ok;
 }
 
 // A real line (a .sgt file with times in seconds, given as the second
