@@ -18,6 +18,13 @@ constexpr std::size_t kAicWindowsBefore = 2;
 constexpr std::size_t kAicWindowsAfter = 1;
 // The noise a rise is measured against: this many energy windows before it.
 constexpr std::size_t kNoiseWindows = 4;
+// Neighbours' onsets are compared over this fraction of an energy window
+// before the pick and this many windows after it, and count as alike above
+// this correlation.
+constexpr std::ptrdiff_t kAlignBeforeFraction = 2;
+constexpr std::ptrdiff_t kAlignWindowsAfter = 2;
+constexpr double kAlikeCorrelation = 0.5;
+constexpr int kAlignPasses = 8;
 
 // One trace as the picker sees it: the filtered samples and running sums of
 // them and of their squares, so that any window's mean and power cost O(1).
@@ -206,6 +213,99 @@ std::vector<std::optional<double>> TrendPrediction(const std::vector<WorkTrace>&
   return prediction;
 }
 
+// The filtered sample k, from the running sums.
+double Sample(const WorkTrace& w, std::ptrdiff_t k) {
+  if (k < 0 || static_cast<std::size_t>(k) >= w.Count()) return 0.0;
+  const auto u = static_cast<std::size_t>(k);
+  return w.Sum[u + 1] - w.Sum[u];
+}
+
+// The shift (samples) of trace a's pick that lines its onset up with trace
+// b's: the lag, within +-maxLag, of the largest normalised correlation of
+// a's samples [pa - before + lag, pa + after + lag) with b's [pb - before,
+// pb + after). Nothing where the two are not alike (correlation below
+// kAlikeCorrelation) or where the largest lies at the edge of the lags.
+std::optional<int> OnsetLag(const WorkTrace& a, std::ptrdiff_t pa, const WorkTrace& b,
+                            std::ptrdiff_t pb, std::ptrdiff_t before, std::ptrdiff_t after,
+                            int maxLag) {
+  double bNorm = 0.0;
+  for (std::ptrdiff_t k = -before; k < after; ++k) bNorm += Sample(b, pb + k) * Sample(b, pb + k);
+  if (!(bNorm > 0.0)) return std::nullopt;
+  double best = -2.0;
+  int bestLag = 0;
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double dot = 0.0, aNorm = 0.0;
+    for (std::ptrdiff_t k = -before; k < after; ++k) {
+      const double x = Sample(a, pa + lag + k);
+      dot += x * Sample(b, pb + k);
+      aNorm += x * x;
+    }
+    if (!(aNorm > 0.0)) continue;
+    const double c = dot / std::sqrt(aNorm * bNorm);
+    if (c > best) {
+      best = c;
+      bestLag = lag;
+    }
+  }
+  if (best < kAlikeCorrelation || std::abs(bestLag) == maxLag) return std::nullopt;
+  return bestLag;
+}
+
+// Lines the picks of each side up with those of their neighbours: each
+// pick moves by the median of its lags to its (up to) two nearest picked
+// neighbours inward and outward, by half of it per pass (two neighbours
+// off by the same much would otherwise swap), until the picks hold still.
+// Returns each trace's total shift, ms.
+std::vector<double> AlignToNeighbours(const std::vector<WorkTrace>& traces,
+                                      std::vector<std::optional<double>>& t, const Settings& s) {
+  std::vector<double> moved(traces.size(), 0.0);
+  if (!(s.PickAlignMaxShiftMs > 0.0)) return moved;
+  for (int side : {-1, 1}) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < traces.size(); ++i)
+      if (t[i] && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
+    });
+    for (int pass = 0; pass < kAlignPasses; ++pass) {
+      std::vector<double> shift(order.size(), 0.0);
+      bool any = false;
+      for (std::size_t p = 0; p < order.size(); ++p) {
+        const WorkTrace& a = traces[order[p]];
+        const auto window = static_cast<std::ptrdiff_t>(WindowSamples(a, s.PickWindowMs));
+        const int maxLag =
+            std::max(1, static_cast<int>(std::lround(s.PickAlignMaxShiftMs / a.IntervalMs)));
+        std::vector<int> lags;
+        for (std::size_t q = (p >= 2 ? p - 2 : 0); q < order.size() && q <= p + 2; ++q) {
+          if (q == p) continue;
+          const WorkTrace& b = traces[order[q]];
+          if (std::abs(b.IntervalMs - a.IntervalMs) > 1e-9 * a.IntervalMs) continue;
+          const auto lag = OnsetLag(
+              a, std::lround(a.IndexOf(*t[order[p]])), b, std::lround(b.IndexOf(*t[order[q]])),
+              window / kAlignBeforeFraction, kAlignWindowsAfter * window, maxLag);
+          if (lag) lags.push_back(*lag);
+        }
+        if (lags.size() < 2) continue;
+        std::sort(lags.begin(), lags.end());
+        const std::size_t m = lags.size();
+        const double median =
+            m % 2 ? lags[m / 2] : 0.5 * static_cast<double>(lags[m / 2 - 1] + lags[m / 2]);
+        shift[p] = std::trunc(0.5 * median) * a.IntervalMs;
+        any = any || shift[p] != 0.0;
+      }
+      if (!any) break;
+      for (std::size_t p = 0; p < order.size(); ++p) {
+        const std::size_t i = order[p];
+        const double limit = s.PickAlignMaxShiftMs;
+        const double next = std::clamp(moved[i] + shift[p], -limit, limit);
+        *t[i] += next - moved[i];
+        moved[i] = next;
+      }
+    }
+  }
+  return moved;
+}
+
 }  // namespace
 
 GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
@@ -251,7 +351,7 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
           const double slope = x1 - x0 > 1e-9 ? std::max((t1 - t0) / (x1 - x0), 0.0) : 0.0;
           const double predicted = t1 + slope * (x - x1);
           const double half = std::max(s.PickRepickWindowMs, 0.5 * (predicted - t1));
-          low = predicted - half;
+          low = std::min(predicted - half, t1 - s.PickRepickWindowMs);
           high = predicted + half;
         }
         from = static_cast<std::size_t>(
@@ -298,8 +398,9 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
     if (!changed) break;
   }
 
-  // 3 and 4. Refinement, uncertainty, and no pick where no onset is clear.
-  GatherPicks picks(n);
+  // 3 and 4. Refinement, and no pick where no onset is clear.
+  std::vector<std::optional<double>> refined(n);
+  std::vector<double> halfWidth(n, 1.0);  // samples
   for (std::size_t i = 0; i < n; ++i) {
     if (!times[i] || offTrend[i]) continue;
     const WorkTrace& w = traces[i];
@@ -309,10 +410,21 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
     const Refined r = AicRefine(w, k0, window);
     const auto k = static_cast<std::size_t>(r.Index);
     if (std::sqrt(EnergyRatio(w, k, window)) < s.PickMinSignalToNoise) continue;
-    const double spread = 0.5 * std::abs(r.Index - energyIndex);
-    const double sigma =
-        std::round(std::max(1.0, std::hypot(r.HalfWidth, spread)) * w.IntervalMs * 1000.0) / 1000.0;
-    picks.PerTrace[i] = TracePick{w.TimeOf(r.Index), sigma, PickOrigin::Automatic};
+    refined[i] = w.TimeOf(r.Index);
+    halfWidth[i] = std::hypot(r.HalfWidth, 0.5 * std::abs(r.Index - energyIndex));
+  }
+
+  // 6. The same phase on every trace: each onset lined up with its
+  // neighbours'. The shift counts towards the uncertainty as the spread
+  // between energy and AIC picks does.
+  const std::vector<double> moved = AlignToNeighbours(traces, refined, s);
+  GatherPicks picks(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!refined[i]) continue;
+    const WorkTrace& w = traces[i];
+    const double samples = std::hypot(halfWidth[i], 0.5 * moved[i] / w.IntervalMs);
+    const double sigma = std::round(std::max(1.0, samples) * w.IntervalMs * 1000.0) / 1000.0;
+    picks.PerTrace[i] = TracePick{*refined[i], sigma, PickOrigin::Automatic};
   }
   return picks;
 }

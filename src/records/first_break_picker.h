@@ -14,7 +14,10 @@
 //     pick (less RepickWindowMs) and twice the step of the line from the
 //     shot through it, each further one within a window around the time
 //     the line through its two inner neighbours' picks predicts
-//     (RepickWindowMs, or half the predicted step if larger).
+//     (RepickWindowMs, or half the predicted step if larger), widened
+//     back to RepickWindowMs before the inner pick: a faster refractor
+//     overtakes the wave tracked so far, so a first break may come much
+//     earlier than that line, but not much earlier than the inner pick.
 //  3. A moveout pass predicts every pick from its neighbours on both sides
 //     (the median of the lines through pairs of the two nearest inward and
 //     outward). A pick farther
@@ -31,6 +34,12 @@
 //     pick is not MinSignalToNoise times stronger (rms, the energy ratio's
 //     windows) than the noise before it, or the pick stays off the trend of
 //     its neighbours.
+//  6. The same phase on every trace: each pick moves by the median lag
+//     (cross-correlation of half a WindowMs before to two after the pick,
+//     alike above 0.5) to its two nearest picked neighbours inward and
+//     outward, half of it per pass, by at most AlignMaxShiftMs in all; a
+//     lag at that bound counts as no match. Half the shift adds to the
+//     uncertainty (in quadrature), as the energy-AIC spread does.
 //
 // Names below are those of the settings: WindowMs is PickWindowMs, etc.
 // Defaults suit engineering records in general (hammer or weight drop, 0.1

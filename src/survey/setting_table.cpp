@@ -354,6 +354,10 @@ constexpr SettingDescription kTable[] = {
     {STRATOVEL_SETTING(PickSearchEndMs), .Range = AtLeast(0), .Choices = {}, .Unit = "ms",
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
      .Help = "picking: first breaks are sought up to this time; 0 = the whole trace"},
+    {STRATOVEL_SETTING(PickAlignMaxShiftMs), .Range = AtLeast(0), .Choices = {}, .Unit = "ms",
+     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Help = "picking: each onset is lined up with its neighbours' (cross-correlation) by at "
+             "most this; 0 = off"},
 };
 
 #undef STRATOVEL_SETTING

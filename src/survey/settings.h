@@ -103,6 +103,8 @@ struct Settings {
   double PickRepickWindowMs = 4.0;    // a re-pick looks this far either side of the trend
   double PickMinSignalToNoise = 1.5;  // rms after the pick over rms before it, at least
   double PickSearchEndMs = 0.0;       // picks are sought up to this time; 0 = whole trace
+  double PickAlignMaxShiftMs =
+      4.0;  // onsets lined up with their neighbours' by up to this; 0 = off
 
   // Fixed: no control edits them.
   static constexpr double TimeUncertainty = 0.1;

@@ -144,9 +144,89 @@ TEST(FirstBreakPicker, AGatherWithoutPositionsIsPickedInTraceOrder) {
   }
 }
 
+// A head wave at 2 m/ms with intercept 12 ms on 24 traces 2.5 m to 117.5 m
+// off one side, each the same causal 60 Hz onset in weak noise. On trace 10
+// (52.5 m, first break at 12 + 52.5 / 2 = 38.25 ms) a short 250 Hz wiggle
+// of precursorAmplitude times the onset's amplitude runs over the 3 ms
+// before the first break: that trace alone would be picked on it, 2.75 ms
+// early.
+constexpr std::size_t kPrecededTrace = 10;
+double HeadWaveMs(double offset) {
+  return 12.0 + offset / 2.0;
+}
+ShotGather PrecededOnsetGather(double precursorAmplitude) {
+  ShotGather gather;
+  Noise noise(17);
+  for (std::size_t i = 0; i < 24; ++i) {
+    RecordTrace trace;
+    trace.SampleIntervalMs = 0.25;
+    trace.Channel = static_cast<int>(i) + 1;
+    trace.Receiver = {2.5 + 5.0 * static_cast<double>(i), 0.0, 0.0};
+    const double amplitude = 1000.0 / (1.0 + trace.Receiver.X / 10.0);
+    const double onset = HeadWaveMs(trace.Receiver.X);
+    trace.Samples.resize(1600);
+    for (std::size_t k = 0; k < trace.Samples.size(); ++k) {
+      const double t = trace.TimeOfSample(k);
+      double v = 4.0 * noise.Next();
+      if (t >= onset)
+        v += amplitude * std::sin(2 * std::numbers::pi * 0.06 * (t - onset)) *
+             std::exp(-(t - onset) / 20.0);
+      else if (i == kPrecededTrace && t >= onset - 3.0)
+        v += precursorAmplitude * amplitude *
+             std::sin(2 * std::numbers::pi * 0.25 * (t - onset + 3.0));
+      trace.Samples[k] = static_cast<float>(v);
+    }
+    gather.Traces.push_back(std::move(trace));
+  }
+  return gather;
+}
+
+// Lining each onset up with its neighbours' puts the preceded trace back on
+// the phase the others are picked on; the shift is bounded by
+// PickAlignMaxShiftMs and counts towards the pick's uncertainty.
+TEST(FirstBreakPicker, AnOnsetIsLinedUpWithItsNeighbours) {
+  struct Case {
+    double Precursor;   // of the onset's amplitude
+    double MaxShiftMs;  // PickAlignMaxShiftMs
+    double ExpectedMs;  // the preceded trace's pick minus its first break
+    double ToleranceMs;
+  };
+  // Unaligned, the pick lies on the wiggle's start, -3 ms, within the
+  // AIC's sample (about -2.75); aligned, on the first break (the others
+  // lie within a sample of theirs); with a 1 ms bound the best lag lies at
+  // the bound, no match within it: the pick stays.
+  const Case cases[] = {
+      {0.0, 4.0, 0.0, 0.5}, {0.1, 0.0, -2.9, 0.4}, {0.1, 4.0, 0.0, 0.5},
+      {0.3, 4.0, 0.0, 0.5}, {0.3, 1.0, -2.9, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Precursor << " " << c.MaxShiftMs);
+    Settings settings;
+    settings.PickAlignMaxShiftMs = c.MaxShiftMs;
+    const ShotGather gather = PrecededOnsetGather(c.Precursor);
+    const GatherPicks picks = PickFirstBreaks(gather, settings);
+    for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+      ASSERT_TRUE(picks.PerTrace[i]) << i;
+      const double error = picks.PerTrace[i]->TimeMs - HeadWaveMs(gather.Traces[i].Receiver.X);
+      if (i == kPrecededTrace) {
+        EXPECT_NEAR(error, c.ExpectedMs, c.ToleranceMs);
+      } else {
+        EXPECT_NEAR(error, 0.0, 0.5) << i;
+      }
+    }
+    // Shifted by 2.75 ms: at least half of that in the uncertainty.
+    if (c.Precursor > 0.0 && c.MaxShiftMs >= 4.0) {
+      EXPECT_GE(picks.PerTrace[kPrecededTrace]->UncertaintyMs, 1.375);
+    }
+  }
+}
+
 TEST(FirstBreakPicker, RefusesSettingsOutOfRange) {
   Settings settings;
   settings.PickWindowMs = 0.0;
+  EXPECT_THROW(PickFirstBreaks(SyntheticGather(), settings), SettingError);
+  settings = {};
+  settings.PickAlignMaxShiftMs = -1.0;
   EXPECT_THROW(PickFirstBreaks(SyntheticGather(), settings), SettingError);
 }
 
