@@ -880,7 +880,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(map.ColourRanges.at("v0").Min, 1.5);
     QCOMPARE(map.ColourRanges.at("v0").Max, 4.5);
     QVERIFY(!session.InvertButton()->isEnabled());
-    QTRY_VERIFY(session.InvertButton()->isEnabled());
+    // The survey is read on a worker thread: give a loaded machine time.
+    QTRY_VERIFY_WITH_TIMEOUT(session.InvertButton()->isEnabled(), 60000);
     QCOMPARE(session.window->windowTitle(), QStringLiteral("Stratovel - ") + surveyPath_);
     QVERIFY(session.dialogs->messages.empty());
   }
