@@ -61,7 +61,6 @@ PickSurvey SurveyFromPicks(const std::vector<PickedTrace>& picks, const std::str
     record.LayerAsRead = 1.0;
     survey.TimeData.push_back(record);
     survey.RawTime.push_back(p.Pick.TimeMs);
-    result.UncertaintyMs.push_back(p.Pick.UncertaintyMs);
     survey.TimeDeviation.push_back(p.Pick.UncertaintyMs);
     result.Origin.push_back(p.Pick.Origin);
   }
@@ -70,7 +69,7 @@ PickSurvey SurveyFromPicks(const std::vector<PickedTrace>& picks, const std::str
 }
 
 std::vector<SgtColumn> PickColumns(const PickSurvey& picks) {
-  SgtColumn err{"err", picks.UncertaintyMs, true};
+  SgtColumn err{"err", picks.Picks.TimeDeviation, true};
   SgtColumn origin{"origin", {}, false};
   for (PickOrigin o : picks.Origin) origin.Values.push_back(o == PickOrigin::Manual ? 1.0 : 0.0);
   return {err, origin};

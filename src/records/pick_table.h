@@ -12,8 +12,8 @@
 // after "layer": "err", the uncertainty in the file's time unit, and
 // "origin", 0 for an automatic pick and 1 for a manual one. pyGIMLi reads
 // err as the data error, and so does this program's reader (each pick's
-// uncertainty, Survey::TimeDeviation, which the survey here holds as well);
-// origin it ignores.
+// uncertainty, Survey::TimeDeviation, its one home here too); origin it
+// ignores.
 
 #include <string>
 #include <vector>
@@ -39,11 +39,10 @@ struct PickedTrace {
 void AppendPickedTraces(const ShotGather& gather, const GatherPicks& picks,
                         std::vector<PickedTrace>& out);
 
-// The survey and, beside its arrival records (same order), each pick's
-// uncertainty and origin.
+// The survey (each pick's uncertainty, ms, in Picks.TimeDeviation) and,
+// beside its arrival records (same order), each pick's origin.
 struct PickSurvey {
   Survey Picks;
-  std::vector<double> UncertaintyMs;
   std::vector<PickOrigin> Origin;
 };
 

@@ -25,7 +25,7 @@ TEST(PickTable, SurveyGroupsBySourceAndKeepsErrAndOrigin) {
   ASSERT_EQ(s.Picks.SourceCount, 2);
   ASSERT_EQ(s.Picks.ArrivalCount, 3);
   EXPECT_EQ(s.Picks.RawTime, (std::vector<double>{10.5, 20.25, 30.0}));
-  EXPECT_EQ(s.UncertaintyMs, (std::vector<double>{0.25, 0.5, 1.0}));
+  EXPECT_EQ(s.Picks.TimeDeviation, (std::vector<double>{0.25, 0.5, 1.0}));
   EXPECT_EQ(s.Origin[2], PickOrigin::Manual);
   EXPECT_EQ(s.Picks.TimeData[2].Source, 1);
   EXPECT_EQ(s.Picks.ReceiverCount, 2);
