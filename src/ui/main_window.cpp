@@ -17,10 +17,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <iostream>
@@ -53,6 +55,7 @@
 #include "ui/run_worker.h"
 #include "ui/session_store.h"
 #include "ui/station_thicknesses.h"
+#include "ui/user_guide.h"
 
 namespace stratovel {
 
@@ -137,8 +140,10 @@ TfrmMain::TfrmMain(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
   BuildPanels();
   BuildPicksPage();
   BuildGatherPage();
+  SetShortcutsAndTips();
   frmMainCreate();
   UpdateCommands();
+  UpdateStartHint();
 
   move(kInitialPosition);
   resize(kInitialSize);
@@ -179,6 +184,7 @@ void TfrmMain::BuildMenus() {
   miConfigure = AddItem(miOptions, QStringLiteral("miConfigure"), QStringLiteral("&Configure"));
 
   miHelp = AddMenu(bar, QStringLiteral("miHelp"), QStringLiteral("&Help"));
+  miUserGuide = AddItem(miHelp, QStringLiteral("miUserGuide"), QStringLiteral("User &guide"));
   miAbout = AddItem(miHelp, QStringLiteral("miAbout"), QStringLiteral("&About"));
 
   connect(miOpen, &QAction::triggered, this, &TfrmMain::miOpenClick);
@@ -190,6 +196,7 @@ void TfrmMain::BuildMenus() {
   connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
   connect(miConfigure, &QAction::triggered, this, &TfrmMain::miConfigureClick);
   connect(miAbout, &QAction::triggered, this, &TfrmMain::miAboutClick);
+  connect(miUserGuide, &QAction::triggered, this, &TfrmMain::miUserGuideClick);
 }
 
 void TfrmMain::BuildPanels() {
@@ -221,9 +228,19 @@ void TfrmMain::BuildPanels() {
 
   pcKnown = new QTabWidget(Panel1);
   pcKnown->setObjectName(QStringLiteral("pcKnown"));
+  // Until a survey is read: how to begin, with the recent files as links.
+  lbStartHint = new QLabel(Panel1);
+  lbStartHint->setObjectName(QStringLiteral("lbStartHint"));
+  lbStartHint->setWordWrap(true);
+  lbStartHint->setTextFormat(Qt::RichText);
+  lbStartHint->setContentsMargins(4, 2, 4, 2);
+  connect(lbStartHint, &QLabel::linkActivated, this,
+          [this](const QString& link) { OpenFile(QUrl::fromPercentEncoding(link.toUtf8())); });
   auto* fill = new QVBoxLayout(Panel1);
   fill->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
                            Panel1->frameWidth());
+  fill->setSpacing(0);
+  fill->addWidget(lbStartHint);
   fill->addWidget(pcKnown);
 
   tsKnownVel = new QWidget;
@@ -414,6 +431,7 @@ bool TfrmMain::OpenFile(const QString& path) {
     SetStatusText("File read successfully.");
     mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, report)));
     UpdateCommands();
+    UpdateStartHint();
     read = true;
     if (!report.Warnings.empty())
       dialogs_->ShowWarning(QStringLiteral("The file was read, but check it:\n") +
@@ -517,7 +535,19 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
       sgKnownDepths->setItem(row, column, new QTableWidgetItem(FromStd(*texts[column])));
   }
   tsModel->SetDisplayChoices(session_->LoadMapDisplay());
+  RestoreLayout();
   FillRecentMenu();
+}
+
+// The geometry and splitters of the last session; a first session keeps the
+// initial geometry.
+void TfrmMain::RestoreLayout() {
+  const QByteArray geometry = session_->LoadWindowGeometry();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  const QMap<QString, QByteArray> states = session_->LoadSplitterStates();
+  for (QSplitter* splitter : findChildren<QSplitter*>())
+    if (!splitter->objectName().isEmpty() && states.contains(splitter->objectName()))
+      splitter->restoreState(states[splitter->objectName()]);
 }
 
 void TfrmMain::FillRecentMenu() {
@@ -530,6 +560,20 @@ void TfrmMain::FillRecentMenu() {
     connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
   }
   miRecent->setEnabled(!files.isEmpty() && !running_);
+  UpdateStartHint();
+}
+
+void TfrmMain::UpdateStartHint() {
+  lbStartHint->setVisible(!surveyLoaded_);
+  if (surveyLoaded_) return;
+  QString text = QStringLiteral("Open a survey to begin: File &gt; Open (Ctrl+O).");
+  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
+  for (int i = 0; i < files.size() && i < 4; ++i)
+    text += QStringLiteral("%1<a href=\"%2\">%3</a>")
+                .arg(i == 0 ? QStringLiteral(" Recent: ") : QStringLiteral(", "),
+                     QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
+                     QFileInfo(files[i]).fileName().toHtmlEscaped());
+  lbStartHint->setText(text);
 }
 
 void TfrmMain::SaveSession() {
@@ -538,6 +582,11 @@ void TfrmMain::SaveSession() {
   session_->SaveKnownVelocities(KnownVelocityRows());
   session_->SaveKnownDepths(KnownDepthRows());
   session_->SaveMapDisplay(tsModel->DisplayChoices());
+  QMap<QString, QByteArray> splitters;
+  for (const QSplitter* splitter : findChildren<QSplitter*>())
+    if (!splitter->objectName().isEmpty())
+      splitters[splitter->objectName()] = splitter->saveState();
+  session_->SaveWindowLayout(saveGeometry(), splitters);
   session_->Sync();
 }
 
@@ -639,6 +688,9 @@ void TfrmMain::OnRunFinished(const QString& error, bool cancelled) {
   if (worker_) {
     worker_->Wait();
     bestIteration_ = worker_->Session().BestIteration();
+    // The session's lock on its outputs goes now: Invert may be pressed
+    // again before the worker is deleted.
+    worker_->TakeSession().reset();
     worker_->deleteLater();
     worker_ = nullptr;
   }
@@ -681,6 +733,44 @@ void TfrmMain::miAboutClick() {
     TfrmAbout about(this);
     dialogs_->ExecModal(about);
   });
+}
+
+void TfrmMain::miUserGuideClick() {
+  if (!guide_) guide_ = new UserGuideWindow(this);
+  guide_->show();
+  guide_->raise();
+  guide_->activateWindow();
+}
+
+// The standard keys of the commands, and what each page and the Invert
+// button are for.
+void TfrmMain::SetShortcutsAndTips() {
+  miOpen->setShortcut(QKeySequence::Open);
+  miSave->setShortcut(QKeySequence::Save);
+  miExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  miRun->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  miUserGuide->setShortcut(QKeySequence(Qt::Key_F1));
+  btRunInversion->setToolTip(
+      QStringLiteral("Run the inversion of the picks as edited, with the settings of Options > "
+                     "Configure (F5, Ctrl+R, Enter)"));
+  const std::pair<QWidget*, const char*> tips[] = {
+      {tsKnownVel,
+       "Velocities known at points: x [m], y [m], v [km/s for a survey in m and ms], layer "
+       "(2 = the layer below the top one)"},
+      {tsKnownDepths, "Depths known at points: x [m], y [m], depth [m] below the ground, layer"},
+      {tsGathers, "Shot records: see the traces and pick first arrivals"},
+      {tsPicks,
+       "The picks: time against offset or travel-time curves; number the layers, "
+       "delete or retime picks"},
+      {tsModel, "Map of any quantity of the last run's model"},
+      {tsSection,
+       "Vertical section along the line or a profile: ground, refractors with their "
+       "deviations, layer velocities"},
+      {tsFit, "Observed and predicted times, the misfit per iteration, residuals per receiver"},
+      {tsSurvey, "What was read from the survey file, with its warnings"},
+  };
+  for (const auto& [page, tip] : tips)
+    pcKnown->setTabToolTip(pcKnown->indexOf(page), QString::fromUtf8(tip));
 }
 
 void TfrmMain::miExitClick() {

@@ -50,6 +50,7 @@ class SessionStore;
 class PicksPage;
 class RunWorker;
 class ModelMapPage;
+class UserGuideWindow;
 class LineViewPage;
 
 class TfrmMain : public QMainWindow {
@@ -111,12 +112,16 @@ class TfrmMain : public QMainWindow {
   void btRunInversionClick();
   void miConfigureClick();
   void miAboutClick();
+  void miUserGuideClick();
+  void SetShortcutsAndTips();
   void miExitClick();
   // The questions before the window closes; true when it may.
   bool ConfirmClose();
 
   void FillRecentMenu();
+  void UpdateStartHint();
   void SaveSession();
+  void RestoreLayout();
   // The time unit chosen for a .sgt file: offered first next time, kept in
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
@@ -166,6 +171,7 @@ class TfrmMain : public QMainWindow {
   QAction* miConfigure;
   QMenu* miHelp;
   QAction* miAbout;
+  QAction* miUserGuide;
 
   QFrame* Panel1;
   QFrame* Panel2;
@@ -188,11 +194,13 @@ class TfrmMain : public QMainWindow {
   QWidget* tsSurvey;
   QPlainTextEdit* mmSurveySummary;
   QLabel* statusLabel_;
+  QLabel* lbStartHint;
   QProgressBar* runProgress_;
   QPushButton* btCancelRun_;
   RunWorker* worker_ = nullptr;
   std::unique_ptr<BusyCursor> runCursor_;
   std::unique_ptr<SessionStore> session_;
+  UserGuideWindow* guide_ = nullptr;
 };
 
 }  // namespace stratovel

@@ -327,6 +327,7 @@ void PicksPage::BuildLayout() {
                                                "each side of each shown shot"));
   connect(tbTimeViews, &QTabWidget::currentChanged, this, [this] { Redraw(); });
   auto* right = new QSplitter(Qt::Vertical, this);
+  right->setObjectName(QStringLiteral("picksTimeSplitter"));
   right->addWidget(tbTimeViews);
   right->addWidget(planPlot_);
   right->setStretchFactor(0, 3);

@@ -46,6 +46,10 @@ class RunWorker : public QObject, private Host {
   void Wait();
   // The session, to be read once the thread has ended (Wait).
   const RunSession& Session() const { return *session_; }
+  // Ends the session once the thread has ended (Wait), so that the lock of
+  // its outputs is free for the next run at once, not only when this worker
+  // is deleted later.
+  std::unique_ptr<RunSession> TakeSession() { return std::move(session_); }
 
  signals:
   void statusText(const QString& text);

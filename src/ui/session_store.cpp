@@ -19,6 +19,8 @@ const QString kRecentFiles = QStringLiteral("recentFiles");
 const QString kMapGroup = QStringLiteral("modelMap");
 const QString kColourRanges = QStringLiteral("colourRanges");
 const QString kSgtTimeUnit = QStringLiteral("sgtTimeUnit");
+const QString kWindowGeometry = QStringLiteral("window/geometry");
+const QString kSplitterGroup = QStringLiteral("window/splitters");
 
 QString Key(const char* name) {
   return QString::fromLatin1(name);
@@ -223,6 +225,27 @@ TimeUnit SessionStore::LoadSgtTimeUnit() const {
 void SessionStore::SaveSgtTimeUnit(TimeUnit unit) {
   store_->setValue(kSgtTimeUnit,
                    unit == TimeUnit::Milliseconds ? QStringLiteral("ms") : QStringLiteral("s"));
+}
+
+QByteArray SessionStore::LoadWindowGeometry() const {
+  return store_->value(kWindowGeometry).toByteArray();
+}
+
+QMap<QString, QByteArray> SessionStore::LoadSplitterStates() const {
+  QMap<QString, QByteArray> states;
+  store_->beginGroup(kSplitterGroup);
+  for (const QString& name : store_->childKeys()) states[name] = store_->value(name).toByteArray();
+  store_->endGroup();
+  return states;
+}
+
+void SessionStore::SaveWindowLayout(const QByteArray& geometry,
+                                    const QMap<QString, QByteArray>& splitters) {
+  store_->setValue(kWindowGeometry, geometry);
+  store_->beginGroup(kSplitterGroup);
+  for (auto it = splitters.begin(); it != splitters.end(); ++it)
+    store_->setValue(it.key(), it.value());
+  store_->endGroup();
 }
 
 void SessionStore::Sync() {

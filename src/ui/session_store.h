@@ -1,8 +1,8 @@
 #pragma once
 // What the window keeps from one session to the next, in a QSettings store:
 // the run settings, the known-velocity table, the recently opened files, the
-// display choices of the "Model" page's map and the time unit last chosen
-// for a .sgt file.
+// display choices of the "Model" page's map, the time unit last chosen
+// for a .sgt file, and the window's geometry and splitter positions.
 // The program uses the user's store (ForUser); tests hand in a store of
 // their own, so that they never touch the user's.
 //
@@ -17,6 +17,8 @@
 // system. A quantity's colour limits that are not both finite numbers give
 // it the automatic scale.
 
+#include <QByteArray>
+#include <QMap>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -62,6 +64,13 @@ class SessionStore {
   // Seconds unless milliseconds were chosen.
   TimeUnit LoadSgtTimeUnit() const;
   void SaveSgtTimeUnit(TimeUnit unit);
+
+  // The main window's geometry (QWidget::saveGeometry) and the states of its
+  // named splitters (QSplitter::saveState, by object name); empty when
+  // none was kept.
+  QByteArray LoadWindowGeometry() const;
+  QMap<QString, QByteArray> LoadSplitterStates() const;
+  void SaveWindowLayout(const QByteArray& geometry, const QMap<QString, QByteArray>& splitters);
 
   // Writes what is pending to the store's file.
   void Sync();

@@ -46,8 +46,9 @@ TEST(ReadResultTable, GivesBackTheGridsAndTheGeometryOfTheTable) {
     for (int ix = 0; ix < 3; ++ix)
       for (int iy = 0; iy < 2; ++iy) {
         EXPECT_NEAR(read.Velocity.At(k, ix, iy), written.Velocity.At(k, ix, iy), 1e-13);
-        if (k >= 1)
+        if (k >= 1) {
           EXPECT_NEAR(read.VelocityStd.At(k, ix, iy), written.VelocityStd.At(k, ix, iy), 1e-13);
+        }
         if (k == 2) continue;
         EXPECT_NEAR(read.Depth.At(k, ix, iy), written.Depth.At(k, ix, iy), 1e-12);
         EXPECT_NEAR(read.DepthStd.At(k, ix, iy), written.DepthStd.At(k, ix, iy), 1e-12);

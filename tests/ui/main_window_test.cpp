@@ -417,7 +417,9 @@ class MainWindowTest : public QObject {
     const QString saved = dir_->filePath(QStringLiteral("with-ground.sgt"));
     session.dialogs->savePicksName = saved;
     session.Action("miSavePicks")->trigger();
-    QVERIFY(session.dialogs->messages.empty());
+    QVERIFY2(session.dialogs->messages.empty(),
+             qPrintable(session.dialogs->messages.empty() ? QString()
+                                                          : session.dialogs->messages[0].text));
     QCOMPARE(stratovel::ReadSgtFile(QFile::encodeName(saved).toStdString(), {}).SourceZ,
              (std::vector<double>{100, 103, 100, 103}));
 

@@ -91,7 +91,9 @@ TEST_P(DampedStep, HalvesTheStepWhileTheTabulatedMisfitGrows) {
   for (int p = kThicknesses; p < kUnknowns; ++p) EXPECT_NEAR(model.Solution[p], 0.5, 1e-12);
   // The table holds the kept step.
   EXPECT_NEAR(model.Depth.At(0, 3, 0), c.kept, 1e-12);
-  if (c.halvings == 0) EXPECT_EQ(model.RmsHistory[1], 1.0);  // the script's 0.1, in ms
+  if (c.halvings == 0) {
+    EXPECT_EQ(model.RmsHistory[1], 1.0);  // the script's 0.1, in ms
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DampedStep,
