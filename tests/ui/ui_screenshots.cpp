@@ -238,7 +238,7 @@ bool SaveGatherPage(const QString& out, const QString& recordDir) {
 
 // A real line (a .sgt file with times in seconds, given as the second
 // argument): layers assigned as Inversion > Assign layers does (2 layers),
-// a run at 1 m cells, then the "Section" page and the travel-time curves of
+// a run at 2 m cells, then the "Section" page and the travel-time curves of
 // all shots and of three; before the run, the fifth shot with the
 // assignment's segments.
 bool SaveRealLine(const QString& out, const QString& sgt) {
@@ -256,7 +256,13 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   pages->setCurrentWidget(picks);
   picks->ShowShots({4});
   bool ok = Save(window, out + QStringLiteral("/line-picks-assignment.png"));
-  window.CurrentSettings().GridSpacing = 1.0;
+  // The settings the README suggests for a real line: head-wave equations
+  // and a thickness prior loose enough not to decide the depths.
+  stratovel::Settings& settings = window.CurrentSettings();
+  settings.GridSpacing = 2.0;
+  settings.LayerEquations = stratovel::LayerEquationKind::Physical;
+  settings.DepthUncertainty = 5.0;
+  settings.ReusePreviousSlowness = false;
   window.findChild<QAction*>(QStringLiteral("miRun"))->trigger();
   window.WaitForRun();
   for (const FakeDialogs::Message& message : dialogs->messages)
