@@ -93,16 +93,18 @@ bool IsResultTableFile(const std::string& path) {
          ((fields + 3) % 6 == 0 && header == HeaderLine(static_cast<int>((fields + 3) / 6), true));
 }
 
-void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
-  OutputFile file(path);
+namespace {
 
+// Hands the header and then each node's line to write, in the table's order.
+template <typename Sink>
+void WriteResultLines(const Model& model, bool flagColumns, Sink&& write) {
   const int layers = model.LayerCount;
   // Only the part of the grids that the model holds is written, whatever the
   // geometry fields say.
   const int nx = std::min(model.GridNX, model.Velocity.NX());
   const int ny = std::min(model.GridNY, model.Velocity.NY());
 
-  file.Write(HeaderLine(layers, flagColumns));
+  write(HeaderLine(layers, flagColumns));
   std::string line;
   for (int ix = 0; ix < nx; ++ix) {
     for (int iy = 0; iy < ny; ++iy) {
@@ -119,9 +121,22 @@ void SaveResults(const std::string& path, const Model& model, bool flagColumns) 
         for (int k = 0; k + 1 < layers; ++k) AppendFlag(line, ThicknessFlag(model, k, ix, iy));
       }
       line += '\n';
-      file.Write(line);
+      write(line);
     }
   }
+}
+
+}  // namespace
+
+std::string ResultTableText(const Model& model, bool flagColumns) {
+  std::string text;
+  WriteResultLines(model, flagColumns, [&](const std::string& line) { text += line; });
+  return text;
+}
+
+void SaveResults(const std::string& path, const Model& model, bool flagColumns) {
+  OutputFile file(path);
+  WriteResultLines(model, flagColumns, [&](const std::string& line) { file.Write(line); });
   file.Close();
 }
 

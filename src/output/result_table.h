@@ -21,6 +21,8 @@ namespace stratovel {
 std::vector<std::string> ResultTableColumns(int layers, bool flagColumns = false);
 
 void SaveResults(const std::string& path, const Model& model, bool flagColumns = false);
+// The same table as text (the project file holds it).
+std::string ResultTableText(const Model& model, bool flagColumns = false);
 
 // Whether the file at path begins with the header line SaveResults writes
 // for some number of layers, with or without the flag columns
