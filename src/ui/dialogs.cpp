@@ -151,6 +151,21 @@ std::optional<QString> QtDialogs::SavePicksFileName() {
   return name;
 }
 
+std::optional<QString> QtDialogs::SaveProjectFileName(const QString& proposed) {
+  QString name = QFileDialog::getSaveFileName(
+      parent_, QStringLiteral("Save project"), proposed,
+      QStringLiteral("Stratovel project (*.stratovel);;All files (*)"));
+  if (name.isEmpty()) return std::nullopt;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".stratovel");
+  return name;
+}
+
+std::optional<QString> QtDialogs::OpenProjectFileName() {
+  return NonEmpty(QFileDialog::getOpenFileName(
+      parent_, QStringLiteral("Open project"), QString(),
+      QStringLiteral("Stratovel project (*.stratovel);;All files (*)")));
+}
+
 bool QtDialogs::ConfirmOverwriteOpenedFile(const QString& path) {
   QMessageBox box(
       QMessageBox::Warning, QStringLiteral("Save picks"),

@@ -88,6 +88,13 @@ class Dialogs {
   // extension; nothing when cancelled.
   virtual std::optional<QString> SavePicksFileName() { return std::nullopt; }
 
+  // The project file for File > Save project..., starting at proposed (a
+  // path); File > Open project...; nothing when cancelled.
+  virtual std::optional<QString> SaveProjectFileName(const QString& /*proposed*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<QString> OpenProjectFileName() { return std::nullopt; }
+
   // Asked before the picks are written over the file the survey was opened
   // from; true only when the user agrees.
   virtual bool ConfirmOverwriteOpenedFile(const QString& /*path*/) { return false; }
@@ -138,6 +145,8 @@ class QtDialogs : public Dialogs {
   std::optional<ExportChoice> ExportFileName() override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName() override;
+  std::optional<QString> SaveProjectFileName(const QString& proposed) override;
+  std::optional<QString> OpenProjectFileName() override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;
   bool ConfirmDiscardPickEdits(int edits) override;
   std::optional<TimeUnit> SgtTimeUnit(const QString& path, SgtAccess access,

@@ -173,6 +173,10 @@ void TfrmMain::BuildMenus() {
   miSaveBest =
       AddItem(miFile, QStringLiteral("miSaveBest"), QStringLiteral("Save &best iteration..."));
   miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
+  miOpenProject =
+      AddItem(miFile, QStringLiteral("miOpenProject"), QStringLiteral("Open pro&ject..."));
+  miSaveProject =
+      AddItem(miFile, QStringLiteral("miSaveProject"), QStringLiteral("Save projec&t..."));
   MenuItem1 = miFile->addSeparator();
   MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
   miExit = AddItem(miFile, QStringLiteral("miExit"), QStringLiteral("E&xit"));
@@ -192,6 +196,8 @@ void TfrmMain::BuildMenus() {
   connect(miSave, &QAction::triggered, this, &TfrmMain::miSaveClick);
   connect(miSaveBest, &QAction::triggered, this, &TfrmMain::miSaveBestClick);
   connect(miExport, &QAction::triggered, this, &TfrmMain::miExportClick);
+  connect(miOpenProject, &QAction::triggered, this, &TfrmMain::miOpenProjectClick);
+  connect(miSaveProject, &QAction::triggered, this, &TfrmMain::miSaveProjectClick);
   connect(miExit, &QAction::triggered, this, &TfrmMain::miExitClick);
   connect(miRun, &QAction::triggered, this, &TfrmMain::btRunInversionClick);
   connect(miConfigure, &QAction::triggered, this, &TfrmMain::miConfigureClick);
@@ -371,6 +377,8 @@ void TfrmMain::UpdateCommands() {
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
+  miOpenProject->setEnabled(!running_);
+  miSaveProject->setEnabled(surveyLoaded_ && !running_);
   miAssignLayers->setEnabled(surveyLoaded_ && !running_);
   miOpenRecords->setEnabled(!running_);
 }

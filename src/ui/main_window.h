@@ -89,6 +89,10 @@ class TfrmMain : public QMainWindow {
   // Loads a travel-time file, or a .sgt file after asking the unit of its
   // times, as File > Open does (errors are shown); true when it was read.
   bool OpenFile(const QString& path);
+  // File > Save project... and Open project... without their dialogs (errors
+  // are shown); true when the project was written or read.
+  bool SaveProject(const QString& path);
+  bool OpenProject(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -106,6 +110,10 @@ class TfrmMain : public QMainWindow {
   void miLoadElevationsClick();
   void miSaveClick();
   void miSaveBestClick();
+  void miSaveProjectClick();
+  void miOpenProjectClick();
+  // "<survey>.stratovel" in the survey's folder.
+  QString ProposedProjectName() const;
   void SaveModelAs(const Model& model);
   void miExportClick();
   void ExportStationTable(QString path);
@@ -163,6 +171,8 @@ class TfrmMain : public QMainWindow {
   QAction* miSave;
   QAction* miSaveBest;
   QAction* miExport;
+  QAction* miOpenProject;
+  QAction* miSaveProject;
   QAction* MenuItem1;
   QAction* miExit;
   QMenu* miInversion;

@@ -995,6 +995,13 @@ void PicksPage::SetElevationPoints(std::vector<SurfacePoint> points) {
   elevationPoints_ = std::move(points);
 }
 
+void PicksPage::SetEditedSurvey(const PickEdits& edits) {
+  SetSurvey(edits.Original());
+  edits_ = edits;
+  for (std::size_t i = 0; i < edits_.Size(); ++i) layerCode_[i] = LayerCode(edits_.Layer(i));
+  Redraw();
+}
+
 int PicksPage::EditCount() const {
   const int clean = undo_->cleanIndex();
   if (clean < 0) return std::max(1, undo_->index());

@@ -75,6 +75,10 @@ class PicksPage : public QWidget {
   // A newly loaded survey: no edit, no selection, an empty undo stack, the
   // first shot shown, no predicted times.
   void SetSurvey(const Survey& survey);
+  // A survey reopened with its edits (a project): edits.Original() as
+  // SetSurvey takes it, then the layers, times and deleted marks of edits as
+  // the starting state, with an empty undo stack.
+  void SetEditedSurvey(const PickEdits& edits);
   bool HasSurvey() const { return edits_.Size() > 0; }
 
   // Predicted times of the model's run (drawn while the picks are as they

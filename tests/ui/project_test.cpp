@@ -1,0 +1,120 @@
+// File > Save project... and Open project...: a session with a run, saved
+// and reopened in a new window, shows the same survey, settings, known
+// velocities, maps and RMS history without a new run.
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "fake_dialogs.h"
+#include "survey_fixture.h"
+#include "ui/main_window.h"
+#include "ui/model_map_page.h"
+
+using stratovel::ModelMapPage;
+using stratovel::TfrmMain;
+using stratovel::testing::FakeDialogs;
+
+namespace {
+
+struct Window {
+  FakeDialogs* dialogs = nullptr;
+  std::unique_ptr<TfrmMain> window;
+};
+
+Window NewWindow() {
+  auto fake = std::make_unique<FakeDialogs>();
+  Window w;
+  w.dialogs = fake.get();
+  w.window = std::make_unique<TfrmMain>(std::move(fake));
+  w.window->resize(1000, 700);
+  w.window->show();
+  return w;
+}
+
+// The map's readout of v1 at node (ix, iy).
+QString ReadoutOfV1(TfrmMain& window, int ix, int iy) {
+  auto* page = window.findChild<ModelMapPage*>(QStringLiteral("tsModel"));
+  window.findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page);
+  if (!page->SelectQuantity(QStringLiteral("v1"))) return QStringLiteral("no v1");
+  auto* plot = page->findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+  const stratovel::Model& model = window.CurrentModel();
+  const double h = model.GridSpacing;
+  return page->ReadoutAt(QPointF(plot->xAxis->coordToPixel(model.XMin + (ix + 0.5) * h),
+                                 plot->yAxis->coordToPixel(model.YMin + (iy + 0.5) * h)));
+}
+
+}  // namespace
+
+class ProjectTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void savedSessionReopensInNewWindow() {
+    QTemporaryDir dir;
+    const QString surveyPath = dir.filePath(QStringLiteral("line1.csv"));
+    QFile file(surveyPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+
+    Window first = NewWindow();
+    first.dialogs->openName = surveyPath;
+    first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    first.window->CurrentSettings().IterationCount = 3;
+    auto* known = first.window->findChild<QTableWidget*>(QStringLiteral("SgKnownVel"));
+    known->setItem(0, 0, new QTableWidgetItem(QStringLiteral("14")));
+    known->setItem(0, 1, new QTableWidgetItem(QStringLiteral("0")));
+    known->setItem(0, 2, new QTableWidgetItem(QStringLiteral("3")));
+    known->setItem(0, 3, new QTableWidgetItem(QStringLiteral("2")));
+    first.window->findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+    first.window->WaitForRun();
+    QVERIFY(first.dialogs->messages.empty());
+    QCOMPARE(first.window->CurrentModel().RmsHistory.size(), std::size_t{3});
+    const QString projectPath = dir.filePath(QStringLiteral("line1.stratovel"));
+    QVERIFY(first.window->SaveProject(projectPath));
+
+    Window second = NewWindow();
+    QVERIFY(second.window->OpenProject(projectPath));
+    QVERIFY(second.dialogs->messages.empty());
+    QCOMPARE(second.window->CurrentSurvey().ArrivalCount,
+             first.window->CurrentSurvey().ArrivalCount);
+    QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
+    QCOMPARE(second.window->CurrentSettings().IterationCount, 3);
+    QCOMPARE(second.window->KnownVelocityRows().size(), std::size_t{1});
+    QCOMPARE(second.window->KnownVelocityRows()[0].Velocity, std::string("3"));
+    QVERIFY(second.window->findChild<QAction*>(QStringLiteral("miSave"))->isEnabled());
+    QCOMPARE(second.window->CurrentModel().RmsHistory, first.window->CurrentModel().RmsHistory);
+    const QString before = ReadoutOfV1(*first.window, 5, 1);
+    const QString after = ReadoutOfV1(*second.window, 5, 1);
+    QVERIFY2(before.contains(QStringLiteral("v1 = ")), qPrintable(before));
+    // The same value at the same place; the note on ray coverage is not part
+    // of the result table, so the reopened map has none.
+    QVERIFY2(after.contains(QStringLiteral("v1 = ")) && before.startsWith(after),
+             qPrintable(before + QStringLiteral(" / ") + after));
+  }
+
+  // A damaged project keeps the window as it was and says what is wrong.
+  void damagedProjectIsRefused() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.stratovel"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("stratovel-project 2\n[project]\n");
+    file.close();
+    Window w = NewWindow();
+    QVERIFY(!w.window->OpenProject(path));
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+    QVERIFY2(w.dialogs->messages[0].text.contains(QStringLiteral("version 2")),
+             qPrintable(w.dialogs->messages[0].text));
+    QVERIFY(w.window->CurrentSurvey().Empty());
+  }
+};
+
+QTEST_MAIN(ProjectTest)
+#include "project_test.moc"
