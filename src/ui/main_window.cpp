@@ -857,6 +857,7 @@ std::vector<KnownDepthRow> TfrmMain::KnownDepthRows() {
 }
 
 void TfrmMain::IterationCompleted(const Model& model) {
+  tsModel->SetSurveyName(QFileInfo(openedPath_).fileName());
   tsModel->ShowModel(model);
   ShowSection(model);
   tsFit->ShowModel(model);

@@ -72,6 +72,12 @@ class ModelMapPage : public QWidget {
   bool SelectQuantity(const QString& name);
   QString CurrentQuantityName() const;
 
+  // The survey's file name, which the title of a saved map carries.
+  void SetSurveyName(const QString& name) { surveyName_ = name; }
+  // The title a saved map carries: the quantity, its unit, the survey and
+  // the iteration; empty without a model.
+  QString MapTitle() const;
+
   // Smallest and largest constrained value of the quantity (file units);
   // found is false when it has none.
   QCPRange ValueRange(bool& found) const;
@@ -154,6 +160,7 @@ class ModelMapPage : public QWidget {
   QCPGraph* receiverGraph_;
   QCPGraph* sourceGraph_;
   QString lastSaveDir_;
+  QString surveyName_;
 };
 
 }  // namespace stratovel

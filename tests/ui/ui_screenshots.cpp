@@ -92,6 +92,13 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   pages->setCurrentWidget(modelPage);
   ok = modelPage->SelectQuantity(QStringLiteral("v1")) && ok;
   ok = Save(window, out + QStringLiteral("/model-map.png")) && ok;
+  // The map as "Save map..." writes it, with its title.
+  try {
+    modelPage->SaveMap(out + QStringLiteral("/model-map-saved.png"));
+  } catch (const std::exception& error) {
+    std::printf("saving the map failed: %s\n", error.what());
+    ok = false;
+  }
   ok = modelPage->SelectQuantity(QStringLiteral("d0")) && ok;
   ok = Save(window, out + QStringLiteral("/model-thickness.png")) && ok;
   ok = modelPage->SelectQuantity(QStringLiteral("rays1")) && ok;
