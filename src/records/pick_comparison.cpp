@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include "common/median.h"
+
 namespace stratovel {
 namespace {
 
@@ -23,13 +25,6 @@ std::map<PairKey, double> PicksByPair(const Survey& s) {
     picks[{Micro(src.X), Micro(src.Y), Micro(rec.X), Micro(rec.Y)}] = s.RawTime[i];
   }
   return picks;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 }  // namespace
@@ -55,8 +50,10 @@ PickComparison ComparePicks(const Survey& candidate, const Survey& reference) {
   }
   for (const auto& entry : mine)
     if (!theirs.count(entry.first)) ++c.Extra;
-  c.MedianAbsoluteMs = Median(absolute);
-  c.MedianSignedMs = Median(signedDiff);
+  if (c.Paired > 0) {
+    c.MedianAbsoluteMs = Median(absolute);
+    c.MedianSignedMs = Median(signedDiff);
+  }
   return c;
 }
 

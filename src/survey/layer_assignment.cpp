@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/median.h"
 #include "common/parallel_for.h"
 #include "survey/best_fit_breaks.h"
 #include "survey/first_slope_breaks.h"
@@ -18,17 +19,6 @@
 
 namespace stratovel {
 namespace {
-
-double Median(std::vector<double> values) {
-  const std::size_t half = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half),
-                   values.end());
-  const double upper = values[half];
-  if (values.size() % 2 == 1) return upper;
-  const double lower =
-      *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
-  return 0.5 * (lower + upper);
-}
 
 // hypot(dx, dy), several times faster; std::hypot itself only where the
 // squares could leave the range of double.

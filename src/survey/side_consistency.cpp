@@ -6,19 +6,10 @@
 #include <limits>
 #include <unordered_map>
 
+#include "common/median.h"
+
 namespace stratovel {
 namespace {
-
-double Median(std::vector<double> values) {
-  const std::size_t half = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half),
-                   values.end());
-  const double upper = values[half];
-  if (values.size() % 2 == 1) return upper;
-  const double lower =
-      *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
-  return 0.5 * (lower + upper);
-}
 
 double Squared(double v) {
   return v * v;

@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/median.h"
 #include "ui/page_parts.h"
 #include "ui/plot_image.h"
 
@@ -43,13 +44,6 @@ QDoubleSpinBox* CoordinateField(const QString& name, const QString& tip, QWidget
   field->setKeyboardTracking(false);
   field->setMaximumWidth(100);
   return field;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return kNaN;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 }  // namespace

@@ -621,10 +621,21 @@ void ModelMapPage::SaveMap(const QString& path, int width) {
     SavePlotImageWithTitle(plot_, path, width, title);
 }
 
+void ModelMapPage::SetSaveProposal(const QString& folder, const QString& surveyBase) {
+  lastSaveDir_ = folder;
+  surveyBase_ = surveyBase;
+}
+
+QString ModelMapPage::ProposedFileName() const {
+  const QString name = surveyBase_.isEmpty()
+                           ? CurrentQuantityName()
+                           : surveyBase_ + QLatin1Char('_') + CurrentQuantityName();
+  return QDir(lastSaveDir_.isEmpty() ? QDir::currentPath() : lastSaveDir_)
+      .filePath(name + QStringLiteral(".png"));
+}
+
 QString ModelMapPage::DefaultSaveFileName() {
-  const QString path =
-      AskImageFileName(this, QStringLiteral("Save map as"),
-                       QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png")));
+  const QString path = AskImageFileName(this, QStringLiteral("Save map as"), ProposedFileName());
   if (!path.isEmpty()) lastSaveDir_ = QFileInfo(path).absolutePath();
   return path;
 }

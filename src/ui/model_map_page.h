@@ -101,6 +101,11 @@ class ModelMapPage : public QWidget {
   // cancels. Replaceable for tests; the default is a file dialog.
   std::function<QString()> chooseSaveFileName;
 
+  // The save dialog starts in folder with <surveyBase>_<quantity>.png; after
+  // a save, in the folder saved to.
+  void SetSaveProposal(const QString& folder, const QString& surveyBase);
+  QString ProposedFileName() const;
+
   // The readout's text for a position in the plot's pixels.
   QString ReadoutAt(const QPointF& pixel) const;
 
@@ -161,6 +166,7 @@ class ModelMapPage : public QWidget {
   QCPGraph* sourceGraph_;
   QString lastSaveDir_;
   QString surveyName_;
+  QString surveyBase_;
 };
 
 }  // namespace stratovel
