@@ -191,10 +191,18 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
 // assigned and a run at 5 m cells; then a middle shot with the times the
 // model predicts and one pick corrected by hand.
 bool SaveGatherPage(const QString& out, const QString& recordDir) {
+  // "Use picks" names the survey beside the first record, so the run writes
+  // its tables there: work on copies, never in the folder given.
+  QTemporaryDir copies;
   QStringList records;
   for (const QString& name :
-       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
-    records << QDir(recordDir).filePath(name);
+       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
+    records << copies.filePath(name);
+    if (!QFile::copy(QDir(recordDir).filePath(name), records.back())) {
+      std::printf("FAILED to copy %s\n", qPrintable(name));
+      return false;
+    }
+  }
   std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
     return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
   });
