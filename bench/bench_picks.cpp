@@ -25,8 +25,10 @@ class SilentDialogs : public stratovel::Dialogs {
   void ShowErrorAbort(const QString&) override {}
   void ShowError(const QString&) override {}
   bool ConfirmQuit() override { return false; }
-  std::optional<QString> OpenFileName() override { return std::nullopt; }
-  std::optional<QString> SaveFileName() override { return std::nullopt; }
+  std::optional<QString> OpenFileName(const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
+  std::optional<QString> SaveFileName(const QString&) override { return std::nullopt; }
   bool ExecModal(QDialog&) override { return false; }
 };
 

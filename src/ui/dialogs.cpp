@@ -3,10 +3,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QSortFilterProxyModel>
 
 namespace stratovel {
 
@@ -14,8 +17,6 @@ namespace {
 
 const QString kFileFilter = QStringLiteral("CSV file (*.csv);;All files (*)");
 const QString kCsvFilter = QStringLiteral("CSV file (*.csv)");
-const QString kOpenFilter =
-    QStringLiteral("CSV file (*.csv);;pyGIMLi unified data (*.sgt);;All files (*)");
 const QString kSgtFilter = QStringLiteral("pyGIMLi unified data (*.sgt)");
 
 std::optional<QString> NonEmpty(const QString& name) {
@@ -23,9 +24,35 @@ std::optional<QString> NonEmpty(const QString& name) {
   return name;
 }
 
+// Leaves out the files the open dialog must not offer.
+class HiddenFilesFilter : public QSortFilterProxyModel {
+ public:
+  HiddenFilesFilter(const QStringList& hidden, QObject* parent) : QSortFilterProxyModel(parent) {
+    for (const QString& path : hidden) hidden_.insert(QFileInfo(path).absoluteFilePath());
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QString path = files->filePath(files->index(row, 0, parent));
+    return !hidden_.contains(QFileInfo(path).absoluteFilePath());
+  }
+
+ private:
+  QSet<QString> hidden_;
+};
+
 }  // namespace
 
-std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
+// The CSV filter leads and is selected, "All files" keeps its place after
+// it and the .sgt filter; the combined survey filter follows them.
+QStringList OpenFileFilters() {
+  return {kCsvFilter, kSgtFilter, QStringLiteral("All files (*)"),
+          QStringLiteral("All survey files (*.csv *.txt *.sgt)")};
+}
+
+std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName(const QString& proposed) {
   struct Filter {
     const char* text;
     const char* format;
@@ -41,7 +68,7 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName() {
   for (const Filter& filter : kFilters) filters << QString::fromLatin1(filter.text);
   QString selected = filters.front();
   const QString name =
-      QFileDialog::getSaveFileName(parent_, QStringLiteral("Export model"), QString(),
+      QFileDialog::getSaveFileName(parent_, QStringLiteral("Export model"), proposed,
                                    filters.join(QStringLiteral(";;")), &selected);
   if (name.isEmpty()) return std::nullopt;
   for (const Filter& filter : kFilters)
@@ -111,10 +138,21 @@ Dialogs::UnsavedPicksAnswer QtDialogs::AskQuitWithUnsavedPicks(int edits) {
   return UnsavedPicksAnswer::Cancel;
 }
 
-std::optional<QString> QtDialogs::OpenFileName() {
-  QString selected = kCsvFilter;
-  return NonEmpty(QFileDialog::getOpenFileName(parent_, QStringLiteral("Open existing file"),
-                                               QString(), kOpenFilter, &selected));
+// Qt's own dialog, since only it takes the filter that hides files.
+std::optional<QString> QtDialogs::OpenFileName(const QString& startFolder,
+                                               const QStringList& hidden) {
+  QFileDialog dialog(parent_, QStringLiteral("Open existing file"), startFolder);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QStringList filters = OpenFileFilters();
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.front());
+  if (!hidden.isEmpty()) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new HiddenFilesFilter(hidden, &dialog));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return NonEmpty(dialog.selectedFiles().front());
 }
 
 std::optional<QString> QtDialogs::ElevationFileName() {
@@ -139,10 +177,11 @@ std::optional<QString> QtDialogs::RecordSettingsFileName() {
       QStringLiteral("Record settings (*.txt *.geo *.csv);;All files (*)")));
 }
 
-std::optional<QString> QtDialogs::SavePicksFileName() {
-  QString selected = kCsvFilter;
+std::optional<QString> QtDialogs::SavePicksFileName(const QString& proposed) {
+  QString selected =
+      proposed.endsWith(QStringLiteral(".sgt"), Qt::CaseInsensitive) ? kSgtFilter : kCsvFilter;
   QString name = QFileDialog::getSaveFileName(
-      parent_, QStringLiteral("Save picks"), QString(),
+      parent_, QStringLiteral("Save picks"), proposed,
       kCsvFilter + QStringLiteral(";;") + kSgtFilter + QStringLiteral(";;All files (*)"),
       &selected);
   if (name.isEmpty()) return std::nullopt;
@@ -222,9 +261,9 @@ std::optional<TimeUnit> QtDialogs::SgtTimeUnit(const QString& path, SgtAccess ac
   return std::nullopt;
 }
 
-std::optional<QString> QtDialogs::SaveFileName() {
+std::optional<QString> QtDialogs::SaveFileName(const QString& proposed) {
   QString selected = kCsvFilter;
-  return NonEmpty(QFileDialog::getSaveFileName(parent_, QStringLiteral("Save file as"), QString(),
+  return NonEmpty(QFileDialog::getSaveFileName(parent_, QStringLiteral("Save file as"), proposed,
                                                kFileFilter, &selected));
 }
 

@@ -45,15 +45,20 @@ class Dialogs {
     return UnsavedPicksAnswer::Cancel;
   }
 
-  // The file chosen in the open dialog, nothing when cancelled.
-  virtual std::optional<QString> OpenFileName() = 0;
+  // The file chosen in the open dialog (OpenFileFilters), nothing when
+  // cancelled. The dialog starts in startFolder (empty: the toolkit's
+  // choice) and does not list the files in hidden (absolute paths: the
+  // elevation files read, which are no surveys).
+  virtual std::optional<QString> OpenFileName(const QString& startFolder,
+                                              const QStringList& hidden) = 0;
 
   // The elevation file (x y z points) for File > Load elevations, nothing
   // when cancelled.
   virtual std::optional<QString> ElevationFileName() { return std::nullopt; }
 
-  // The file name chosen in the save dialog, nothing when cancelled.
-  virtual std::optional<QString> SaveFileName() = 0;
+  // The file name chosen in the save dialog, which starts at proposed (a
+  // folder and a file name); nothing when cancelled.
+  virtual std::optional<QString> SaveFileName(const QString& proposed) = 0;
 
   // The shot records (SEG-2, SEG-Y) chosen for File > Open shot records,
   // nothing when cancelled.
@@ -72,12 +77,15 @@ class Dialogs {
 
   // The files for File > Export: the chosen path and the export format
   // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
-  // filter; nothing when cancelled.
+  // filter; nothing when cancelled. The dialog starts at proposed, a folder
+  // and a base name to which the writer adds its extensions.
   struct ExportChoice {
     QString path;
     QString format;
   };
-  virtual std::optional<ExportChoice> ExportFileName() { return std::nullopt; }
+  virtual std::optional<ExportChoice> ExportFileName(const QString& /*proposed*/) {
+    return std::nullopt;
+  }
 
   // The coordinate reference system written into a GIS export (an EPSG code
   // or WKT, empty for none), offered with the current one; nothing when
@@ -85,8 +93,10 @@ class Dialogs {
   virtual std::optional<QString> ExportCoordinateSystem(const QString& current) { return current; }
 
   // The file for File > Save picks: a travel-time file, or .sgt by its
-  // extension; nothing when cancelled.
-  virtual std::optional<QString> SavePicksFileName() { return std::nullopt; }
+  // extension; nothing when cancelled. The dialog starts at proposed.
+  virtual std::optional<QString> SavePicksFileName(const QString& /*proposed*/) {
+    return std::nullopt;
+  }
 
   // The project file for File > Save project..., starting at proposed (a
   // path); File > Open project...; nothing when cancelled.
@@ -122,6 +132,9 @@ class Dialogs {
   virtual bool ExecModal(QDialog& dialog) = 0;
 };
 
+// The filters of the open dialog in their order; the first is selected.
+QStringList OpenFileFilters();
+
 // The question SgtTimeUnit asks about the file at path.
 QString SgtTimeUnitQuestion(const QString& path, Dialogs::SgtAccess access);
 
@@ -137,14 +150,15 @@ class QtDialogs : public Dialogs {
   bool ConfirmCancelRunAndQuit() override;
   UnsavedPicksAnswer AskQuitWithUnsavedPicks(int edits) override;
   std::optional<QString> ElevationFileName() override;
-  std::optional<QString> OpenFileName() override;
-  std::optional<QString> SaveFileName() override;
+  std::optional<QString> OpenFileName(const QString& startFolder,
+                                      const QStringList& hidden) override;
+  std::optional<QString> SaveFileName(const QString& proposed) override;
   std::optional<QStringList> RecordFileNames() override;
   std::optional<QString> RecordSettingsFileName() override;
   bool ConfirmDiscardRecordPicks(int changes, const QString& action) override;
-  std::optional<ExportChoice> ExportFileName() override;
+  std::optional<ExportChoice> ExportFileName(const QString& proposed) override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
-  std::optional<QString> SavePicksFileName() override;
+  std::optional<QString> SavePicksFileName(const QString& proposed) override;
   std::optional<QString> SaveProjectFileName(const QString& proposed) override;
   std::optional<QString> OpenProjectFileName() override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;

@@ -32,6 +32,10 @@ const QString kSolved = QStringLiteral("solved system, refracted picks");
 const QString kTabulated = QStringLiteral("tabulated model, all picks");
 const QString kPrinted = QStringLiteral("printed RMS, all equations");
 
+// Predicted times in one colour of their own, apart from the layer colours
+// of the observed picks, so that the two never read as one series.
+const QColor kPredictedColour(0x33, 0x33, 0x33);
+
 }  // namespace
 
 FitPage::FitPage(QWidget* parent) : QWidget(parent) {
@@ -105,7 +109,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   LegendBelow(rmsPlot_);
   rmsPlot_->legend->setWrap(2);
   rmsPlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
-  rmsPlot_->setMinimumHeight(190);
+  rmsPlot_->setMinimumHeight(230);
 
   fitPlot_ = new QCustomPlot(this);
   fitPlot_->setObjectName(QStringLiteral("fitPlot"));
@@ -118,6 +122,9 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   fitTitle_->setObjectName(QStringLiteral("fitTitle"));
   fitPlot_->plotLayout()->addElement(0, 0, fitTitle_);
   LegendBelow(fitPlot_);
+  // Observed and predicted of a layer side by side, one layer a row.
+  fitPlot_->legend->setWrap(2);
+  fitPlot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
 
   residualPlot_ = new EqualAspectPlot(this);
   residualPlot_->setObjectName(QStringLiteral("residualPlot"));
@@ -151,13 +158,13 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   auto* leftColumn = new QVBoxLayout(left);
   leftColumn->setContentsMargins(2, 2, 2, 2);
   leftColumn->addWidget(new QLabel(QStringLiteral("Source (x, y) [m]:"), left));
-  leftColumn->addWidget(lstSources, 2);
+  leftColumn->addWidget(lstSources, 1);
   leftColumn->addWidget(lbSourceRms);
   leftColumn->addWidget(lbSurveyRms);
   leftColumn->addWidget(note);
   leftColumn->addWidget(WrappedLabel(
       QStringLiteral("Misfit after each iteration (the printed RMS as in the status bar):"), left));
-  leftColumn->addWidget(rmsPlot_, 1);
+  leftColumn->addWidget(rmsPlot_, 3);
 
   auto* residualBox = new QWidget(this);
   auto* residualColumn = new QVBoxLayout(residualBox);
@@ -266,9 +273,10 @@ void FitPage::DrawSource() {
     return;
   }
   const TCoord& at = model_.Sources[static_cast<std::size_t>(source)];
-  fitTitle_->setText(QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (×)")
-                         .arg(source + 1)
-                         .arg(ShortNumber(at.X), ShortNumber(at.Y)));
+  fitTitle_->setText(
+      QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (grey × and +)")
+          .arg(source + 1)
+          .arg(ShortNumber(at.X), ShortNumber(at.Y)));
   const PickSelection ofSource{.Source = source, .Layer = 0};
   lbSourceRms->setText(RmsText(QStringLiteral("Source %1, %2").arg(source + 1).arg(kSolved),
                                SourceRms(model_, source)) +
@@ -287,7 +295,7 @@ void FitPage::DrawSource() {
   lbSurveyRms->setText(survey);
 
   struct Series {
-    QVector<double> distance, observed, modelledDistance, predicted;
+    QVector<double> distance, observed, modelledDistance, predicted, directDistance, direct;
   };
   std::map<int, Series> byLayer;
   double largestDistance = 0.0, earliest = 0.0, latest = 0.0;
@@ -303,6 +311,13 @@ void FitPage::DrawSource() {
       series.predicted << fit.Predicted;
       low = std::min(low, fit.Predicted);
       high = std::max(high, fit.Predicted);
+    } else if (fit.ForwardModelled) {
+      // Direct waves have no row in the system; their prediction is the
+      // time forward-modelled from the tabulated model.
+      series.directDistance << fit.Distance;
+      series.direct << fit.Forward;
+      low = std::min(low, fit.Forward);
+      high = std::max(high, fit.Forward);
     }
     largestDistance = std::max(largestDistance, fit.Distance);
     earliest = any ? std::min(earliest, low) : low;
@@ -314,11 +329,20 @@ void FitPage::DrawSource() {
     AddPoints(fitPlot_, QStringLiteral("observed, layer %1").arg(layer),
               QCPScatterStyle(LayerMarker(layer), colour, colour, 6))
         ->setData(series.distance, series.observed);
-    if (series.predicted.isEmpty()) continue;
-    AddPoints(
-        fitPlot_, QStringLiteral("predicted, layer %1").arg(layer),
-        QCPScatterStyle(QCPScatterStyle::ssCross, QPen(colour.darker(140), 1.5), Qt::NoBrush, 8))
-        ->setData(series.modelledDistance, series.predicted);
+    if (!series.predicted.isEmpty()) {
+      QCPGraph* predicted = AddPoints(
+          fitPlot_, QStringLiteral("predicted, layer %1").arg(layer),
+          QCPScatterStyle(QCPScatterStyle::ssCross, QPen(kPredictedColour, 1.5), Qt::NoBrush, 8));
+      predicted->setObjectName(QStringLiteral("predicted"));
+      predicted->setData(series.modelledDistance, series.predicted);
+    }
+    if (!series.direct.isEmpty()) {
+      QCPGraph* direct = AddPoints(
+          fitPlot_, QStringLiteral("predicted, layer %1 direct wave").arg(layer),
+          QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(kPredictedColour, 1.5), Qt::NoBrush, 9));
+      direct->setObjectName(QStringLiteral("predictedDirect"));
+      direct->setData(series.directDistance, series.direct);
+    }
   }
   fitPlot_->xAxis->setRange(0.0, any ? PaddedRange(0.0, largestDistance).upper : 1.0);
   fitPlot_->yAxis->setRange(any ? PaddedRange(std::min(earliest, 0.0), latest) : QCPRange(0, 1));

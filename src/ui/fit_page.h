@@ -2,8 +2,9 @@
 // The "Fit" page: how well the last completed model explains the picks.
 // For the source chosen in a list, the observed arrival times against
 // source-receiver distance, marked by layer, with the times the model
-// predicts for the modelled arrivals (refracted waves; direct waves have no
-// prediction); the RMS residual of that source and of the whole survey; the
+// predicts in a colour of their own: the solved system's times for the
+// refracted waves, the tabulated model's forward times for the direct waves;
+// the RMS residual of that source and of the whole survey; the
 // RMS after each iteration of the run; and a map of the mean residual
 // (observed − predicted) at every receiver, over all sources or over the
 // chosen one, on a diverging colour scale centred on zero. Times are in the file's time unit,

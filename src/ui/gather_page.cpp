@@ -1127,7 +1127,12 @@ PickSurvey GatherPage::PicksAsSurvey() const {
 
 bool GatherPage::SavePicksCommand() {
   if (current_ < 0) return false;
-  const std::optional<QString> chosen = dialogs_.SavePicksFileName();
+  // Beside the shot records.
+  const QString folder =
+      QFileInfo(QString::fromStdString(gathers_[static_cast<std::size_t>(current_)].Path))
+          .absolutePath();
+  const std::optional<QString> chosen =
+      dialogs_.SavePicksFileName(QDir(folder).filePath(QStringLiteral("picks.sgt")));
   if (!chosen) return false;
   QString path = *chosen;
   if (!path.endsWith(QStringLiteral(".sgt"), Qt::CaseInsensitive)) {

@@ -85,9 +85,7 @@ LineViewPage::LineViewPage(QWidget* parent) : QWidget(parent) {
   plot_->setObjectName(QStringLiteral("sectionPlot"));
   plot_->setMinimumHeight(260);
   plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-  plot_->plotLayout()->insertRow(0);
-  title_ = new QCPTextElement(plot_, QString(), QFont(font().family(), 10, QFont::Bold));
-  plot_->plotLayout()->addElement(0, 0, title_);
+  title_ = AddPlotTitle(plot_);
   velocityRect_ = new QCPAxisRect(plot_);
   plot_->plotLayout()->addElement(2, 0, velocityRect_);
   plot_->plotLayout()->setRowStretchFactor(1, 3.0);

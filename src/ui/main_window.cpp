@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -397,7 +398,8 @@ void TfrmMain::RunCommand(const std::function<void()>& command) {
 
 void TfrmMain::miOpenClick() {
   if (running_) return;
-  const std::optional<QString> path = dialogs_->OpenFileName();
+  const QString folder = openedPath_.isEmpty() ? QString() : QFileInfo(openedPath_).absolutePath();
+  const std::optional<QString> path = dialogs_->OpenFileName(folder, elevationFiles_);
   if (!path) return;
   OpenFile(*path);
 }
@@ -468,6 +470,8 @@ void TfrmMain::miLoadElevationsClick() {
       points = ReadElevationFile(LocalPath(*path));
       AttachElevations(survey_, points);
       elevationProtection_ = OverwriteProtection(LocalPath(*path), kElevationFileKind);
+      const QString elevationFile = QFileInfo(*path).absoluteFilePath();
+      if (!elevationFiles_.contains(elevationFile)) elevationFiles_.append(elevationFile);
       if (resultAvailable_) {
         SetGroundSurface(model_, points);
         tsModel->ShowModel(model_);
@@ -500,7 +504,8 @@ void TfrmMain::miSaveBestClick() {
 
 // A name typed without an extension gets ".csv", the format written.
 void TfrmMain::SaveModelAs(const Model& model) {
-  const std::optional<QString> chosen = dialogs_->SaveFileName();
+  const std::optional<QString> chosen = dialogs_->SaveFileName(
+      ProposedOutputPath(QStringLiteral("_it%1.csv").arg(model.IterationNo)));
   if (!chosen) return;
   QString path = *chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
@@ -508,6 +513,13 @@ void TfrmMain::SaveModelAs(const Model& model) {
     BusyCursor busy;
     SaveResults(LocalPath(path), model, settings_.TableFlagColumns);
   });
+}
+
+// The survey's folder and base name followed by suffix: where the result
+// tables of its runs are written too.
+QString TfrmMain::ProposedOutputPath(const QString& suffix) const {
+  const QFileInfo survey(openedPath_);
+  return QDir(survey.absolutePath()).filePath(survey.completeBaseName() + suffix);
 }
 
 void TfrmMain::RememberSgtTimeUnit(TimeUnit unit) {
@@ -602,7 +614,8 @@ void TfrmMain::SaveSession() {
 // extension is dropped, the writer adds its own.
 void TfrmMain::miExportClick() {
   if (running_ || !resultAvailable_) return;
-  const std::optional<Dialogs::ExportChoice> choice = dialogs_->ExportFileName();
+  const std::optional<Dialogs::ExportChoice> choice =
+      dialogs_->ExportFileName(ProposedOutputPath(QStringLiteral("_it%1").arg(model_.IterationNo)));
   if (!choice) return;
   if (choice->format == QLatin1String(kStationTableFormat)) {
     ExportStationTable(choice->path);
@@ -865,6 +878,7 @@ std::vector<KnownDepthRow> TfrmMain::KnownDepthRows() {
 }
 
 void TfrmMain::IterationCompleted(const Model& model) {
+  tsModel->SetSurveyName(QFileInfo(openedPath_).fileName());
   tsModel->ShowModel(model);
   ShowSection(model);
   tsFit->ShowModel(model);
@@ -900,9 +914,10 @@ void TfrmMain::BuildPicksPage() {
 }
 
 // The section of the model along its stations, titled and saved by the
-// survey's name and folder.
+// survey's name and folder; the maps are saved there too.
 void TfrmMain::ShowSection(const Model& model) {
   const QFileInfo file(openedPath_);
+  tsModel->SetSaveProposal(file.absolutePath(), file.completeBaseName());
   tsSection->SetSaveFolder(file.absolutePath());
   tsSection->ShowModel(model, StationThicknesses(model, runElevations_), file.fileName());
 }

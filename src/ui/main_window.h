@@ -133,6 +133,7 @@ class TfrmMain : public QMainWindow {
   // The time unit chosen for a .sgt file: offered first next time, kept in
   // the session.
   void RememberSgtTimeUnit(TimeUnit unit);
+  QString ProposedOutputPath(const QString& suffix) const;
   void BuildPicksPage();
   void BuildGatherPage();
   void UseRecordPicks();
@@ -200,6 +201,8 @@ class TfrmMain : public QMainWindow {
   QAction* miSavePicks;
   QAction* miAssignLayers;
   QString openedPath_;
+  // The elevation files read in this session, which the open dialog hides.
+  QStringList elevationFiles_;
   TimeUnit sgtTimeUnit_ = TimeUnit::Seconds;  // last chosen for a .sgt file
   QWidget* tsSurvey;
   QPlainTextEdit* mmSurveySummary;

@@ -603,14 +603,39 @@ QSize ModelMapPage::MapSize() const {
   return plot_->size();
 }
 
+QString ModelMapPage::MapTitle() const {
+  const int index = cbQuantity->currentIndex();
+  if (!haveModel_ || index < 0) return QString();
+  const ModelQuantity& quantity = quantities_[static_cast<std::size_t>(index)];
+  QString title = QStringLiteral("%1 [%2]").arg(QuantityName(quantity), DisplayUnit(quantity));
+  if (!surveyName_.isEmpty()) title += QStringLiteral(" of ") + surveyName_;
+  return title + QStringLiteral(", iteration %1").arg(model_.IterationNo);
+}
+
 void ModelMapPage::SaveMap(const QString& path, int width) {
-  SavePlotImage(plot_, path, width, CurrentQuantityName());
+  if (dirty_) Redraw();
+  const QString title = MapTitle();
+  if (title.isEmpty())
+    SavePlotImage(plot_, path, width, CurrentQuantityName());
+  else
+    SavePlotImageWithTitle(plot_, path, width, title);
+}
+
+void ModelMapPage::SetSaveProposal(const QString& folder, const QString& surveyBase) {
+  lastSaveDir_ = folder;
+  surveyBase_ = surveyBase;
+}
+
+QString ModelMapPage::ProposedFileName() const {
+  const QString name = surveyBase_.isEmpty()
+                           ? CurrentQuantityName()
+                           : surveyBase_ + QLatin1Char('_') + CurrentQuantityName();
+  return QDir(lastSaveDir_.isEmpty() ? QDir::currentPath() : lastSaveDir_)
+      .filePath(name + QStringLiteral(".png"));
 }
 
 QString ModelMapPage::DefaultSaveFileName() {
-  const QString path =
-      AskImageFileName(this, QStringLiteral("Save map as"),
-                       QDir(lastSaveDir_).filePath(CurrentQuantityName() + QStringLiteral(".png")));
+  const QString path = AskImageFileName(this, QStringLiteral("Save map as"), ProposedFileName());
   if (!path.isEmpty()) lastSaveDir_ = QFileInfo(path).absolutePath();
   return path;
 }

@@ -72,6 +72,12 @@ class ModelMapPage : public QWidget {
   bool SelectQuantity(const QString& name);
   QString CurrentQuantityName() const;
 
+  // The survey's file name, which the title of a saved map carries.
+  void SetSurveyName(const QString& name) { surveyName_ = name; }
+  // The title a saved map carries: the quantity, its unit, the survey and
+  // the iteration; empty without a model.
+  QString MapTitle() const;
+
   // Smallest and largest constrained value of the quantity (file units);
   // found is false when it has none.
   QCPRange ValueRange(bool& found) const;
@@ -94,6 +100,11 @@ class ModelMapPage : public QWidget {
   // Asks for the file name of btSaveMap; returns an empty text when the user
   // cancels. Replaceable for tests; the default is a file dialog.
   std::function<QString()> chooseSaveFileName;
+
+  // The save dialog starts in folder with <surveyBase>_<quantity>.png; after
+  // a save, in the folder saved to.
+  void SetSaveProposal(const QString& folder, const QString& surveyBase);
+  QString ProposedFileName() const;
 
   // The readout's text for a position in the plot's pixels.
   QString ReadoutAt(const QPointF& pixel) const;
@@ -154,6 +165,8 @@ class ModelMapPage : public QWidget {
   QCPGraph* receiverGraph_;
   QCPGraph* sourceGraph_;
   QString lastSaveDir_;
+  QString surveyName_;
+  QString surveyBase_;
 };
 
 }  // namespace stratovel

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -365,6 +367,7 @@ static std::uint8_t LayerCode(double layer) {
 }
 
 void PicksPage::SetSurvey(const Survey& survey) {
+  surveyPath_ = QFile::decodeName(survey.InputPath.c_str());
   undo_->clear();
   curves_->SetSurvey(survey);
   overlay_->Reset();
@@ -959,9 +962,17 @@ void PicksPage::SavePicks(const QString& path, TimeUnit sgtUnit, bool replaceOpe
   emit statusText(QStringLiteral("Picks saved to ") + path);
 }
 
+// Beside the survey, named after it, as .sgt: the picks are written apart
+// from the file they were read from.
+QString PicksPage::ProposedPicksFileName() const {
+  const QFileInfo survey(surveyPath_);
+  return QDir(survey.absolutePath())
+      .filePath(survey.completeBaseName() + QStringLiteral("_picks.sgt"));
+}
+
 bool PicksPage::SavePicksCommand() {
   if (!HasSurvey()) return false;
-  const std::optional<QString> path = dialogs_.SavePicksFileName();
+  const std::optional<QString> path = dialogs_.SavePicksFileName(ProposedPicksFileName());
   if (!path) return false;
   const std::string local = QFile::encodeName(*path).toStdString();
   // The loaded survey's file may be replaced after the user agreed; any

@@ -81,6 +81,9 @@ class PicksPage : public QWidget {
   void SetEditedSurvey(const PickEdits& edits);
   bool HasSurvey() const { return edits_.Size() > 0; }
 
+  // Where "Save picks" starts: <survey>_picks.sgt in the survey's folder.
+  QString ProposedPicksFileName() const;
+
   // Predicted times of the model's run (drawn while the picks are as they
   // were at the last MarkRun).
   void ShowModel(const Model& model);
@@ -216,6 +219,7 @@ class PicksPage : public QWidget {
   Dialogs& dialogs_;
   std::vector<SurfacePoint> elevationPoints_;
   PickEdits edits_;
+  QString surveyPath_;                    // the file the survey was read from
   std::vector<std::uint8_t> shotShown_;   // per source
   std::vector<std::uint8_t> isSelected_;  // per record
   std::vector<std::size_t> selected_;

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSvgGenerator>
@@ -35,6 +36,32 @@ void SavePlotImage(QCustomPlot* plot, const QString& path, int width, const QStr
                            "\": use .png, .svg or .pdf");
   }
   if (!written) throw InputOutputError("Cannot write \"" + path.toStdString() + "\"");
+}
+
+QCPTextElement* AddPlotTitle(QCustomPlot* plot, const QString& text) {
+  plot->plotLayout()->insertRow(0);
+  auto* title =
+      new QCPTextElement(plot, text, QFont(QApplication::font().family(), 10, QFont::Bold));
+  plot->plotLayout()->addElement(0, 0, title);
+  return title;
+}
+
+void SavePlotImageWithTitle(QCustomPlot* plot, const QString& path, int width,
+                            const QString& title) {
+  QCPTextElement* element = AddPlotTitle(plot, title);
+  // Takes the title row out again however the save ends.
+  const auto restore = [plot, element] {
+    plot->plotLayout()->remove(element);
+    plot->plotLayout()->simplify();
+    plot->replot();
+  };
+  try {
+    SavePlotImage(plot, path, width, title);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 QString AskImageFileName(QWidget* parent, const QString& caption, const QString& proposed) {

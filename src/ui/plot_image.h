@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QCPTextElement;
 class QCustomPlot;
 class QWidget;
 
@@ -16,6 +17,15 @@ namespace stratovel {
 // document. Throws InputOutputError when the extension is none of these or
 // the file cannot be written.
 void SavePlotImage(QCustomPlot* plot, const QString& path, int width, const QString& title);
+
+// Puts a bold title above everything else the plot lays out, as a new first
+// row of its layout, and returns it for its text to be set.
+QCPTextElement* AddPlotTitle(QCustomPlot* plot, const QString& text = QString());
+
+// Saves as SavePlotImage does, with `title` drawn above the plot in the file
+// (and naming an SVG document); the plot on screen is left as it was.
+void SavePlotImageWithTitle(QCustomPlot* plot, const QString& path, int width,
+                            const QString& title);
 
 // Asks for the name of an image to save, starting at `proposed` (a path with
 // a ".png" name); the chosen filter's extension is added to a name typed

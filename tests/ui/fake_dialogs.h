@@ -38,15 +38,28 @@ class FakeDialogs : public Dialogs {
     sgtTimeUnitQuestions.push_back({path, current, access});
     return sgtTimeUnit;
   }
-  std::optional<QString> OpenFileName() override { return openName; }
-  std::optional<QString> SaveFileName() override { return saveName; }
+  std::optional<QString> OpenFileName(const QString& startFolder,
+                                      const QStringList& hidden) override {
+    openQuestions.push_back({startFolder, hidden});
+    return openName;
+  }
+  std::optional<QString> SaveFileName(const QString& proposed) override {
+    saveProposals.push_back(proposed);
+    return saveName;
+  }
   std::optional<QString> ElevationFileName() override { return elevationName; }
-  std::optional<ExportChoice> ExportFileName() override { return exportChoice; }
+  std::optional<ExportChoice> ExportFileName(const QString& proposed) override {
+    exportProposals.push_back(proposed);
+    return exportChoice;
+  }
   // Answers with exportCrs when set, else keeps the current system.
   std::optional<QString> ExportCoordinateSystem(const QString& current) override {
     return exportCrs ? exportCrs : std::optional<QString>(current);
   }
-  std::optional<QString> SavePicksFileName() override { return savePicksName; }
+  std::optional<QString> SavePicksFileName(const QString& proposed) override {
+    savePicksProposals.push_back(proposed);
+    return savePicksName;
+  }
   std::optional<QStringList> RecordFileNames() override { return recordNames; }
   std::optional<QString> RecordSettingsFileName() override { return recordSettingsName; }
   bool ConfirmDiscardRecordPicks(int changes, const QString& action) override {
@@ -73,6 +86,15 @@ class FakeDialogs : public Dialogs {
   }
 
   std::vector<Message> messages;
+  // What each save and export dialog proposed (folder and name), in order.
+  std::vector<QString> saveProposals;
+  std::vector<QString> exportProposals;
+  std::vector<QString> savePicksProposals;
+  struct OpenQuestion {
+    QString startFolder;
+    QStringList hidden;
+  };
+  std::vector<OpenQuestion> openQuestions;
   std::optional<double> pickTime;  // the answer to PickTime
   std::vector<QString> pickTimeQuestions;
   std::vector<QString> warnings;

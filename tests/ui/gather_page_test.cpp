@@ -378,6 +378,10 @@ class GatherPageTest : public QObject {
     QTemporaryDir dir;
     dialogs_->savePicksName = dir.filePath(QStringLiteral("picks.sgt"));
     QVERIFY(page_->SavePicksCommand());
+    // The dialog proposed picks.sgt beside the shot records.
+    QCOMPARE(QFileInfo(dialogs_->savePicksProposals.back()).fileName(),
+             QStringLiteral("picks.sgt"));
+    QVERIFY(QFileInfo(dialogs_->savePicksProposals.back()).isAbsolute());
     QCOMPARE(page_->UnsavedChanges(), 0);
     QVERIFY(!window_->close());  // the usual question, answered Cancel
     QCOMPARE(dialogs_->recordPicksQuestions.size(), std::size_t{2});

@@ -762,6 +762,44 @@ class ResultPagesTest : public QObject {
         modelPage_->SaveMap(dir_.filePath(QStringLiteral("no/such/dir/map.png"))));
   }
 
+  // A saved map carries its own title (quantity, unit, survey, iteration)
+  // and the colour bar its label; the map on screen keeps its layout.
+  void savedMapHasTitle_data() {
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("velocity") << "v1"
+                              << "v1 [km/s]";
+    QTest::newRow("thickness") << "d0"
+                               << "d0 [m]";
+  }
+
+  void savedMapHasTitle() {
+    QFETCH(QString, quantity);
+    QFETCH(QString, heading);
+    pages_->setCurrentWidget(modelPage_);
+    QVERIFY(modelPage_->SelectQuantity(quantity));
+    const QString title =
+        heading +
+        QStringLiteral(" of line1.csv, iteration %1").arg(window_->CurrentModel().IterationNo);
+    QCOMPARE(modelPage_->MapTitle(), title);
+    QCOMPARE(
+        modelPage_->findChild<QCPColorScale*>(QStringLiteral("modelColourScale"))->axis()->label(),
+        heading);
+
+    auto* plot = modelPage_->findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
+    const int rows = plot->plotLayout()->rowCount();
+    const QRect shown = plot->axisRect()->rect();
+    const QString path = dir_.filePath(quantity + QStringLiteral("_titled.svg"));
+    modelPage_->SaveMap(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    // Once as the document's name, once drawn above the map.
+    QVERIFY2(svg.count(title.toHtmlEscaped()) >= 2, qPrintable(svg.left(400)));
+    QCOMPARE(plot->plotLayout()->rowCount(), rows);
+    QCOMPARE(plot->axisRect()->rect(), shown);
+  }
+
   void fitShowsPredictedTimes_data() {
     QTest::addColumn<int>("source");
     QTest::newRow("left shot, y = 0") << 0;
@@ -817,6 +855,8 @@ class ResultPagesTest : public QObject {
     auto* plot = fitPage_->findChild<QCustomPlot*>(QStringLiteral("fitPlot"));
     std::vector<std::pair<double, double>> drawnPredicted, drawnObserved;
     for (int g = 0; g < plot->graphCount(); ++g) {
+      // The direct waves' forward-modelled times are checked on their own.
+      if (plot->graph(g)->objectName() == QStringLiteral("predictedDirect")) continue;
       const auto points = GraphPoints(plot->graph(g));
       auto& into = plot->graph(g)->name().startsWith(QStringLiteral("predicted")) ? drawnPredicted
                                                                                   : drawnObserved;
@@ -846,6 +886,46 @@ class ResultPagesTest : public QObject {
     const QString label = fitPage_->findChild<QLabel*>(QStringLiteral("lbSourceRms"))->text();
     QVERIFY2(label.contains(QString::number(rms, 'g', 6) + QStringLiteral(" ms (7 arrivals)")),
              qPrintable(label));
+  }
+
+  // Predicted times stand apart from the observed ones by colour and mark,
+  // and the direct waves have predictions too: the tabulated model's
+  // forward times.
+  void fitPredictionsStandApartFromObservations() {
+    pages_->setCurrentWidget(fitPage_);
+    const int source = 0;
+    QVERIFY(fitPage_->SelectSource(source));
+    std::vector<std::pair<double, double>> direct;
+    for (const stratovel::ArrivalFit& fit : window_->CurrentModel().Fit)
+      if (fit.Source == source && !fit.Modelled && fit.ForwardModelled)
+        direct.emplace_back(fit.Distance, fit.Forward);
+    QVERIFY(!direct.empty());
+    std::sort(direct.begin(), direct.end());
+
+    auto* plot = fitPage_->findChild<QCustomPlot*>(QStringLiteral("fitPlot"));
+    std::vector<QCPGraph*> observed, predicted, predictedDirect;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+      QCPGraph* graph = plot->graph(g);
+      if (graph->objectName() == QStringLiteral("predicted"))
+        predicted.push_back(graph);
+      else if (graph->objectName() == QStringLiteral("predictedDirect"))
+        predictedDirect.push_back(graph);
+      else if (graph->name().startsWith(QStringLiteral("observed")))
+        observed.push_back(graph);
+    }
+    QCOMPARE(observed.size(), std::size_t{2});
+    QCOMPARE(predicted.size(), std::size_t{1});
+    QCOMPARE(predictedDirect.size(), std::size_t{1});
+    auto drawn = GraphPoints(predictedDirect[0]);
+    std::sort(drawn.begin(), drawn.end());
+    QCOMPARE(drawn, direct);
+    for (QCPGraph* p : {predicted[0], predictedDirect[0]}) {
+      for (QCPGraph* o : observed) {
+        QVERIFY(p->scatterStyle().pen().color() != o->scatterStyle().pen().color());
+        QVERIFY(p->scatterStyle().shape() != o->scatterStyle().shape());
+      }
+    }
+    QVERIFY(predicted[0]->scatterStyle().shape() != predictedDirect[0]->scatterStyle().shape());
   }
 
   // One RMS point per iteration, drawn after every iteration, equal to the

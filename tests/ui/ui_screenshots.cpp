@@ -92,6 +92,13 @@ bool SaveResultPages(const QString& out, const QString& dataDir) {
   pages->setCurrentWidget(modelPage);
   ok = modelPage->SelectQuantity(QStringLiteral("v1")) && ok;
   ok = Save(window, out + QStringLiteral("/model-map.png")) && ok;
+  // The map as "Save map..." writes it, with its title.
+  try {
+    modelPage->SaveMap(out + QStringLiteral("/model-map-saved.png"));
+  } catch (const std::exception& error) {
+    std::printf("saving the map failed: %s\n", error.what());
+    ok = false;
+  }
   ok = modelPage->SelectQuantity(QStringLiteral("d0")) && ok;
   ok = Save(window, out + QStringLiteral("/model-thickness.png")) && ok;
   ok = modelPage->SelectQuantity(QStringLiteral("rays1")) && ok;
@@ -184,10 +191,18 @@ bool SaveLineMaps(const QString& out, const QString& dataDir) {
 // assigned and a run at 5 m cells; then a middle shot with the times the
 // model predicts and one pick corrected by hand.
 bool SaveGatherPage(const QString& out, const QString& recordDir) {
+  // "Use picks" names the survey beside the first record, so the run writes
+  // its tables there: work on copies, never in the folder given.
+  QTemporaryDir copies;
   QStringList records;
   for (const QString& name :
-       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
-    records << QDir(recordDir).filePath(name);
+       QDir(recordDir).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
+    records << copies.filePath(name);
+    if (!QFile::copy(QDir(recordDir).filePath(name), records.back())) {
+      std::printf("FAILED to copy %s\n", qPrintable(name));
+      return false;
+    }
+  }
   std::sort(records.begin(), records.end(), [](const QString& a, const QString& b) {
     return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
   });
