@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   constexpr int kTraces = 48;
   constexpr int kSamples = 2000;
 
-  testing::Seg2Spec spec;
+  testing::Seg2Recipe recipe;
   std::uint32_t noise = 1;
   for (int t = 0; t < kTraces; ++t) {
     std::vector<float> v(kSamples);
@@ -42,16 +42,16 @@ int main(int argc, char** argv) {
         value += 50.0 * std::sin(0.4 * (time - onset)) * std::exp(-(time - onset) / 30);
       v[static_cast<std::size_t>(k)] = static_cast<float>(value);
     }
-    spec.Traces.push_back({4,
-                           kSamples,
-                           testing::Float32Data(v, false),
-                           {"SAMPLE_INTERVAL 0.00025", "SOURCE_LOCATION 0",
-                            "RECEIVER_LOCATION " + std::to_string(2.5 + 2.0 * t)}});
+    recipe.Traces.push_back({4,
+                             kSamples,
+                             testing::Float32Data(v, false),
+                             {"SAMPLE_INTERVAL 0.00025", "SOURCE_LOCATION 0",
+                              "RECEIVER_LOCATION " + std::to_string(2.5 + 2.0 * t)}});
   }
   testing::TempDir dir;
   const std::string path = dir.File("shot.sg2");
   {
-    const testing::Seg2Layout layout = testing::BuildSeg2(spec);
+    const testing::Seg2Layout layout = testing::BuildSeg2(recipe);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(layout.Bytes.data()),
                static_cast<std::streamsize>(layout.Bytes.size()));

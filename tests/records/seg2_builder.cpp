@@ -49,10 +49,10 @@ void PutStrings(std::vector<std::uint8_t>& out, const std::vector<std::string>& 
 
 }  // namespace
 
-Seg2Layout BuildSeg2(const Seg2Spec& spec) {
-  const bool be = spec.BigEndian;
-  const auto n = static_cast<std::uint16_t>(spec.Traces.size());
-  const auto m = static_cast<std::uint16_t>(4 * n + spec.ExtraPointerBytes);
+Seg2Layout BuildSeg2(const Seg2Recipe& recipe) {
+  const bool be = recipe.BigEndian;
+  const auto n = static_cast<std::uint16_t>(recipe.Traces.size());
+  const auto m = static_cast<std::uint16_t>(4 * n + recipe.ExtraPointerBytes);
   std::vector<std::uint8_t> head;
   PutU16(head, 0x3A55, be);
   PutU16(head, 1, be);
@@ -65,17 +65,17 @@ Seg2Layout BuildSeg2(const Seg2Spec& spec) {
   head.push_back(0x0A);
   head.push_back(0);
   head.resize(32 + m, 0);  // reserved bytes and the pointer block, filled below
-  PutStrings(head, spec.FileStrings, spec.Terminator, be);
+  PutStrings(head, recipe.FileStrings, recipe.Terminator, be);
   while (head.size() % 4) head.push_back(0);
 
   Seg2Layout layout;
   layout.Bytes = head;
-  for (std::size_t i = 0; i < spec.Traces.size(); ++i) {
-    const Seg2TraceSpec& t = spec.Traces[i];
+  for (std::size_t i = 0; i < recipe.Traces.size(); ++i) {
+    const Seg2TraceRecipe& t = recipe.Traces[i];
     const std::size_t pointer = layout.Bytes.size();
     layout.TracePointers.push_back(pointer);
     std::vector<std::uint8_t> strings;
-    PutStrings(strings, t.Strings, spec.Terminator, be);
+    PutStrings(strings, t.Strings, recipe.Terminator, be);
     while ((32 + strings.size()) % 4) strings.push_back(0);
     std::vector<std::uint8_t> block;
     PutU16(block, 0x4422, be);

@@ -11,17 +11,17 @@
 
 namespace stratovel::testing {
 
-struct Seg2TraceSpec {
+struct Seg2TraceRecipe {
   int Format = 4;
   std::uint32_t SampleCount = 0;
   std::vector<std::uint8_t> Data;    // the sample bytes exactly as in the file
   std::vector<std::string> Strings;  // "KEYWORD value", terminator added
 };
 
-struct Seg2Spec {
+struct Seg2Recipe {
   bool BigEndian = false;
   std::vector<std::string> FileStrings;
-  std::vector<Seg2TraceSpec> Traces;
+  std::vector<Seg2TraceRecipe> Traces;
   std::vector<std::uint8_t> Terminator = {0};  // appended to every string
   std::uint16_t ExtraPointerBytes = 0;         // M beyond N * 4
 };
@@ -31,9 +31,9 @@ struct Seg2Layout {
   std::vector<std::size_t> TracePointers;
 };
 
-Seg2Layout BuildSeg2(const Seg2Spec& spec);
+Seg2Layout BuildSeg2(const Seg2Recipe& recipe);
 
-// Sample bytes in the spec's byte order.
+// Sample bytes in the recipe's byte order.
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v, bool bigEndian);
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v, bool bigEndian);
 std::vector<std::uint8_t> Float32Data(const std::vector<float>& values, bool bigEndian);

@@ -18,8 +18,8 @@ namespace {
 using testing::AsBytes;
 using testing::BuildSeg2;
 using testing::Float32Data;
-using testing::Seg2Spec;
-using testing::Seg2TraceSpec;
+using testing::Seg2Recipe;
+using testing::Seg2TraceRecipe;
 
 std::string FieldRecord(const std::string& name) {
   return std::string(STRATOVEL_SOURCE_DIR) + "/tests/data/records/field_example_02/" + name;
@@ -49,15 +49,15 @@ TEST(Seg2FieldRecord, ReadsHeadersAndSamples) {
 TEST(Seg2Constructed, FloatSamplesInBothByteOrders) {
   for (bool big : {false, true}) {
     SCOPED_TRACE(big);
-    Seg2Spec spec;
-    spec.BigEndian = big;
-    spec.FileStrings = {"ACQUISITION_DATE 03/04/2021", "ACQUISITION_TIME 07:05:09"};
-    spec.Traces.push_back({4,
-                           3,
-                           Float32Data({1.5f, -2.0f, 0.25f}, big),
-                           {"SAMPLE_INTERVAL 0.0005", "DELAY -0.002", "CHANNEL_NUMBER 7",
-                            "SOURCE_LOCATION 1.5 2 3", "RECEIVER_LOCATION 10"}});
-    const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(spec).Bytes), "x.sg2");
+    Seg2Recipe recipe;
+    recipe.BigEndian = big;
+    recipe.FileStrings = {"ACQUISITION_DATE 03/04/2021", "ACQUISITION_TIME 07:05:09"};
+    recipe.Traces.push_back({4,
+                             3,
+                             Float32Data({1.5f, -2.0f, 0.25f}, big),
+                             {"SAMPLE_INTERVAL 0.0005", "DELAY -0.002", "CHANNEL_NUMBER 7",
+                              "SOURCE_LOCATION 1.5 2 3", "RECEIVER_LOCATION 10"}});
+    const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(recipe).Bytes), "x.sg2");
     ASSERT_EQ(g.Traces.size(), 1u);
     const RecordTrace& t = g.Traces[0];
     EXPECT_EQ(t.Samples, (std::vector<float>{1.5f, -2.0f, 0.25f}));
@@ -147,10 +147,10 @@ TEST(Seg2Constructed, EveryFormatInBothByteOrders) {
   for (const FormatCase& c : kFormats)
     for (bool big : {false, true}) {
       SCOPED_TRACE(std::string(c.Name) + (big ? " big-endian" : " little-endian"));
-      Seg2Spec spec;
-      spec.BigEndian = big;
-      spec.Traces.push_back({c.Format, c.Count, c.Data(big), {"SAMPLE_INTERVAL 0.001"}});
-      const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(spec).Bytes), "f.sg2");
+      Seg2Recipe recipe;
+      recipe.BigEndian = big;
+      recipe.Traces.push_back({c.Format, c.Count, c.Data(big), {"SAMPLE_INTERVAL 0.001"}});
+      const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(recipe).Bytes), "f.sg2");
       ASSERT_EQ(g.Traces.size(), 1u);
       EXPECT_EQ(g.Traces[0].Samples, c.Expected);
     }
@@ -162,16 +162,16 @@ TEST(Seg2Constructed, OddTerminatorsAndFreeFormStrings) {
   const std::vector<std::vector<std::uint8_t>> terminators = {{}, {'\r', '\n'}, {0, 0}, {0}};
   for (const auto& terminator : terminators) {
     SCOPED_TRACE(terminator.size());
-    Seg2Spec spec;
-    spec.Terminator = terminator;
-    spec.FileStrings = {"NOTE line one\nline two", "  acquisition_date   2022-03-22  ",
-                        "ACQUISITION_TIME 13:58:30.5", "FREE TEXT WITHOUT MEANING", ""};
-    spec.Traces.push_back({4,
-                           1,
-                           Float32Data({1.0f}, false),
-                           {"SAMPLE_INTERVAL\t0.00025", "RECEIVER_LOCATION 5,0,603.2",
-                            "SOURCE_STATION_NUMBER 12", "STACK 4"}});
-    const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(spec).Bytes), "t.sg2");
+    Seg2Recipe recipe;
+    recipe.Terminator = terminator;
+    recipe.FileStrings = {"NOTE line one\nline two", "  acquisition_date   2022-03-22  ",
+                          "ACQUISITION_TIME 13:58:30.5", "FREE TEXT WITHOUT MEANING", ""};
+    recipe.Traces.push_back({4,
+                             1,
+                             Float32Data({1.0f}, false),
+                             {"SAMPLE_INTERVAL\t0.00025", "RECEIVER_LOCATION 5,0,603.2",
+                              "SOURCE_STATION_NUMBER 12", "STACK 4"}});
+    const ShotGather g = ParseSeg2(AsBytes(BuildSeg2(recipe).Bytes), "t.sg2");
     EXPECT_EQ(g.Note, "line one\nline two");
     EXPECT_EQ(g.AcquisitionTime, "2022-03-22T13:58:30.5");
     const RecordTrace& t = g.Traces.at(0);
@@ -184,9 +184,9 @@ TEST(Seg2Constructed, OddTerminatorsAndFreeFormStrings) {
 }
 
 TEST(Seg2Constructed, DelaySignOverrideAndTimeShift) {
-  Seg2Spec spec;
-  spec.Traces.push_back({4, 1, Float32Data({0}, false), {"SAMPLE_INTERVAL 0.001", "DELAY 0.01"}});
-  const auto bytes = AsBytes(BuildSeg2(spec).Bytes);
+  Seg2Recipe recipe;
+  recipe.Traces.push_back({4, 1, Float32Data({0}, false), {"SAMPLE_INTERVAL 0.001", "DELAY 0.01"}});
+  const auto bytes = AsBytes(BuildSeg2(recipe).Bytes);
   EXPECT_DOUBLE_EQ(ParseSeg2(bytes, "d").Traces[0].DelayMs, 10.0);
   RecordReadOptions options;
   options.Delay = DelaySign::Negated;
@@ -196,10 +196,10 @@ TEST(Seg2Constructed, DelaySignOverrideAndTimeShift) {
 
 // A small valid file to damage: two traces of four float32 samples.
 testing::Seg2Layout TwoTraces() {
-  Seg2Spec spec;
+  Seg2Recipe recipe;
   for (int i = 0; i < 2; ++i)
-    spec.Traces.push_back({4, 4, Float32Data({1, 2, 3, 4}, false), {"SAMPLE_INTERVAL 0.0005"}});
-  return BuildSeg2(spec);
+    recipe.Traces.push_back({4, 4, Float32Data({1, 2, 3, 4}, false), {"SAMPLE_INTERVAL 0.0005"}});
+  return BuildSeg2(recipe);
 }
 
 void SetU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
