@@ -394,17 +394,7 @@ void FitPage::DrawResiduals() {
   std::vector<ValuePoint> points;
   QVector<double> sourceX, sourceY, chosenX, chosenY;
   double largest = 0.0;
-  QCPRange x, y;
-  bool extent = false;
-  auto grow = [&](double px, double py) {
-    if (!extent) {
-      x = QCPRange(px, px);
-      y = QCPRange(py, py);
-      extent = true;
-    }
-    x.expand(px);
-    y.expand(py);
-  };
+  PlanExtent extent;
   if (haveModel_) {
     const bool chosenOnly = cbResiduals->currentIndex() == 1;
     const std::vector<ReceiverResidual> mean =
@@ -414,7 +404,7 @@ void FitPage::DrawResiduals() {
       const double value = mean[r].Count > 0 ? mean[r].Mean : std::nan("");
       points.push_back({at.X, at.Y, value});
       if (mean[r].Count > 0) largest = std::max(largest, std::abs(mean[r].Mean));
-      grow(at.X, at.Y);
+      extent.Add(at.X, at.Y);
     }
     for (std::size_t s = 0; s < model_.Sources.size(); ++s) {
       const TCoord& at = model_.Sources[s];
@@ -424,7 +414,7 @@ void FitPage::DrawResiduals() {
         chosenX << at.X;
         chosenY << at.Y;
       }
-      grow(at.X, at.Y);
+      extent.Add(at.X, at.Y);
     }
   }
   residuals_->SetPoints(std::move(points));
@@ -434,7 +424,7 @@ void FitPage::DrawResiduals() {
   const double half = largest > 0 ? largest : 1.0;
   residualScale_->setDataRange(QCPRange(-half, half));
   residuals_->SetDataRange(QCPRange(-half, half));
-  residualPlot_->SetExtent(extent ? x : QCPRange(0, 1), extent ? y : QCPRange(0, 1));
+  residualPlot_->SetExtent(extent.X(), extent.Y());
 }
 
 }  // namespace stratovel

@@ -824,29 +824,19 @@ void GatherPage::DrawPicks() {
 
 void GatherPage::DrawPlanView() {
   QVector<double> rx, ry, sx, sy, hx, hy, cx, cy;
-  QCPRange xRange, yRange;
-  bool any = false;
-  auto grow = [&](double x, double y) {
-    if (!any) {
-      xRange = QCPRange(x, x);
-      yRange = QCPRange(y, y);
-      any = true;
-    }
-    xRange.expand(x);
-    yRange.expand(y);
-  };
+  PlanExtent extent;
   for (std::size_t g = 0; g < gathers_.size(); ++g) {
     for (const RecordTrace& trace : gathers_[g].Traces) {
       rx << trace.Receiver.X;
       ry << trace.Receiver.Y;
-      grow(trace.Receiver.X, trace.Receiver.Y);
+      extent.Add(trace.Receiver.X, trace.Receiver.Y);
       if (static_cast<int>(g) != current_) continue;
       cx << trace.Receiver.X;
       cy << trace.Receiver.Y;
     }
     if (gathers_[g].Traces.empty()) continue;
     const RecordPosition& source = gathers_[g].Traces.front().Source;
-    grow(source.X, source.Y);
+    extent.Add(source.X, source.Y);
     (static_cast<int>(g) == current_ ? hx : sx) << source.X;
     (static_cast<int>(g) == current_ ? hy : sy) << source.Y;
   }
@@ -854,8 +844,8 @@ void GatherPage::DrawPlanView() {
   planShownReceivers_->setData(cx, cy);
   planSources_->setData(sx, sy);
   planShownSource_->setData(hx, hy);
-  if (any)
-    planPlot_->SetExtent(xRange, yRange);
+  if (!extent.Empty())
+    planPlot_->SetExtent(extent.X(), extent.Y());
   else
     planPlot_->replot();
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stratovel {
 
@@ -40,6 +41,27 @@ QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyl
 QCPRange PaddedRange(double lower, double upper) {
   const double pad = upper > lower ? 0.05 * (upper - lower) : 1.0;
   return QCPRange(lower - pad, upper + pad);
+}
+
+void PlanExtent::Add(double x, double y) {
+  if (empty_) {
+    xLow_ = xHigh_ = x;
+    yLow_ = yHigh_ = y;
+    empty_ = false;
+    return;
+  }
+  xLow_ = std::min(xLow_, x);
+  xHigh_ = std::max(xHigh_, x);
+  yLow_ = std::min(yLow_, y);
+  yHigh_ = std::max(yHigh_, y);
+}
+
+QCPRange PlanExtent::X() const {
+  return QCPRange(xLow_, xHigh_);
+}
+
+QCPRange PlanExtent::Y() const {
+  return QCPRange(yLow_, yHigh_);
 }
 
 void FillWithScrolling(QWidget* page, QWidget* content) {

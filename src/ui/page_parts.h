@@ -28,6 +28,20 @@ QCPGraph* AddPoints(QCustomPlot* plot, const QString& name, const QCPScatterStyl
 // lower..upper widened by 5 % on each side (by 1 when the range is empty).
 QCPRange PaddedRange(double lower, double upper);
 
+// The smallest x and y ranges that hold every point added: the extent of a
+// plan view. Until a point is added both are (0, 1).
+class PlanExtent {
+ public:
+  void Add(double x, double y);
+  bool Empty() const { return empty_; }
+  QCPRange X() const;
+  QCPRange Y() const;
+
+ private:
+  bool empty_ = true;
+  double xLow_ = 0.0, xHigh_ = 1.0, yLow_ = 0.0, yHigh_ = 1.0;
+};
+
 // Makes `content` the scrolled, frameless filling of `page`, so that a small
 // window scrolls the page instead of growing.
 void FillWithScrolling(QWidget* page, QWidget* content);

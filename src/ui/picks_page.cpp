@@ -648,20 +648,10 @@ void PicksPage::DrawTimePlot() {
 
 void PicksPage::DrawPlanView() {
   const Survey& survey = edits_.Original();
-  QCPRange xRange, yRange;
-  bool extent = false;
-  auto grow = [&](double x, double y) {
-    if (!extent) {
-      xRange = QCPRange(x, x);
-      yRange = QCPRange(y, y);
-      extent = true;
-    }
-    xRange.expand(x);
-    yRange.expand(y);
-  };
-  for (int r = 0; r < receiverX_.size(); ++r) grow(receiverX_[r], receiverY_[r]);
-  for (const TCoord& source : survey.SourceXY) grow(source.X, source.Y);
-  const QCPRange x = extent ? xRange : QCPRange(0, 1), y = extent ? yRange : QCPRange(0, 1);
+  PlanExtent extent;
+  for (int r = 0; r < receiverX_.size(); ++r) extent.Add(receiverX_[r], receiverY_[r]);
+  for (const TCoord& source : survey.SourceXY) extent.Add(source.X, source.Y);
+  const QCPRange x = extent.X(), y = extent.Y();
   const std::array<double, 4> bounds = {x.lower, x.upper, y.lower, y.upper};
   // A receiver is marked once however many shown picks it has: bit 1 for a
   // remaining pick, bit 2 for a selected one.
