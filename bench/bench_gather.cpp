@@ -4,11 +4,9 @@
 // should stay under 100 ms. Drawing is timed up to a finished (immediate)
 // repaint.
 #include <qcustomplot.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QUndoStack>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -17,37 +15,12 @@
 #include "records/shot_record.h"
 #include "ui/dialogs.h"
 #include "ui/gather_page.h"
+#include "window_bench.h"
 
 namespace {
 
-class SilentDialogs : public stratovel::Dialogs {
- public:
-  void ShowErrorAbort(const QString&) override {}
-  void ShowError(const QString&) override {}
-  bool ConfirmQuit() override { return false; }
-  std::optional<QString> OpenFileName(const QString&, const QStringList&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString&) override { return std::nullopt; }
-  bool ExecModal(QDialog&) override { return false; }
-};
-
-double CpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
-void Time(const char* what, const std::function<void()>& action) {
-  const double cpuStart = CpuMs();
-  const auto start = std::chrono::steady_clock::now();
-  action();
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = CpuMs() - cpuStart;
-  std::printf("%-44s %9.1f ms wall %9.1f ms CPU%s\n", what, ms, cpu,
-              cpu < 100 ? "" : "  (over 100 ms)");
-}
+using stratovel::bench::SilentDialogs;
+using stratovel::bench::Time;
 
 // A Ricker wavelet of 40 Hz at the first break and one of 15 Hz, ten times
 // stronger, for the surface wave.

@@ -4,11 +4,9 @@
 // Prints the time of every interactive action; each should stay under
 // 100 ms. Drawing is timed up to a finished (immediate) repaint.
 #include <qcustomplot.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QUndoStack>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -17,42 +15,12 @@
 #include "survey/travel_time_reader.h"
 #include "ui/dialogs.h"
 #include "ui/picks_page.h"
+#include "window_bench.h"
 
 namespace {
 
-class SilentDialogs : public stratovel::Dialogs {
- public:
-  void ShowErrorAbort(const QString&) override {}
-  void ShowError(const QString&) override {}
-  bool ConfirmQuit() override { return false; }
-  std::optional<QString> OpenFileName(const QString&, const QStringList&) override {
-    return std::nullopt;
-  }
-  std::optional<QString> SaveFileName(const QString&) override { return std::nullopt; }
-  bool ExecModal(QDialog&) override { return false; }
-};
-
-// Processor time of the whole process, so that work spread over several
-// threads counts in full.
-double CpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
-
-// Wall-clock and CPU time of the action; on a shared machine the CPU time
-// is the figure that tells what the action costs.
-double Time(const char* what, const std::function<void()>& action, bool interactive = true) {
-  const double cpuStart = CpuMs();
-  const auto start = std::chrono::steady_clock::now();
-  action();
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = CpuMs() - cpuStart;
-  std::printf("%-52s %9.1f ms wall %9.1f ms CPU%s\n", what, ms, cpu,
-              interactive ? (cpu < 100 ? "" : "  (over 100 ms)") : "  (not interactive)");
-  return cpu;
-}
+using stratovel::bench::SilentDialogs;
+using stratovel::bench::Time;
 
 }  // namespace
 
