@@ -174,6 +174,19 @@ Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
   return {static_cast<double>(bestK), std::max(1.0, 0.5 * static_cast<double>(hi - lo))};
 }
 
+// The picked traces on one side of the shot (side -1: negative offsets,
+// 1: the others), nearest the shot first.
+std::vector<std::size_t> PickedOutward(const std::vector<WorkTrace>& traces,
+                                       const std::vector<std::optional<double>>& t, int side) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < traces.size(); ++i)
+    if (t[i] && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
+  });
+  return order;
+}
+
 // Each trace's time predicted from its neighbours on the same side of the
 // source: the median of the lines through pairs of the two nearest picked
 // neighbours inward and outward (the shot itself does not take part: a
@@ -182,12 +195,7 @@ std::vector<std::optional<double>> TrendPrediction(const std::vector<WorkTrace>&
                                                    const std::vector<std::optional<double>>& t) {
   std::vector<std::optional<double>> prediction(traces.size());
   for (int side : {-1, 1}) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < traces.size(); ++i)
-      if (t[i] && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
-    });
+    const std::vector<std::size_t> order = PickedOutward(traces, t, side);
     for (std::size_t p = 0; p < order.size(); ++p) {
       std::vector<std::pair<double, double>> points;
       int inward = 0;
@@ -261,12 +269,7 @@ std::vector<double> AlignToNeighbours(const std::vector<WorkTrace>& traces,
   std::vector<double> moved(traces.size(), 0.0);
   if (!(s.PickAlignMaxShiftMs > 0.0)) return moved;
   for (int side : {-1, 1}) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < traces.size(); ++i)
-      if (t[i] && (traces[i].SignedOffset < 0 ? -1 : 1) == side) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return std::abs(traces[a].SignedOffset) < std::abs(traces[b].SignedOffset);
-    });
+    const std::vector<std::size_t> order = PickedOutward(traces, t, side);
     for (int pass = 0; pass < kAlignPasses; ++pass) {
       std::vector<double> shift(order.size(), 0.0);
       bool any = false;
