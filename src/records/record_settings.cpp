@@ -159,4 +159,10 @@ void ApplyGeometry(const RecordSettings& settings, ShotGather& gather) {
   }
 }
 
+void ApplyTiming(const RecordSettings& settings, ShotGather& gather) {
+  const RecordReadOptions options = ReadOptionsFor(settings, gather.Path);
+  for (RecordTrace& trace : gather.Traces)
+    trace.DelayMs = StartTimeMs(trace.RecordedDelayMs, options);
+}
+
 }  // namespace stratovel

@@ -53,4 +53,9 @@ RecordReadOptions ReadOptionsFor(const RecordSettings& settings, const std::stri
 // else by channel.
 void ApplyGeometry(const RecordSettings& settings, ShotGather& gather);
 
+// Sets the start time (DelayMs) of every trace of the gather anew from its
+// recorded delay, with the time shift and delay sign that the settings give
+// its file: what reading the file again would give.
+void ApplyTiming(const RecordSettings& settings, ShotGather& gather);
+
 }  // namespace stratovel

@@ -43,7 +43,9 @@ struct SettingChoice {
   const char* Help;     // one line for --help
 };
 
-enum class SettingPage { None, ConfigureOptions, InversionOptions };
+// Picking: the picker settings dialog of the Gathers page, not the
+// configuration dialog.
+enum class SettingPage { None, ConfigureOptions, InversionOptions, Picking };
 
 enum class SettingControl {
   None,
