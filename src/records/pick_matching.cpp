@@ -48,7 +48,8 @@ MatchedPicks MatchPicks(const PickSurvey& picks, const std::vector<ShotGather>& 
     for (std::size_t t = 0; t < gathers[g].Traces.size(); ++t)
       traces.push_back({gathers[g].Traces[t].Receiver.X, g, t});
   }
-  std::sort(traces.begin(), traces.end(),
+  // Stable: of traces at one receiver, the earlier shot comes first.
+  std::stable_sort(traces.begin(), traces.end(),
             [](const TraceAt& a, const TraceAt& b) { return a.ReceiverX < b.ReceiverX; });
 
   const Survey& survey = picks.Picks;
