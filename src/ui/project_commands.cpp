@@ -65,7 +65,10 @@ bool TfrmMain::SaveProject(const QString& path) {
     project.KnownVelocities = KnownVelocityRows();
     project.KnownDepths = KnownDepthRows();
     project.HasModel = resultAvailable_ && model_.HasResult();
-    if (project.HasModel) project.LastModel = model_;
+    if (project.HasModel) {
+      project.LastModel = model_;
+      project.Best = bestIteration_;
+    }
     WriteProjectFile(LocalName(path), project);
     SetStatusText("Project saved: \"" + LocalName(path) + "\".");
     saved = true;
@@ -107,7 +110,7 @@ bool TfrmMain::OpenProject(const QString& path) {
                                 {&KnownDepthRow::X, &KnownDepthRow::Y, &KnownDepthRow::Depth,
                                  &KnownDepthRow::Layer, &KnownDepthRow::Deviation});
     tsPicks->SetEditedSurvey(edits);
-    bestIteration_ = BestIterationKeeper{};
+    bestIteration_ = project.Best;
     model_ = project.HasModel ? project.LastModel : Model{};
     // The picks as reopened are those of the run that gave the model.
     if (model_.HasResult()) tsPicks->MarkRun();
