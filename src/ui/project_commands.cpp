@@ -14,6 +14,7 @@
 #include "survey/survey_summary.h"
 #include "ui/main_window.h"
 #include "ui/picks_page.h"
+#include "ui/session_store.h"
 
 namespace stratovel {
 namespace {
@@ -41,6 +42,19 @@ QString TfrmMain::ProposedProjectName() const {
   const Survey& original = tsPicks->Edits().Original();
   const std::string base = original.InputBaseName.empty() ? "survey" : original.InputBaseName;
   return FromLocal(original.InputDirectory + base + kProjectExtension);
+}
+
+QString TfrmMain::ProjectStartFolder() const {
+  if (surveyLoaded_) return QFileInfo(openedPath_).absolutePath();
+  const QStringList projects = session_ ? session_->RecentProjects() : QStringList();
+  return projects.isEmpty() ? QString() : QFileInfo(projects.front()).absolutePath();
+}
+
+void TfrmMain::RememberProject(const QString& path) {
+  if (!session_) return;
+  session_->AddRecentProject(QFileInfo(path).absoluteFilePath());
+  session_->Sync();
+  FillRecentMenu();
 }
 
 void TfrmMain::miSaveProjectClick() {
@@ -73,12 +87,13 @@ bool TfrmMain::SaveProject(const QString& path) {
     SetStatusText("Project saved: \"" + LocalName(path) + "\".");
     saved = true;
   });
+  if (saved) RememberProject(path);
   return saved;
 }
 
 void TfrmMain::miOpenProjectClick() {
   if (running_) return;
-  const std::optional<QString> path = dialogs_->OpenProjectFileName();
+  const std::optional<QString> path = dialogs_->OpenProjectFileName(ProjectStartFolder());
   if (path) OpenProject(*path);
 }
 
@@ -125,6 +140,7 @@ bool TfrmMain::OpenProject(const QString& path) {
     SetStatusText("Project read: \"" + LocalName(path) + "\".");
     read = true;
   });
+  if (read) RememberProject(path);
   return read;
 }
 

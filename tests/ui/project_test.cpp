@@ -5,7 +5,11 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +19,7 @@
 #include "survey_fixture.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
+#include "ui/session_store.h"
 
 using stratovel::ModelMapPage;
 using stratovel::TfrmMain;
@@ -116,6 +121,48 @@ class ProjectTest : public QObject {
     QVERIFY2(second.window->StatusText().startsWith(QStringLiteral("Saved iteration ")),
              qPrintable(second.window->StatusText()));
     QVERIFY(QFile::exists(bestPath));
+  }
+
+  // A project saved or opened is listed under File > Recent projects in the
+  // next session, and opens from there. The open dialog starts in the
+  // survey's folder, and without a survey in the last project's.
+  void recentProjectsAndStartFolder() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("survey")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("projects")));
+    const QString surveyPath = dir.filePath(QStringLiteral("survey/line1.csv"));
+    QFile file(surveyPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+    const QString ini = dir.filePath(QStringLiteral("session.ini"));
+    auto store = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    const QString projectPath = dir.filePath(QStringLiteral("projects/line1.stratovel"));
+    {
+      Window first = NewWindow();
+      first.window->AttachSession(store());
+      auto* recent = first.window->findChild<QMenu*>(QStringLiteral("miRecentProjects"));
+      QVERIFY(recent && !recent->isEnabled());
+      first.dialogs->openName = surveyPath;
+      first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+      first.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
+      QCOMPARE(first.dialogs->openProjectFolders.back(), QFileInfo(surveyPath).absolutePath());
+      QVERIFY(first.window->SaveProject(projectPath));
+      QVERIFY(recent->isEnabled());
+    }
+    Window second = NewWindow();
+    second.window->AttachSession(store());
+    second.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
+    QCOMPARE(second.dialogs->openProjectFolders.back(), QFileInfo(projectPath).absolutePath());
+    QAction* entry = second.window->findChild<QAction*>(QStringLiteral("miRecentProject1"));
+    QVERIFY(entry);
+    QVERIFY(entry->text().endsWith(QFileInfo(projectPath).absoluteFilePath()));
+    entry->trigger();
+    QVERIFY(second.dialogs->messages.empty());
+    QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
   }
 
   // A damaged project keeps the window as it was and says what is wrong.
