@@ -176,6 +176,9 @@ void TfrmMain::BuildMenus() {
   miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
   miOpenProject =
       AddItem(miFile, QStringLiteral("miOpenProject"), QStringLiteral("Open pro&ject..."));
+  miRecentProjects = miFile->addMenu(QStringLiteral("Re&cent projects"));
+  miRecentProjects->setObjectName(QStringLiteral("miRecentProjects"));
+  miRecentProjects->setEnabled(false);
   miSaveProject =
       AddItem(miFile, QStringLiteral("miSaveProject"), QStringLiteral("Save projec&t..."));
   MenuItem1 = miFile->addSeparator();
@@ -376,6 +379,7 @@ void TfrmMain::UpdateCommands() {
   miSaveBest->setEnabled(bestIteration_.HasIteration() && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
+  miRecentProjects->setEnabled(!miRecentProjects->isEmpty() && !running_);
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miOpenProject->setEnabled(!running_);
@@ -571,15 +575,21 @@ void TfrmMain::RestoreLayout() {
 }
 
 void TfrmMain::FillRecentMenu() {
-  miRecent->clear();
-  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
-  for (int i = 0; i < files.size(); ++i) {
-    const QString path = files[i];
-    QAction* action = miRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
-    action->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
-    connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
-  }
-  miRecent->setEnabled(!files.isEmpty() && !running_);
+  const auto fill = [this](QMenu* menu, const QStringList& files, const QString& name,
+                           bool (TfrmMain::*open)(const QString&)) {
+    menu->clear();
+    for (int i = 0; i < files.size(); ++i) {
+      const QString path = files[i];
+      QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+      action->setObjectName(name + QString::number(i + 1));
+      connect(action, &QAction::triggered, this, [this, path, open] { (this->*open)(path); });
+    }
+    menu->setEnabled(!files.isEmpty() && !running_);
+  };
+  fill(miRecent, session_ ? session_->RecentFiles() : QStringList(), QStringLiteral("miRecent"),
+       &TfrmMain::OpenFile);
+  fill(miRecentProjects, session_ ? session_->RecentProjects() : QStringList(),
+       QStringLiteral("miRecentProject"), &TfrmMain::OpenProject);
   UpdateStartHint();
 }
 

@@ -114,6 +114,10 @@ class TfrmMain : public QMainWindow {
   void miOpenProjectClick();
   // "<survey>.stratovel" in the survey's folder.
   QString ProposedProjectName() const;
+  // Where File > Open project... starts: the survey's folder, else the last
+  // project's.
+  QString ProjectStartFolder() const;
+  void RememberProject(const QString& path);
   void SaveModelAs(const Model& model);
   void miExportClick();
   void ExportStationTable(QString path);
@@ -173,6 +177,7 @@ class TfrmMain : public QMainWindow {
   QAction* miSaveBest;
   QAction* miExport;
   QAction* miOpenProject;
+  QMenu* miRecentProjects;
   QAction* miSaveProject;
   QAction* MenuItem1;
   QAction* miExit;

@@ -20,8 +20,9 @@ PickerSettingsDialog::PickerSettingsDialog(const Settings& settings, QWidget* pa
   for (const SettingDescription& setting : SettingTable()) {
     if (setting.Editor.Page != SettingPage::Picking) continue;
     QWidget* control = MakeSettingControl(setting, this);
-    if (qobject_cast<QAbstractSpinBox*>(control) && *setting.Unit)
-      control->setProperty("suffix", QStringLiteral(" ") + QString::fromUtf8(setting.Unit));
+    if (qobject_cast<QAbstractSpinBox*>(control) && *UnitSymbol(setting.Unit))
+      control->setProperty("suffix",
+                           QStringLiteral(" ") + QString::fromUtf8(UnitSymbol(setting.Unit)));
     controls_.push_back({&setting, control});
     const int row = grid->rowCount();
     if (setting.Editor.Control == SettingControl::CheckBox) {

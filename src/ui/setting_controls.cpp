@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <optional>
+#include <string>
 
 #include "common/format_real.h"
 #include "common/text_to_number.h"
@@ -61,7 +62,8 @@ QWidget* MakeSettingControl(const SettingDescription& setting, QWidget* parent) 
   }
   if (!control) qFatal("setting %s has no control", setting.Name);
   control->setObjectName(Text(editor.ObjectName));
-  if (editor.ToolTip) control->setToolTip(Text(editor.ToolTip));
+  if (const std::string tip = setting.ToolTip(); !tip.empty())
+    control->setToolTip(QString::fromStdString(tip));
   return control;
 }
 
