@@ -50,7 +50,7 @@ MatchedPicks MatchPicks(const PickSurvey& picks, const std::vector<ShotGather>& 
   }
   // Stable: of traces at one receiver, the earlier shot comes first.
   std::stable_sort(traces.begin(), traces.end(),
-            [](const TraceAt& a, const TraceAt& b) { return a.ReceiverX < b.ReceiverX; });
+                   [](const TraceAt& a, const TraceAt& b) { return a.ReceiverX < b.ReceiverX; });
 
   const Survey& survey = picks.Picks;
   for (std::size_t i = 0; i < survey.TimeData.size(); ++i) {
