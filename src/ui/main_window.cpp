@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -69,6 +71,10 @@ constexpr int kColumnWidth = 64;
 // Initial geometry; the layouts let the window grow and shrink from it.
 constexpr QPoint kInitialPosition(260, 153);
 constexpr QSize kInitialSize(487, 312);
+// The size at which the maps, the section and the curves can be read; the
+// start hint offers it while the window is smaller.
+constexpr QSize kUsableSize(1000, 700);
+
 // The side bar is at least 130 pixels wide, wider when its button needs it;
 // the Invert button, at least 75 x 25 as its text and the style require,
 // stands at (27, 24) in it.
@@ -246,11 +252,24 @@ void TfrmMain::BuildPanels() {
   lbStartHint->setContentsMargins(4, 2, 4, 2);
   connect(lbStartHint, &QLabel::linkActivated, this,
           [this](const QString& link) { OpenFile(QUrl::fromPercentEncoding(link.toUtf8())); });
+  // One line of its own, so that the start hint keeps its height.
+  lbEnlargeHint = new QLabel(
+      QStringLiteral("<a href=\"enlarge\">Enlarge the window</a> for the maps and curves."),
+      Panel1);
+  lbEnlargeHint->setObjectName(QStringLiteral("lbEnlargeHint"));
+  lbEnlargeHint->setTextFormat(Qt::RichText);
+  lbEnlargeHint->setContentsMargins(4, 0, 4, 2);
+  lbEnlargeHint->setToolTip(
+      QStringLiteral("Makes the window 1000 x 700 (or as large as the "
+                     "screen allows); its size is kept for the next "
+                     "session."));
+  connect(lbEnlargeHint, &QLabel::linkActivated, this, &TfrmMain::EnlargeToUsableSize);
   auto* fill = new QVBoxLayout(Panel1);
   fill->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
                            Panel1->frameWidth());
   fill->setSpacing(0);
   fill->addWidget(lbStartHint);
+  fill->addWidget(lbEnlargeHint);
   fill->addWidget(pcKnown);
 
   tsKnownVel = new QWidget;
@@ -567,7 +586,11 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
 // initial geometry.
 void TfrmMain::RestoreLayout() {
   const QByteArray geometry = session_->LoadWindowGeometry();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  if (!geometry.isEmpty()) {
+    restoreGeometry(geometry);
+    offerEnlarge_ = false;
+    lbEnlargeHint->setVisible(false);
+  }
   const QMap<QString, QByteArray> states = session_->LoadSplitterStates();
   for (QSplitter* splitter : findChildren<QSplitter*>())
     if (!splitter->objectName().isEmpty() && states.contains(splitter->objectName()))
@@ -595,6 +618,7 @@ void TfrmMain::FillRecentMenu() {
 
 void TfrmMain::UpdateStartHint() {
   lbStartHint->setVisible(!surveyLoaded_);
+  lbEnlargeHint->setVisible(!surveyLoaded_ && offerEnlarge_);
   if (surveyLoaded_) return;
   QString text = QStringLiteral("Open a survey to begin: File &gt; Open (Ctrl+O).");
   const QStringList files = session_ ? session_->RecentFiles() : QStringList();
@@ -604,6 +628,33 @@ void TfrmMain::UpdateStartHint() {
                      QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
                      QFileInfo(files[i]).fileName().toHtmlEscaped());
   lbStartHint->setText(text);
+}
+
+QSize TfrmMain::UsableSize() const {
+  const QScreen* shown = screen();
+  if (!shown) return kUsableSize;
+  // Room for the window's frame and a panel of the desktop.
+  const QSize room = shown->availableGeometry().size() - QSize(40, 60);
+  return kUsableSize.boundedTo(room).expandedTo(kInitialSize);
+}
+
+// Keeps the window's position where the larger window still fits on its
+// screen, else moves it up and left until it does.
+void TfrmMain::EnlargeToUsableSize() {
+  offerEnlarge_ = false;
+  lbEnlargeHint->setVisible(false);
+  resize(UsableSize());
+  if (const QScreen* shown = screen()) {
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint position = frame.topLeft();
+    if (frame.right() > available.right())
+      position.setX(std::max(available.left(), available.right() - frame.width() + 1));
+    if (frame.bottom() > available.bottom())
+      position.setY(std::max(available.top(), available.bottom() - frame.height() + 1));
+    if (position != frame.topLeft()) move(position);
+  }
+  UpdateStartHint();
 }
 
 void TfrmMain::SaveSession() {
