@@ -149,6 +149,13 @@ void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrderin
   std::printf("    selected inversion %s\n", StepText(meter).c_str());
 }
 
+// The child's peak: the phases reset the high-water mark that wait4
+// reports, so the child reports its own.
+void PrintProcessPeak() {
+  std::printf("    peak memory of the step's process: %s\n",
+              stratovel::FormatBytes(stratovel::ProcessPeakBytes()).c_str());
+}
+
 bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
   using stratovel::SolverRouteChoice;
   if (name == "auto")
@@ -229,6 +236,7 @@ int main(int argc, char** argv) {
           system,
           scotch ? stratovel::SparseOrdering::NestedDissection : stratovel::SparseOrdering::Library,
           analyseOnly);
+      PrintProcessPeak();
       std::fflush(stdout);
       _exit(0);
     }
@@ -242,6 +250,7 @@ int main(int argc, char** argv) {
                   result.Outcome.Message.c_str());
       if (!result.Outcome.Phases.empty())
         std::printf("    %s\n", stratovel::DescribePhases(result.Outcome.Phases).c_str());
+      PrintProcessPeak();
       std::fflush(stdout);
       _exit(0);
     }
@@ -251,8 +260,7 @@ int main(int argc, char** argv) {
     // Processor time beside the wall time: the machine may be shared.
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    std::printf("    peak memory of the step's process: %.0f MB, processor time %.1f s%s\n",
-                PeakMegabytes(usage), cpu,
+    std::printf("    processor time of the step's process %.1f s%s\n", cpu,
                 WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (failed)");
     std::fflush(stdout);
   }

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +29,24 @@ double StatusBytes(const char* name) {
   return bytes;
 }
 
+// The largest high-water mark seen before any reset, in bytes.
+std::atomic<std::uint64_t> largestMark{0};
+
+double HighWaterMark() {
+  double mark = StatusBytes("VmHWM");
+  if (mark == 0.0) {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) mark = 1024.0 * static_cast<double>(usage.ru_maxrss);
+  }
+  const auto bytes = static_cast<std::uint64_t>(mark);
+  std::uint64_t seen = largestMark.load();
+  while (bytes > seen && !largestMark.compare_exchange_weak(seen, bytes)) {
+  }
+  return mark;
+}
+
 bool ResetHighWaterMark() {
+  HighWaterMark();
   std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
   if (refs == nullptr) return false;
   const bool written = std::fputs("5", refs) >= 0;
@@ -45,13 +64,13 @@ PeakMeter::PeakMeter()
       startBytes_(ResidentBytes()),
       reset_(ResetHighWaterMark()) {}
 
+double ProcessPeakBytes() {
+  HighWaterMark();
+  return static_cast<double>(largestMark.load());
+}
+
 double PeakMeter::PeakBytes() const {
-  double mark = StatusBytes("VmHWM");
-  if (mark == 0.0) {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0) mark = 1024.0 * static_cast<double>(usage.ru_maxrss);
-  }
-  return std::max({mark, startBytes_, ResidentBytes()});
+  return std::max({HighWaterMark(), startBytes_, ResidentBytes()});
 }
 
 double PeakMeter::Seconds() const {

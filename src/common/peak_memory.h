@@ -6,7 +6,12 @@
 // /proc/self/status); writing "5" to /proc/self/clear_refs resets it to the
 // present resident size, so that the mark read at the end of a stretch is
 // the peak of that stretch alone. Where the reset is refused, the mark is the
-// peak since the process started, and Since() says so.
+// peak since the process started, and StretchOnly() says so.
+//
+// The reset also resets what the process reports at its end (getrusage's
+// ru_maxrss, the "Maximum resident set size" of /usr/bin/time): after a
+// stretch that figure is the peak since the last stretch began.
+// ProcessPeakBytes() keeps the peak of the whole process.
 
 #include <chrono>
 
@@ -14,6 +19,10 @@ namespace stratovel {
 
 // Resident bytes now (VmRSS); 0 where it cannot be read.
 double ResidentBytes();
+
+// The resident peak since the process started, through every reset a
+// PeakMeter made.
+double ProcessPeakBytes();
 
 class PeakMeter {
  public:

@@ -36,6 +36,8 @@ TEST(PeakMeter, SeesATouchedBlockAndForgetsItInTheNextStretch) {
   const PeakMeter second;
   if (!second.StretchOnly()) GTEST_SKIP() << "the high-water mark cannot be reset here";
   EXPECT_LT(second.PeakBytes(), peak - 0.5 * kBlock);
+  // The whole process's peak survives the reset.
+  EXPECT_GE(ProcessPeakBytes(), peak);
 }
 
 }  // namespace

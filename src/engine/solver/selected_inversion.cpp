@@ -60,29 +60,44 @@ LargestBlocks LargestOf(const SupernodalFactor& factor) {
   return largest;
 }
 
-// Work arrays sized once for the largest supernode: Z_RR (r × r), U (r × s)
-// and the positions of R in the supernodes that own its columns. Z_RJ and
-// Z_JJ are written straight into the supernode's block, whose L_RJ and L_JJ
-// are no longer needed once U is formed.
+// Columns of Z_RR gathered at a time: wide enough for the matrix products'
+// full speed, narrow enough that the gathered panel stays small beside the
+// factor (Z_RR of the largest supernode would be r² doubles).
+constexpr std::int64_t kGatherColumns = 256;
+
+// Work arrays sized once for the largest supernode: a panel of Z_RR
+// (r × kGatherColumns), U (r × s) and the positions of R in the supernodes
+// that own its columns. Z_RJ and Z_JJ are written straight into the
+// supernode's block, whose L_RJ and L_JJ are no longer needed once U is
+// formed.
 struct Workspace {
-  std::vector<double> Zrr, U;
+  std::vector<double> Panel, U;
   std::vector<std::int64_t> Position;
 
   explicit Workspace(const LargestBlocks& largest)
-      : Zrr(largest.Below * largest.Below), U(largest.Product), Position(largest.Below) {}
+      : Panel(largest.Below * std::min(largest.Below, static_cast<std::size_t>(kGatherColumns))),
+        U(largest.Product),
+        Position(largest.Below) {}
 };
 
-// Z_RR, the entries of Z among the rows R below supernode J, gathered into
-// the lower triangle of an r × r array from the (already inverted)
-// supernodes that own R's columns. R is ascending, so the columns owned by
-// one supernode K form a run; each row of R at or after the run lies on K's
-// pattern, and its position there is found once for the whole run.
-void GatherTrailingInverse(const SupernodalFactor& factor, const std::vector<std::int64_t>& owner,
-                           const Supernode& node, Workspace& work) {
-  const std::int64_t r = node.Below();
+// Z_RJ −= Z_RR · U, Z_RR being the entries of Z among the rows R below
+// supernode J, read from the (already inverted) supernodes that own R's
+// columns. R is ascending, so the columns owned by one supernode K form a
+// run; each row of R at or after the run lies on K's pattern, and its
+// position there is found once for the whole run. The run's columns are
+// gathered a panel at a time, rows from the panel's first column down: its
+// diagonal block D (symmetric, lower triangle) and the rows B below it give
+//   Z_RJ[panel]  −= D·U[panel] + Bᵀ·U[below]
+//   Z_RJ[below]  −= B·U[panel]
+// zrj: r × s, leading dimension ldz; u: r × s, leading dimension r.
+void SubtractTrailingProduct(const SupernodalFactor& factor, const std::vector<std::int64_t>& owner,
+                             const Supernode& node, Workspace& work, double* zrj,
+                             std::int64_t ldz) {
+  const std::int64_t r = node.Below(), s = node.Columns;
   const std::int64_t* rows = node.RowIndex + node.Columns;
   std::int64_t* position = work.Position.data();
-  double* zrr = work.Zrr.data();
+  double* panel = work.Panel.data();
+  const double* u = work.U.data();
   for (std::int64_t k = 0; k < r;) {
     const Supernode owning = At(factor, owner[static_cast<std::size_t>(rows[k])]);
     const std::int64_t ownEnd = owning.First + owning.Columns;
@@ -98,10 +113,23 @@ void GatherTrailingInverse(const SupernodalFactor& factor, const std::vector<std
         position[i] = searchFrom - owning.RowIndex;
       }
     }
-    for (std::int64_t column = k; column < runEnd; ++column) {
-      const double* source = owning.Block + (rows[column] - owning.First) * owning.Rows;
-      double* target = zrr + column * r;
-      for (std::int64_t i = column; i < r; ++i) target[i] = source[position[i]];
+    for (std::int64_t first = k; first < runEnd; first += kGatherColumns) {
+      const std::int64_t width = std::min(kGatherColumns, runEnd - first);
+      const std::int64_t height = r - first, below = height - width;
+      for (std::int64_t column = first; column < first + width; ++column) {
+        const double* source = owning.Block + (rows[column] - owning.First) * owning.Rows;
+        double* target = panel + (column - first) * height - first;
+        for (std::int64_t i = column; i < r; ++i) target[i] = source[position[i]];
+      }
+      cblas_dsymm(CblasColMajor, CblasLeft, CblasLower, BlasInt(width), BlasInt(s), -1.0, panel,
+                  BlasInt(height), u + first, BlasInt(r), 1.0, zrj + first, BlasInt(ldz));
+      if (below == 0) continue;
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, BlasInt(below), BlasInt(s),
+                  BlasInt(width), -1.0, panel + width, BlasInt(height), u + first, BlasInt(r), 1.0,
+                  zrj + first + width, BlasInt(ldz));
+      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, BlasInt(width), BlasInt(s),
+                  BlasInt(below), -1.0, panel + width, BlasInt(height), u + first + width,
+                  BlasInt(r), 1.0, zrj + first, BlasInt(ldz));
     }
     k = runEnd;
   }
@@ -126,10 +154,9 @@ void InvertSupernode(const SupernodalFactor& factor, const std::vector<std::int6
   // U = L_RJ · L_JJ⁻¹
   cblas_dtrsm(CblasColMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, BlasInt(r),
               BlasInt(s), 1.0, block, BlasInt(m), u, BlasInt(r));
-  GatherTrailingInverse(factor, owner, node, work);
   // Z_RJ = −Z_RR · U
-  cblas_dsymm(CblasColMajor, CblasLeft, CblasLower, BlasInt(r), BlasInt(s), -1.0, work.Zrr.data(),
-              BlasInt(r), u, BlasInt(r), 0.0, zrj, BlasInt(m));
+  for (std::int64_t j = 0; j < s; ++j) std::fill_n(zrj + j * m, r, 0.0);
+  SubtractTrailingProduct(factor, owner, node, work, zrj, m);
   // Z_JJ = L_JJ⁻ᵀ·L_JJ⁻¹ − Uᵀ·Z_RJ in place of L_JJ, symmetric: its lower
   // triangle by panels of columns, each from its diagonal down.
   InvertDiagonalBlock(block, s, m);
@@ -147,9 +174,11 @@ double SelectedInversionBytes(const SupernodalFactor& factor) {
   const LargestBlocks largest = LargestOf(factor);
   const double below = static_cast<double>(largest.Below);
   const double n = static_cast<double>(factor.FirstColumn[factor.SupernodeCount]);
-  // Z_RR, U and the positions; the owners of the columns and the diagonal.
+  // The panel of Z_RR, U and the positions; the owners of the columns and
+  // the diagonal.
+  const double panel = below * std::min(below, static_cast<double>(kGatherColumns));
   return static_cast<double>(sizeof(double)) *
-         (below * below + static_cast<double>(largest.Product) + below + 2.0 * n);
+         (panel + static_cast<double>(largest.Product) + below + 2.0 * n);
 }
 
 std::vector<double> SelectedInversion(const SupernodalFactor& factor) {

@@ -30,18 +30,33 @@ double& At(std::vector<double>& a, int n, int row, int column) {
   return a[static_cast<std::size_t>(column) * n + row];
 }
 
-// Dense 6 × 6: A = B·Bᵀ + 6·I, B(i, j) = sin(i + 2j); supernodes {0, 1},
-// {2}, {3, 4, 5}, each holding every row from its first column on.
-Case Dense() {
-  Case c{"DenseThreeSupernodes", 6, std::vector<double>(36, 0.0), {}};
-  for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 6; ++j) {
-      double sum = i == j ? 6.0 : 0.0;
-      for (int k = 0; k < 6; ++k) sum += std::sin(i + 2.0 * k) * std::sin(j + 2.0 * k);
-      At(c.A, 6, i, j) = sum;
+// Dense n × n: A = B·Bᵀ + n·I, B(i, j) = sin(i + 2j); supernodes starting
+// at the given columns, each holding every row from its first column on.
+Case DenseCase(const std::string& name, int n, const std::vector<int>& firstColumns) {
+  Case c{name, n, std::vector<double>(static_cast<std::size_t>(n) * n, 0.0), {}};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double sum = i == j ? n : 0.0;
+      for (int k = 0; k < n; ++k) sum += std::sin(i + 2.0 * k) * std::sin(j + 2.0 * k);
+      At(c.A, n, i, j) = sum;
     }
-  c.SupernodeRows = {{0, 1, 2, 3, 4, 5}, {2, 3, 4, 5}, {3, 4, 5}};
+  for (int first : firstColumns) {
+    std::vector<std::int64_t> rows;
+    for (int row = first; row < n; ++row) rows.push_back(row);
+    c.SupernodeRows.push_back(rows);
+  }
   return c;
+}
+
+// 6 × 6 in supernodes {0, 1}, {2}, {3, 4, 5}.
+Case Dense() {
+  return DenseCase("DenseThreeSupernodes", 6, {0, 2, 3});
+}
+
+// 600 × 600 in supernodes of 10, 300 and 290 columns: the rows below the
+// first come from two supernodes in runs of more than one gathered panel.
+Case WideDense() {
+  return DenseCase("DenseWideSupernodes", 600, {0, 10, 310});
 }
 
 // Arrow 6 × 6: diagonal 4 + j, last row and column 1: L's column j < 5 has
@@ -127,7 +142,7 @@ TEST_P(SelectedInversionCase, EqualsTheDenseInverseOnThePattern) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, SelectedInversionCase,
-                         ::testing::Values(Dense(), Arrow(), Separator()),
+                         ::testing::Values(Dense(), WideDense(), Arrow(), Separator()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace
