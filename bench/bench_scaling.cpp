@@ -9,14 +9,18 @@
 //   none, or order-scotch / order-library: the sparse factorisation, solve
 //   and selected inversion alone, timed step by step, with SCOTCH's nested
 //   dissection or CHOLMOD's own choice of ordering; analyse-scotch /
-//   analyse-library: the analysis alone (predicted factor and flops).
+//   analyse-library: the analysis alone (predicted factor and flops);
+//   compare: the step by sparse-P and by cholesky-P, their models and
+//   standard deviations compared.
 // Example: bench_scaling 100 20 5 0 2 auto cholesky-P woodbury-N
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -156,6 +160,33 @@ void PrintProcessPeak() {
               stratovel::FormatBytes(stratovel::ProcessPeakBytes()).c_str());
 }
 
+// The sparse route's model and standard deviations against the packed
+// dense Cholesky route's on the same step: the largest difference of each,
+// relative to the dense value (deviations) or to the largest model value.
+void CompareSparseWithDense(const stratovel::SparseSystem& system, stratovel::Settings settings) {
+  std::vector<double> sparseModel, sparseDeviation, denseModel, denseDeviation;
+  settings.SolverRoute = stratovel::SolverRouteChoice::SparseP;
+  auto start = Clock::now();
+  stratovel::SolveBayesianStep(system, settings, 0, sparseModel, sparseDeviation);
+  const double sparseSeconds = Seconds(start);
+  settings.SolverRoute = stratovel::SolverRouteChoice::CholeskyP;
+  start = Clock::now();
+  stratovel::SolveBayesianStep(system, settings, 0, denseModel, denseDeviation);
+  const double denseSeconds = Seconds(start);
+  double deviation = 0.0, model = 0.0, largest = 0.0;
+  for (std::size_t p = 0; p < denseModel.size(); ++p) {
+    largest = std::max(largest, std::fabs(denseModel[p]));
+    model = std::max(model, std::fabs(sparseModel[p] - denseModel[p]));
+    if (denseDeviation[p] > 0.0)
+      deviation = std::max(deviation,
+                           std::fabs(sparseDeviation[p] - denseDeviation[p]) / denseDeviation[p]);
+  }
+  std::printf(
+      "  compare: sparse-P %.1f s, cholesky-P %.1f s; largest relative difference of the "
+      "standard deviations %.2g, of the model %.2g\n",
+      sparseSeconds, denseSeconds, deviation, largest > 0.0 ? model / largest : model);
+}
+
 bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
   using stratovel::SolverRouteChoice;
   if (name == "auto")
@@ -224,7 +255,8 @@ int main(int argc, char** argv) {
     stratovel::SolverRouteChoice route{};
     const bool analyseOnly = name == "analyse-scotch" || name == "analyse-library";
     const bool ordering = analyseOnly || name == "order-scotch" || name == "order-library";
-    if (!ordering && !ParseRoute(name, route)) {
+    const bool compare = name == "compare";
+    if (!ordering && !compare && !ParseRoute(name, route)) {
       std::fprintf(stderr, "unknown route %s\n", name.c_str());
       return 2;
     }
@@ -236,6 +268,12 @@ int main(int argc, char** argv) {
           system,
           scotch ? stratovel::SparseOrdering::NestedDissection : stratovel::SparseOrdering::Library,
           analyseOnly);
+      PrintProcessPeak();
+      std::fflush(stdout);
+      _exit(0);
+    }
+    if (child == 0 && compare) {
+      CompareSparseWithDense(system, settings);
       PrintProcessPeak();
       std::fflush(stdout);
       _exit(0);

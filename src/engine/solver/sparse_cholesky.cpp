@@ -209,8 +209,10 @@ constexpr double kNumericWorkWordsPerColumn = 8.0;
 // The solve's vectors and the inverse's diagonal, n doubles each.
 constexpr double kSolveVectors = 3.0;
 // OpenBLAS's buffers for its threads' matrix products, once they have run:
-// about 40 MB resident with one thread and 130 MB with 15 (bench_scaling).
+// up to about 160 MB resident with 15 threads (bench_scaling), but on a small
+// factor the products touch no more than about half the factor's size.
 constexpr double kBlasBufferBytes = 160.0 * 1024 * 1024;
+constexpr double kBlasBufferShareOfFactor = 0.5;
 
 const char* OrderingNameOf(int ordering) {
   switch (ordering) {
@@ -329,12 +331,12 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     orderingName_ = OrderingNameOf(c.method[c.selected].ordering);
     predicted_.Flops = kFactorAndInversionFlops * factorFlops_;
     const double columnsN = static_cast<double>(n);
+    const double factorBytes = kBytesPerWord * factorEntries_;
     const double kept =
-        kBlasBufferBytes +
+        std::min(kBlasBufferBytes, kBlasBufferShareOfFactor * factorBytes) +
         kBytesPerWord * (static_cast<double>(symbolic.ssize) + kSymbolicWordsPerColumn * columnsN +
                          kSymbolicWordsPerSupernode * static_cast<double>(symbolic.nsuper)) +
         state_->pattern.Bytes();
-    const double factorBytes = kBytesPerWord * factorEntries_;
     const double matrixBytes =
         kMatrixBytesPerEntry * static_cast<double>(entries.Count) + kBytesPerWord * (columnsN + 1);
     steps_.Factorisation = kept + factorBytes + matrixBytes +

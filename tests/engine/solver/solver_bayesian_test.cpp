@@ -693,6 +693,7 @@ TEST(SolveBayesianStep, RefusesWhenNoRouteFits) {
     SparseSystem system;
     std::uint64_t limit;
     std::vector<std::string> figures;
+    SolverRouteChoice route = SolverRouteChoice::Auto;
   };
   const Case cases[] = {
       // P = 425, N = 301: woodbury-N needs 517,720 bytes (505.6 KB), cholesky-P
@@ -710,14 +711,24 @@ TEST(SolveBayesianStep, RefusesWhenNoRouteFits) {
        100,
        {"needs about 120 bytes of memory, 100 bytes are available",
         "cholesky-P 24 bytes (broke down by rounding)", "eigen 120 bytes"}},
+      // The sparse route's need is known from its analysis alone; the factor
+      // of the banded system takes more than 100 KB, eigen far more.
+      {"SparseAnalysisTooLarge",
+       BandedSystem(600),
+       100000,
+       {"The solver step needs about", "97.7 KB are available", "600 unknowns", "sparse-P ",
+        " by its analysis", "eigen "},
+       SolverRouteChoice::SparseP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SolverWorkspace workspace;
     workspace.LimitMemory(c.limit);
+    Settings settings;
+    settings.SolverRoute = c.route;
     std::vector<double> solution, deviation;
     try {
-      SolveBayesianStep(c.system, Settings{}, 0, solution, deviation, {}, &workspace);
+      SolveBayesianStep(c.system, settings, 0, solution, deviation, {}, &workspace);
       ADD_FAILURE() << "accepted";
     } catch (const RunSizeError& error) {
       for (const std::string& figure : c.figures)
