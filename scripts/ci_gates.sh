@@ -22,7 +22,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
