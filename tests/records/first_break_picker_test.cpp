@@ -242,6 +242,28 @@ TEST(FirstBreakPicker, AWeakWiggleAheadOfEveryOnsetIsPassedOver) {
   }
 }
 
+// A slow swell under the first breaks (an 8 Hz wave of a quarter of the
+// onset's amplitude, its phase changing from trace to trace): the onset
+// rises out of a slope, or turns it over, rather than out of a flat line;
+// the pick still lies within 1 ms of the first break.
+TEST(FirstBreakPicker, AnOnsetOnASlowSwellIsPickedWhereTheSwellIsLeft) {
+  ShotGather gather = PrecededOnsetGather(0.0);
+  for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+    RecordTrace& trace = gather.Traces[i];
+    const double amplitude = 1000.0 / (1.0 + trace.Receiver.X / 10.0);
+    for (std::size_t k = 0; k < trace.Samples.size(); ++k)
+      trace.Samples[k] +=
+          static_cast<float>(0.25 * amplitude *
+                             std::sin(2 * std::numbers::pi * 0.008 * trace.TimeOfSample(k) +
+                                      0.7 * static_cast<double>(i)));
+  }
+  const GatherPicks picks = PickFirstBreaks(gather);
+  for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+    ASSERT_TRUE(picks.PerTrace[i]) << i;
+    EXPECT_NEAR(picks.PerTrace[i]->TimeMs, HeadWaveMs(gather.Traces[i].Receiver.X), 1.0) << i;
+  }
+}
+
 TEST(FirstBreakPicker, RefusesSettingsOutOfRange) {
   Settings settings;
   settings.PickWindowMs = 0.0;
