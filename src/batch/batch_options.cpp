@@ -178,7 +178,7 @@ std::string SettingsUsage() {
       "Each NAME=DEFAULT [unit] with its allowed values:\n";
   for (const SettingDescription& setting : SettingTable()) {
     std::string line = std::string(setting.Name) + "=" + setting.ValueText(setting.Default());
-    if (*setting.Unit) line += std::string(" [") + setting.Unit + "]";
+    if (*UnitSymbol(setting.Unit)) line += std::string(" [") + UnitSymbol(setting.Unit) + "]";
     text += Wrapped("", line + " (" + AllowedValues(setting) + ")", kNameIndent, kHelpIndent);
     text += Wrapped("", setting.Help, kHelpIndent, kHelpIndent);
     std::size_t nameWidth = 0;

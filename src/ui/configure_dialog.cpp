@@ -264,7 +264,8 @@ QWidget* TfrmConfigure::MakeControl(const SettingDescription& setting, QWidget* 
   }
   if (!control) qFatal("setting %s has no control", setting.Name);
   control->setObjectName(Text(editor.ObjectName));
-  if (editor.ToolTip) control->setToolTip(Text(editor.ToolTip));
+  if (const std::string tip = setting.ToolTip(); !tip.empty())
+    control->setToolTip(QString::fromStdString(tip));
   return control;
 }
 

@@ -199,9 +199,9 @@ std::optional<QString> QtDialogs::SaveProjectFileName(const QString& proposed) {
   return name;
 }
 
-std::optional<QString> QtDialogs::OpenProjectFileName() {
+std::optional<QString> QtDialogs::OpenProjectFileName(const QString& startFolder) {
   return NonEmpty(QFileDialog::getOpenFileName(
-      parent_, QStringLiteral("Open project"), QString(),
+      parent_, QStringLiteral("Open project"), startFolder,
       QStringLiteral("Stratovel project (*.stratovel);;All files (*)")));
 }
 

@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <memory>
 
 #include "fake_dialogs.h"
@@ -113,6 +115,26 @@ class WindowHelpTest : public QObject {
     QVERIFY(!hint->isVisible());
   }
 
+  // The first window opens at its small initial size, where the maps are
+  // cramped: the hint offers to enlarge it, within the screen; the offer
+  // goes once taken.
+  void startHintOffersToEnlargeTheFirstWindow() {
+    QCOMPARE(window_->size(), QSize(487, 312));
+    QCOMPARE(window_->pos(), QPoint(260, 153));
+    auto* hint = window_->findChild<QLabel*>(QStringLiteral("lbEnlargeHint"));
+    QVERIFY(hint->isVisible());
+    QVERIFY2(hint->text().contains(QStringLiteral("Enlarge the window</a>")),
+             qPrintable(hint->text()));
+    emit hint->linkActivated(hint->text().section(QStringLiteral("href=\""), 1).section('"', 0, 0));
+    const QRect available = window_->screen()->availableGeometry();
+    QVERIFY2(window_->width() > 487 && window_->height() > 312,
+             qPrintable(QStringLiteral("%1 x %2").arg(window_->width()).arg(window_->height())));
+    QVERIFY(window_->width() <= std::max(1000, available.width()));
+    QVERIFY(window_->height() <= std::max(700, available.height()));
+    QVERIFY(available.contains(window_->frameGeometry().topLeft()));
+    QVERIFY(!hint->isVisible());
+  }
+
   // The size and the splitter positions of one session are those of the
   // next; without a kept layout the window has its initial size.
   void windowLayoutIsKeptForTheNextSession() {
@@ -138,6 +160,7 @@ class WindowHelpTest : public QObject {
     next.show();
     next.AttachSession(storeOf());
     QCOMPARE(next.size(), QSize(900, 640));
+    QVERIFY(!next.findChild<QLabel*>(QStringLiteral("lbEnlargeHint"))->isVisible());
     QCOMPARE(next.findChild<QSplitter*>(QStringLiteral("picksSplitter"))->sizes(), sizes);
   }
 
