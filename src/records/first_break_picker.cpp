@@ -203,20 +203,16 @@ Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
   return {static_cast<double>(bestK), std::max(1.0, 0.5 * static_cast<double>(hi - lo))};
 }
 
-struct Onset {
-  double Index;
-  double RiseSamples;  // from the onset to a quarter of the main lobe's swing
-};
-
-// The onset of the main lobe near sample `around`: in [around - window / 2,
-// around + window) the trace as seen is cut into swings between turning
-// points (a reversal counts beyond kTurnFraction of the samples' range);
-// the main lobe is the first swing of at least kMainLobeFraction of the
-// largest, so that a weak, quick wiggle ahead of the arrival is passed
-// over; its onset is the last sample before the lobe's extreme that lies
-// within kOnsetFraction of the swing of the lobe's lowest level (its
-// highest, for a falling lobe). Nothing where the samples are flat.
-std::optional<Onset> MainLobeOnset(const WorkTrace& w, std::size_t around, std::size_t window) {
+// The onset of the main lobe near sample `around`, a sample index: in
+// [around - window / kOnsetWindowsBefore, around + window) the trace as
+// seen is cut into swings between turning points (a reversal counts beyond
+// kTurnFraction of the samples' range); the main lobe is the first swing of
+// at least kMainLobeFraction of the largest, so that a weak, quick wiggle
+// ahead of the arrival is passed over; its onset is the last sample before
+// the lobe's extreme that lies within the larger of kOnsetFraction of its
+// swing and kNoiseBand noise deviations of its lowest level (its highest,
+// for a falling lobe). Nothing where the samples are flat.
+std::optional<double> MainLobeOnset(const WorkTrace& w, std::size_t around, std::size_t window) {
   const std::size_t n = w.Seen.size();
   const std::size_t before = window / kOnsetWindowsBefore;
   const std::size_t lo = around > before ? around - before : 0;
@@ -279,9 +275,7 @@ std::optional<Onset> MainLobeOnset(const WorkTrace& w, std::size_t around, std::
   const double level = std::max(kOnsetFraction * swing, kNoiseBand * noise);
   std::size_t onset = end;
   while (onset > start && sign * y(onset) - base > level) --onset;
-  std::size_t quarter = onset;
-  while (quarter < end && sign * y(quarter) - base < 0.25 * swing) ++quarter;
-  return Onset{static_cast<double>(onset), static_cast<double>(quarter - onset)};
+  return static_cast<double>(onset);
 }
 
 // The picked traces on one side of the shot (side -1: negative offsets,
@@ -536,14 +530,14 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
     if (!refined[i]) continue;
     const WorkTrace& w = traces[i];
     double samples = std::hypot(halfWidth[i], 0.5 * moved[i] / w.IntervalMs);
-    // 7. The pick goes to the onset of the main lobe; the move and the
-    // lobe's rise time count towards the uncertainty.
+    // 7. The pick goes to the onset of the main lobe; the move counts
+    // towards the uncertainty.
     const double at = w.IndexOf(*refined[i]);
-    if (const std::optional<Onset> o =
+    if (const std::optional<double> onset =
             MainLobeOnset(w, static_cast<std::size_t>(std::max(0.0, std::round(at))),
                           WindowSamples(w, s.PickWindowMs))) {
-      refined[i] = w.TimeOf(o->Index);
-      samples = std::hypot(samples, 0.5 * (o->Index - at), 0.5 * o->RiseSamples);
+      refined[i] = w.TimeOf(*onset);
+      samples = std::hypot(samples, 0.5 * (*onset - at));
     }
     const double sigma = std::round(std::max(1.0, samples) * w.IntervalMs * 1000.0) / 1000.0;
     picks.PerTrace[i] = TracePick{*refined[i], sigma, PickOrigin::Automatic};

@@ -47,9 +47,8 @@
 //     half the largest, so that a weak, quick wiggle ahead of the arrival
 //     is passed over; the pick moves to where that lobe leaves its lowest
 //     level (highest, for a falling lobe) by more than 2 % of its swing and
-//     3 standard deviations of the noise before it. Half the move and half
-//     the lobe's rise time to a quarter of its swing add to the uncertainty
-//     (in quadrature).
+//     3 standard deviations of the noise before it. Half the move adds to
+//     the uncertainty (in quadrature).
 //
 // Names below are those of the settings: WindowMs is PickWindowMs, etc.
 // Defaults suit engineering records in general (hammer or weight drop, 0.1
