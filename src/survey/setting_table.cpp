@@ -346,35 +346,60 @@ constexpr SettingDescription kTable[] = {
      .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
      .Help = "forces the built-in solver's factorisation:"},
 
-    // First-break picking of shot records; --set only.
+    // First-break picking of shot records: the Gathers page's picker dialog.
     {STRATOVEL_SETTING(PickHighPassHz), .Range = AtLeast(0), .Choices = {},
      .Unit = SettingUnit::Hertz,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickHighPass",
+                "High-pass corner (0 = none):",
+                "Corner of the causal high-pass filter applied before picking:\n"
+                "it removes drift and wind without moving an onset.",
+                0, 1000, 1, 1},
      .Help = "picking: corner of the causal high-pass filter applied before picking; 0 = none"},
     {STRATOVEL_SETTING(PickWindowMs), .Range = GreaterThan(0), .Choices = {},
      .Unit = SettingUnit::Milliseconds,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickWindow", "Energy window:",
+                "Signal energy in this window after a sample is set against\n"
+                "that of four such windows before it: a period or two of the onset.",
+                0.1, 1000, 0.5, 2},
      .Help = "picking: window of signal energy after a sample, set against four such windows "
              "before it"},
     {STRATOVEL_SETTING(PickTrendToleranceMs), .Range = GreaterThan(0), .Choices = {},
      .Unit = SettingUnit::Milliseconds,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickTrendTolerance",
+                "Trend tolerance:",
+                "A pick farther than this from the trend of its neighbours\n"
+                "is picked again around the trend.",
+                0.1, 1000, 0.5, 2},
      .Help = "picking: a pick farther from the trend of its neighbours is picked again"},
     {STRATOVEL_SETTING(PickRepickWindowMs), .Range = GreaterThan(0), .Choices = {},
      .Unit = SettingUnit::Milliseconds,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickRepickWindow",
+                "Re-pick window:",
+                "A trace is picked again within this time either side of its\n"
+                "neighbours' trend.",
+                0.1, 1000, 0.5, 2},
      .Help = "picking: a trace is picked again within this time of its neighbours' trend"},
     {STRATOVEL_SETTING(PickMinSignalToNoise), .Range = AtLeast(0), .Choices = {},
      .Unit = SettingUnit::None,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickMinSignalToNoise",
+                "Least signal to noise:",
+                "No pick where the rms after the onset is not this many times\n"
+                "the rms before it.",
+                0, 100, 0.1, 2},
      .Help = "picking: no pick where the rms after the onset is not this many times that before"},
     {STRATOVEL_SETTING(PickSearchEndMs), .Range = AtLeast(0), .Choices = {},
      .Unit = SettingUnit::Milliseconds,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickSearchEnd",
+                "Search up to (0 = whole trace):",
+                "First breaks are sought up to this time after the shot.", 0, 100000, 10, 1},
      .Help = "picking: first breaks are sought up to this time; 0 = the whole trace"},
     {STRATOVEL_SETTING(PickAlignMaxShiftMs), .Range = AtLeast(0), .Choices = {},
      .Unit = SettingUnit::Milliseconds,
-     .Editor = {SettingPage::None, SettingControl::None, nullptr, nullptr, nullptr},
+     .Editor = {SettingPage::Picking, SettingControl::SpinBox, "sePickAlignMaxShift",
+                "Alignment shift at most (0 = off):",
+                "Each onset is lined up with its neighbours' by cross-correlation,\n"
+                "moving by at most this.",
+                0, 1000, 0.5, 2},
      .Help = "picking: each onset is lined up with its neighbours' (cross-correlation) by at "
              "most this; 0 = off"},
 };

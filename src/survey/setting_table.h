@@ -67,7 +67,9 @@ const char* UnitSymbol(SettingUnit unit);
 // ("Unit: grid cells: ..."); "" for None.
 const char* UnitExplanation(SettingUnit unit);
 
-enum class SettingPage { None, ConfigureOptions, InversionOptions };
+// Picking: the picker settings dialog of the Gathers page, not the
+// configuration dialog.
+enum class SettingPage { None, ConfigureOptions, InversionOptions, Picking };
 
 enum class SettingControl {
   None,

@@ -1000,6 +1000,9 @@ void TfrmMain::BuildGatherPage() {
   connect(tsGathers, &GatherPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::pickerSettingsChanged, this, [this] { SaveSession(); });
+  tsGathers->SetLoadedSurvey(
+      [this]() -> const Survey* { return surveyLoaded_ ? &survey_ : nullptr; });
   connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
 }
 
