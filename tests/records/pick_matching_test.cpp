@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/pick_table.h"
+#include "records/record_reader.h"
 #include "support/temp_dir.h"
 
 namespace stratovel {
@@ -97,6 +98,28 @@ TEST(MatchPicks, ARepeatedShotTakesTheSecondPickOfAPair) {
   EXPECT_EQ(back.Picks[0].PerTrace[1]->TimeMs, 3.0);
   EXPECT_EQ(back.Picks[1].PerTrace[1]->TimeMs, 3.5);
   EXPECT_EQ(back.Unmatched, (std::vector<std::size_t>{2}));
+}
+
+// The person's picks of the field line (nine shots, no err or origin
+// column) onto two of its records: the 24 picks of each of their shots
+// land on their 24 traces, as manual picks; the other seven shots' 159
+// picks find no trace.
+TEST(MatchPicks, APersonsPicksOfTheFieldLineLandOnItsRecords) {
+  const std::string folder =
+      std::string(STRATOVEL_SOURCE_DIR) + "/tests/data/records/field_example_02/";
+  std::vector<ShotGather> gathers;
+  for (const char* name : {"1.dat", "4.dat"})
+    ForEachGather(folder + name, {}, [&](ShotGather& gather) { gathers.push_back(gather); });
+  const PickSurvey person = ReadPickFile(folder + "picks/field_example_02.sgt");
+  const MatchedPicks back = MatchPicks(person, gathers, 1.0);
+  EXPECT_EQ(back.Matched, 48u);
+  EXPECT_EQ(back.Unmatched.size(), 159u);
+  for (const GatherPicks& picks : back.Picks) {
+    EXPECT_EQ(picks.PickCount(), 24u);
+    for (const auto& pick : picks.PerTrace) EXPECT_EQ(pick->Origin, PickOrigin::Manual);
+  }
+  // Shot 1's first pick: sensor 2 (x = 0, channel 1) at 0.005067 s.
+  EXPECT_EQ(back.Picks[0].PerTrace[0]->TimeMs, 5.067);
 }
 
 }  // namespace
