@@ -152,6 +152,7 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
   options.Forced = ForcedRoute(settings.SolverRoute);
   options.DenseSolverElsewhere = work.DenseSolver() != nullptr;
   const double available = AvailableBytes(work);
+  work.Phases().clear();
 
   const std::vector<const SolverRoute*>& routes = SolverRoutes();
   std::vector<RouteAssessment> assessments = AssessRoutes(options);
@@ -197,6 +198,7 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
       reason = options.Automatic() ? RouteReason::MoreExpensive : RouteReason::ForcedOther;
     Record(outcome, {assessments[k].Route, verdicts[k], reason, assessments[k].Predicted});
   }
+  outcome.Phases = work.Phases();
   return posterior;
 }
 

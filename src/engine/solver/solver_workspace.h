@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "engine/solver/solver_route.h"
 
 namespace stratovel {
 
@@ -40,6 +43,10 @@ class SolverWorkspace {
   DenseNormalSolver* DenseSolver() const { return denseSolver_; }
   void SetDenseSolver(DenseNormalSolver* solver) { denseSolver_ = solver; }
 
+  // The phases the routes of the present step timed (SolverOutcome::Phases);
+  // the step clears them when it starts.
+  std::vector<SolverPhase>& Phases() { return phases_; }
+
   // Bytes a step's routes may hold: by default the memory the system has
   // available plus the work array already held; a limit set replaces both
   // (tests, benchmarks).
@@ -52,6 +59,7 @@ class SolverWorkspace {
   std::shared_ptr<SparseCholesky> sparseFactor_;
   DenseNormalSolver* denseSolver_ = nullptr;
   std::optional<std::uint64_t> limit_;
+  std::vector<SolverPhase> phases_;
 };
 
 }  // namespace stratovel
