@@ -293,7 +293,7 @@ void TfrmMain::BuildPanels() {
       QStringLiteral("Depths known at points (boreholes): x, y, the depth below the ground of\n"
                      "the top of the layer, and optionally its standard deviation (empty:\n"
                      "Options > Configure, \"Uncertainity of a known depth\"). Each row\n"
-                     "pulls the thicknesses of the sources and receivers within two grid\n"
+                     "pulls the thicknesses of the shots and receivers within two grid\n"
                      "spacings toward it, the nearer the more. The rows up to the first\n"
                      "empty x are used."));
   // Pages that show the last completed model.
@@ -838,8 +838,11 @@ void TfrmMain::SetShortcutsAndTips() {
   const std::pair<QWidget*, const char*> tips[] = {
       {tsKnownVel,
        "Velocities known at points: x [m], y [m], v [km/s for a survey in m and ms], layer "
-       "(2 = the layer below the top one)"},
-      {tsKnownDepths, "Depths known at points: x [m], y [m], depth [m] below the ground, layer"},
+       "(2 = the layer below the top one, whose velocity is v1; layer 1's v0 comes from the "
+       "direct waves)"},
+      {tsKnownDepths,
+       "Depths known at points: x [m], y [m], depth [m] below the ground to the top of the "
+       "layer (2: the base of layer 1, z0), layer"},
       {tsGathers, "Shot records: see the traces and pick first arrivals"},
       {tsPicks,
        "The picks: time against offset or travel-time curves; number the layers, "
