@@ -203,11 +203,19 @@ void GatherPage::BuildLayout() {
       "picker's settings); manual picks stay"));
   btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
   btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
-  btGeometry = new QPushButton(QStringLiteral("Geometry..."), this);
+  btGeometry = new QPushButton(QStringLiteral("Geometry"), this);
   btGeometry->setObjectName(QStringLiteral("btRecordGeometry"));
   btGeometry->setToolTip(QStringLiteral(
-      "Read a record settings file: source and receiver positions, time shifts and delay signs "
-      "of the records"));
+      "Read or save a record settings file: source and receiver positions, time shifts and delay "
+      "signs of the records"));
+  auto* geometryMenu = new QMenu(btGeometry);
+  QAction* readGeometry = geometryMenu->addAction(QStringLiteral("Read geometry file..."));
+  readGeometry->setObjectName(QStringLiteral("miReadRecordGeometry"));
+  QAction* saveGeometry = geometryMenu->addAction(QStringLiteral("Save geometry file..."));
+  saveGeometry->setObjectName(QStringLiteral("miSaveRecordGeometry"));
+  btGeometry->setMenu(geometryMenu);
+  connect(readGeometry, &QAction::triggered, this, &GatherPage::LoadRecordSettingsCommand);
+  connect(saveGeometry, &QAction::triggered, this, &GatherPage::SaveRecordSettingsCommand);
   btPositions = new QPushButton(QStringLiteral("Positions"), this);
   btPositions->setObjectName(QStringLiteral("btSurveyPositions"));
   btPositions->setToolTip(QStringLiteral(
@@ -394,7 +402,6 @@ void GatherPage::BuildLayout() {
   connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
-  connect(btGeometry, &QPushButton::clicked, this, &GatherPage::LoadRecordSettingsCommand);
   connect(btReadPicks, &QPushButton::clicked, this, &GatherPage::ReadPicksCommand);
   connect(btPickerSettings, &QPushButton::clicked, this, &GatherPage::EditPickerSettingsCommand);
   connect(seTimeShift, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
@@ -601,6 +608,30 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
   }
   ShowGather(shown);
   emit statusText(QStringLiteral("Record settings read from ") + path);
+  return true;
+}
+
+bool GatherPage::SaveRecordSettingsCommand() {
+  const QString folder =
+      gathers_.empty() ? QString()
+                       : QFileInfo(QString::fromStdString(gathers_.front().Path)).absolutePath();
+  const QString proposed = recordSettingsPath_.isEmpty()
+                               ? QDir(folder).filePath(QStringLiteral("records.geo"))
+                               : recordSettingsPath_;
+  const std::optional<QString> path = dialogs_.SaveRecordSettingsFileName(proposed);
+  if (!path) return false;
+  return SaveRecordSettings(*path);
+}
+
+bool GatherPage::SaveRecordSettings(const QString& path) {
+  try {
+    WriteRecordSettings(QFile::encodeName(path).toStdString(), recordSettings_);
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  recordSettingsPath_ = path;
+  emit statusText(QStringLiteral("Record settings saved to ") + path);
   return true;
 }
 

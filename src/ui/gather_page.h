@@ -12,7 +12,7 @@
 //    predicts for the traces of the shot are drawn as a green line.
 //  - A plan view of every shot and receiver, the shown shot and its
 //    receivers highlighted: the geometry as it stands before picking.
-//  - Positions from the headers, a geometry file ("Geometry...") or a
+//  - Positions from the headers, a geometry file ("Geometry") or a
 //    survey of the line ("Positions", records/survey_geometry.h); the time
 //    shift of the shown shot's file and the delay sign of every file, each
 //    change an undoable command that moves the picks with their traces.
@@ -90,7 +90,7 @@ class GatherPage : public QWidget {
   // shown. True when at least one shot was read.
   bool OpenRecordsCommand();
   bool OpenRecords(const QStringList& paths);
-  // "Geometry...": a record settings file (records/record_settings.h) for
+  // "Geometry" > "Read geometry file...": a record settings file (records/record_settings.h) for
   // the records shown and those opened later: the shown records are read
   // again with its positions, time shifts and delay signs. Each pick keeps
   // its place in its trace's samples (it moves with the trace's new time
@@ -98,6 +98,12 @@ class GatherPage : public QWidget {
   // changed) when the file or a record cannot be read, which is shown.
   bool LoadRecordSettingsCommand();
   bool LoadRecordSettings(const QString& path);
+  // "Save geometry file...": the record settings as they stand, with the
+  // time shifts and delay signs set on the page, for "Read geometry file..." (or the
+  // batch tool's --geometry) to read another day. Positions taken from a
+  // survey are not part of them. False when it cannot be written (shown).
+  bool SaveRecordSettingsCommand();
+  bool SaveRecordSettings(const QString& path);
 
   // Positions of every shot and receiver from a survey of the line
   // (records/survey_geometry.h): they replace those of the headers and the

@@ -530,6 +530,33 @@ class GatherPageTest : public QObject {
     QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(5.0));
   }
 
+  // The shift and sign set on the page are saved as a geometry file, which
+  // gives the same start times when it is read again.
+  void timingSetOnThePageIsSavedAsAGeometryFile() {
+    QVERIFY(page_->OpenRecords(
+        {QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")}));
+    const double start = page_->Gather(0).Traces[3].DelayMs;
+    page_->SetTimeShift(page_->Gather(0).Path, -2.0);
+    page_->SetPick(3, 20.0);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("line.geo"));
+    dialogs_->saveRecordSettingsName = saved;
+    window_->findChild<QAction*>(QStringLiteral("miSaveRecordGeometry"))->trigger();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("shift 1.dat -2\n"));
+    const QString none = dir.filePath(QStringLiteral("none.geo"));
+    QFile empty(none);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(page_->LoadRecordSettings(none));
+    QCOMPARE(page_->Gather(0).Traces[3].DelayMs, start);
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(22.0));
+    QVERIFY(page_->LoadRecordSettings(saved));
+    QCOMPARE(page_->Gather(0).Traces[3].DelayMs, start - 2.0);
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(20.0));
+  }
+
   // Positions from the survey loaded in the window: the two shots (given
   // in the survey's order of shot numbers) and their receivers, shown in
   // the plan view before any pick; the picks stay on their traces. A survey
