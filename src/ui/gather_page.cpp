@@ -96,15 +96,30 @@ class GatherPage::PickChange : public QUndoCommand {
 
 // A new timing (time shift, delay signs) of the records: the start times of
 // the traces and the picks on them move together.
+// Steps of one control in a row (the arrows of the shift box) make one
+// command: `what` names the control and file ("shift 7.dat").
 class GatherPage::TimingChange : public QUndoCommand {
  public:
-  TimingChange(GatherPage& page, const QString& text, RecordSettings to)
-      : QUndoCommand(text), page_(page), from_(page.recordSettings_), to_(std::move(to)) {}
+  TimingChange(GatherPage& page, const QString& text, std::string what, RecordSettings to)
+      : QUndoCommand(text),
+        page_(page),
+        what_(std::move(what)),
+        from_(page.recordSettings_),
+        to_(std::move(to)) {}
   void redo() override { page_.ApplyTimingSettings(to_); }
   void undo() override { page_.ApplyTimingSettings(from_); }
+  int id() const override { return 1; }
+  bool mergeWith(const QUndoCommand* other) override {
+    const auto* next = static_cast<const TimingChange*>(other);
+    if (next->what_ != what_) return false;
+    to_ = next->to_;
+    setText(next->text());
+    return true;
+  }
 
  private:
   GatherPage& page_;
+  std::string what_;
   RecordSettings from_, to_;
 };
 
@@ -1563,8 +1578,8 @@ void GatherPage::ApplyTimingSettings(const RecordSettings& to) {
   ShowTimingControls();
 }
 
-void GatherPage::PushTiming(const QString& text, RecordSettings to) {
-  undo_->push(new TimingChange(*this, text, std::move(to)));
+void GatherPage::PushTiming(const QString& text, std::string what, RecordSettings to) {
+  undo_->push(new TimingChange(*this, text, std::move(what), std::move(to)));
 }
 
 void GatherPage::SetTimeShift(const std::string& file, double ms) {
@@ -1574,7 +1589,7 @@ void GatherPage::SetTimeShift(const std::string& file, double ms) {
   to.ShiftMs[name] = ms;
   PushTiming(QStringLiteral("time shift of %1 to %2 ms")
                  .arg(QString::fromStdString(name), ShortNumber(ms)),
-             std::move(to));
+             "shift " + name, std::move(to));
 }
 
 void GatherPage::SetDelaySignOfAllFiles(DelaySign sign) {
@@ -1587,7 +1602,7 @@ void GatherPage::SetDelaySignOfAllFiles(DelaySign sign) {
   if (same && recordSettings_.Delay == to.Delay) return;
   PushTiming(sign == DelaySign::Negated ? QStringLiteral("delay sign of every file negated")
                                         : QStringLiteral("delay sign of every file as recorded"),
-             std::move(to));
+             "delay sign", std::move(to));
 }
 
 void GatherPage::ShowTimingControls() {

@@ -131,7 +131,8 @@ class GatherPage : public QWidget {
   bool ReadPicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
 
   // The time shift of a file (ms, added to its times) and the delay sign of
-  // every file, as undoable commands. The picks move with their traces:
+  // every file, as undoable commands (changes of one in a row merge into
+  // one command). The picks move with their traces:
   // a pick stays on the same sample, so on the same wavelet. The shift
   // control shows the shown shot's file; the sign control, the shown
   // file's sign, sets it for all files (it replaces the signs a geometry
@@ -277,7 +278,7 @@ class GatherPage : public QWidget {
   void Apply(const std::vector<PickEdit>& edits);
   // The timing of `to` for every shot, picks moved with their traces.
   void ApplyTimingSettings(const RecordSettings& to);
-  void PushTiming(const QString& text, RecordSettings to);
+  void PushTiming(const QString& text, std::string what, RecordSettings to);
   void ShowTimingControls();
   void ApplySurveyGeometry();
   const RecordTrace& TraceAt(int trace) const;

@@ -504,8 +504,13 @@ class GatherPageTest : public QObject {
       double start0, start1, pick;  // start times of shots 1 and 2, the pick's time
       const char* caption;
     };
+    // Two steps of the shift box in a row are one command.
     const Step steps[] = {
-        {[&] { shift->setValue(-1.5); }, 0.5, 2.0, 8.5, "time shift of 1.dat to -1.5 ms"},
+        {[&] {
+           shift->setValue(-1.0);
+           shift->setValue(-1.5);
+         },
+         0.5, 2.0, 8.5, "time shift of 1.dat to -1.5 ms"},
         {[&] { sign->setCurrentIndex(1); }, -3.5, -2.0, 4.5, "delay sign of every file negated"},
         {[&] { page_->MoveCurrentPick(1); }, -3.5, -2.0, 5.0, "move the pick of trace 2 to 5 ms"},
     };
