@@ -4,13 +4,18 @@
 // The analysis predicts the cost, so it runs only where the normal matrix may
 // be sparse and no dense route that fits is cheap; the workspace keeps it
 // for the next iterations of the run, whose normal matrices keep its pattern.
+// Where the workspace carries a SparseNormalSolver (the cluster program's
+// MUMPS over its ranks), that analyses, factorises and inverts in place of
+// CHOLMOD, and its analysis' cost enters the same choice.
 
 #include <memory>
+#include <stdexcept>
 
 #include "engine/solver/normal_equations.h"
 #include "engine/solver/packed_normal_matrix.h"
 #include "engine/solver/route.h"
 #include "engine/solver/sparse_cholesky.h"
+#include "engine/solver/sparse_normal_solver.h"
 
 namespace stratovel {
 
@@ -75,6 +80,17 @@ class SparsePRouteImpl final : public SolverRoute {
     }
     const int unknowns = step.System.UnknownCount;
     const SparseTriangle q = AssembleSparseNormalMatrix(step.System, step.Prior);
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
+      const SparseAnalysis analysis = elsewhere->Analyse(unknowns, q);
+      assessment.Predicted = analysis.Predicted;
+      assessment.CostFromAnalysis = true;
+      assessment.HeldElsewhere = analysis.Fits;
+      if (!analysis.Fits) {
+        assessment.Applies = false;
+        assessment.NotApplying = RouteReason::TooLarge;
+      }
+      return;
+    }
     std::shared_ptr<SparseCholesky>& factor = workspace.SparseFactor();
     // An earlier iteration's analysis serves while the pattern holds.
     if (!factor || !factor->Refill(unknowns, q.Row, q.Column, q.Value)) {
@@ -86,10 +102,21 @@ class SparsePRouteImpl final : public SolverRoute {
     assessment.CostFromAnalysis = true;
   }
 
-  void Release(SolverWorkspace& workspace) const override { workspace.SparseFactor().reset(); }
+  void Release(SolverWorkspace& workspace) const override {
+    workspace.SparseFactor().reset();
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) elsewhere->Release();
+  }
 
   RouteTermination Solve(const RouteStep& step, SolverWorkspace& workspace,
                          Posterior& result) const override {
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
+      const bool solved = elsewhere->Solve(MultiplyTransposed(step.System, step.WeightedResidual),
+                                           result.Update, result.Variance);
+      const auto unknowns = static_cast<std::size_t>(step.System.UnknownCount);
+      if (solved && (result.Update.size() != unknowns || result.Variance.size() != unknowns))
+        throw std::logic_error("SparseNormalSolver: the result has the wrong size");
+      return solved ? RouteTermination::Solved : RouteTermination::NotPositiveDefinite;
+    }
     SparseCholesky& factor = *workspace.SparseFactor();
     if (!factor.Factorise()) return RouteTermination::NotPositiveDefinite;
     result.Update = MultiplyTransposed(step.System, step.WeightedResidual);
