@@ -74,29 +74,22 @@ double Count(int reported) {
   return reported >= 0 ? reported : -1e6 * reported;
 }
 
-// Entries [first, last) of values to rank `to`, in messages of at most
-// kMessageEntries.
+// Every entry of values to rank `to`, in messages of at most kMessageEntries.
 template <typename T>
-void SendSlice(const std::vector<T>& values, std::int64_t first, std::int64_t last,
-               MPI_Datatype type, int to) {
-  for (std::int64_t at = first; at < last; at += kMessageEntries) {
-    const auto count = static_cast<int>(std::min(kMessageEntries, last - at));
+void SendAll(const std::vector<T>& values, MPI_Datatype type, int to) {
+  const auto size = static_cast<std::int64_t>(values.size());
+  for (std::int64_t at = 0; at < size; at += kMessageEntries) {
+    const auto count = static_cast<int>(std::min(kMessageEntries, size - at));
     MPI_Send(values.data() + at, count, type, to, 0, MPI_COMM_WORLD);
   }
 }
 template <typename T>
-void ReceiveSlice(std::vector<T>& values, std::int64_t size, MPI_Datatype type) {
+void ReceiveAll(std::vector<T>& values, std::int64_t size, MPI_Datatype type) {
   values.resize(static_cast<std::size_t>(size));
   for (std::int64_t at = 0; at < size; at += kMessageEntries) {
     const auto count = static_cast<int>(std::min(kMessageEntries, size - at));
     MPI_Recv(values.data() + at, count, type, 0, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
   }
-}
-
-bool AnyRank(bool value) {
-  int local = value ? 1 : 0, any = 0;
-  MPI_Allreduce(&local, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
-  return any != 0;
 }
 
 }  // namespace
@@ -127,6 +120,8 @@ void MumpsSolver::ReleaseTogether() {
   std::vector<int>().swap(rows_);
   std::vector<int>().swap(columns_);
   std::vector<double>().swap(values_);
+  std::vector<int>().swap(patternRows_);
+  std::vector<int>().swap(patternColumns_);
 }
 
 void MumpsSolver::Start() {
@@ -148,8 +143,11 @@ void MumpsSolver::Start() {
   Control(id, 2) = -1;
   Control(id, 3) = -1;
   Control(id, 4) = 0;
-  Control(id, 5) = 0;   // assembled matrix
-  Control(id, 18) = 3;  // distributed: each rank gives its share
+  Control(id, 5) = 0;  // assembled matrix
+  // Distributed input: the analysis orders the pattern as rank 0 gives it
+  // (one fixed order, so the same factor in every run), then each rank gives
+  // the entries MUMPS's mapping assigns to it.
+  Control(id, 18) = 1;
   Control(id, 28) = 1;  // sequential analysis on rank 0
   Control(id, 7) = kOrderingPord;
   Control(id, 27) = kInverseBlock;
@@ -179,59 +177,88 @@ bool MumpsSolver::Run(int job) {
   }
 }
 
-bool MumpsSolver::SameShare(const std::vector<int>& rows, const std::vector<int>& columns) const {
-  return rows == rows_ && columns == columns_;
+void MumpsSolver::DealOut(const SparseTriangle* q) {
+  if (rank_ == 0) {
+    // The entries by owner (a counting sort of MUMPS's mapping), then each
+    // rank's run of them sent to it; rank 0 keeps its own.
+    const MUMPS_INT* owner = state_->id.mapping;
+    const std::size_t entries = q->Value.size();
+    std::vector<std::size_t> start(static_cast<std::size_t>(ranks_) + 1, 0);
+    for (std::size_t e = 0; e < entries; ++e) {
+      if (owner[e] < 0 || owner[e] >= ranks_)
+        throw std::logic_error("MumpsSolver: an entry mapped to no rank");
+      ++start[static_cast<std::size_t>(owner[e]) + 1];
+    }
+    for (int r = 0; r < ranks_; ++r) start[r + 1] += start[r];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> order(entries);
+    for (std::size_t e = 0; e < entries; ++e)
+      order[next[static_cast<std::size_t>(owner[e])]++] = static_cast<std::uint32_t>(e);
+    for (int r = ranks_ - 1; r >= 0; --r) {
+      std::vector<int> rows, columns;
+      std::vector<double> values;
+      for (std::size_t k = start[r]; k < start[r + 1]; ++k) {
+        rows.push_back(q->Row[order[k]]);
+        columns.push_back(q->Column[order[k]]);
+        values.push_back(q->Value[order[k]]);
+      }
+      if (r == 0) {
+        rows_.swap(rows);
+        columns_.swap(columns);
+        values_.swap(values);
+        break;
+      }
+      const auto size = static_cast<std::int64_t>(values.size());
+      MPI_Send(&size, 1, MPI_INT64_T, r, 0, MPI_COMM_WORLD);
+      SendAll(rows, MPI_INT, r);
+      SendAll(columns, MPI_INT, r);
+      SendAll(values, MPI_DOUBLE, r);
+    }
+  } else {
+    std::int64_t size = 0;
+    MPI_Recv(&size, 1, MPI_INT64_T, 0, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    ReceiveAll(rows_, size, MPI_INT);
+    ReceiveAll(columns_, size, MPI_INT);
+    ReceiveAll(values_, size, MPI_DOUBLE);
+  }
+  DMUMPS_STRUC_C& id = state_->id;
+  id.nnz_loc = static_cast<MUMPS_INT8>(values_.size());
+  id.irn_loc = rows_.data();
+  id.jcn_loc = columns_.data();
+  id.a_loc = values_.data();
 }
 
 SparseAnalysis MumpsSolver::AnalyseTogether(int n, const SparseTriangle* q) {
   const bool root = rank_ == 0;
   const double started = MPI_Wtime();
-  std::int64_t header[2] = {n, root ? static_cast<std::int64_t>(q->Value.size()) : 0};
-  MPI_Bcast(header, 2, MPI_INT64_T, 0, MPI_COMM_WORLD);
-  const std::int64_t entries = header[1];
-  if (root && (q->Row.size() != q->Value.size() || q->Column.size() != q->Value.size()))
-    throw std::logic_error("MumpsSolver: rows, columns and values of different lengths");
+  if (root && (q->Row.size() != q->Value.size() || q->Column.size() != q->Value.size() ||
+               q->Value.size() > UINT32_MAX))
+    throw std::logic_error(
+        "MumpsSolver: rows, columns and values of different lengths, or more than 2^32 entries");
 
-  // Equal slices of the entries, rank r from r·entries/ranks.
-  auto sliceStart = [&](int r) { return entries * r / ranks_; };
-  std::vector<int> rows, columns;
-  std::vector<double> values;
-  if (root) {
-    for (int r = 1; r < ranks_; ++r) {
-      SendSlice(q->Row, sliceStart(r), sliceStart(r + 1), MPI_INT, r);
-      SendSlice(q->Column, sliceStart(r), sliceStart(r + 1), MPI_INT, r);
-      SendSlice(q->Value, sliceStart(r), sliceStart(r + 1), MPI_DOUBLE, r);
-    }
-    rows.assign(q->Row.begin(), q->Row.begin() + sliceStart(1));
-    columns.assign(q->Column.begin(), q->Column.begin() + sliceStart(1));
-    values.assign(q->Value.begin(), q->Value.begin() + sliceStart(1));
-  } else {
-    const std::int64_t size = sliceStart(rank_ + 1) - sliceStart(rank_);
-    ReceiveSlice(rows, size, MPI_INT);
-    ReceiveSlice(columns, size, MPI_INT);
-    ReceiveSlice(values, size, MPI_DOUBLE);
-  }
-
-  // An earlier step's analysis serves while every rank's share keeps its pattern.
-  const bool analysed = state_ != nullptr && header[0] == state_->id.n;
-  if (!AnyRank(!(analysed && SameShare(rows, columns)))) {
-    values_.swap(values);
-    state_->id.a_loc = values_.data();
+  // An earlier step's analysis serves while the pattern holds: the entries
+  // go out by its mapping.
+  int same = root && state_ != nullptr && n == state_->id.n && q->Row == patternRows_ &&
+             q->Column == patternColumns_;
+  MPI_Bcast(&same, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  if (same != 0) {
+    DealOut(q);
     return analysis_;
   }
 
   ReleaseTogether();
-  rows_.swap(rows);
-  columns_.swap(columns);
-  values_.swap(values);
   Start();
   DMUMPS_STRUC_C& id = state_->id;
-  id.n = static_cast<MUMPS_INT>(n);
-  id.nnz_loc = static_cast<MUMPS_INT8>(values_.size());
-  id.irn_loc = rows_.data();
-  id.jcn_loc = columns_.data();
-  id.a_loc = values_.data();
+  if (root) {
+    patternRows_ = q->Row;
+    patternColumns_ = q->Column;
+    id.n = static_cast<MUMPS_INT>(n);
+    id.nnz = static_cast<MUMPS_INT8>(patternRows_.size());
+    id.irn = patternRows_.data();
+    id.jcn = patternColumns_.data();
+  }
   Run(kAnalyse);
+  DealOut(q);
 
   // INFO(15): megabytes this rank needs for the factorisation and solves.
   const double need = 1e6 * LocalInfo(id, 15);

@@ -4,21 +4,23 @@
 // Every call is collective: rank 0 gives the inputs and receives the
 // results, the other ranks pass nothing.
 //
-// One step: rank 0 deals the lower triangle of Q (as the sparse-P route
-// assembles it, 1-based coordinates) out to the ranks in equal slices of
-// entries; each rank hands MUMPS its slice as its share of the distributed
-// assembled matrix (ICNTL(18) = 3). MUMPS orders the pattern on rank 0
-// (PORD, sequential analysis), maps the elimination tree onto the ranks
-// (splitting its large nodes among them), factorises Q = L·Lᵀ
+// One step: MUMPS analyses the pattern of the lower triangle of Q (as the
+// sparse-P route assembles it on rank 0, 1-based coordinates) on rank 0:
+// PORD's ordering, the elimination tree mapped onto the ranks (its large
+// nodes split among them), and which rank takes each entry. Rank 0 deals
+// the entries out so, and each rank hands MUMPS its share of the
+// distributed assembled matrix (ICNTL(18) = 1). The ranks factorise Q = L·Lᵀ
 // among them (symmetric positive definite, no pivoting), solves for the
 // update on rank 0's right-hand side, and computes diag(Q⁻¹) as selected
 // entries of the inverse (ICNTL(30)). The analysis is kept while the
 // pattern holds, as a run's normal matrices keep theirs.
 //
-// Memory per rank: its slice of Q (16 bytes per entry: row, column, value)
+// Memory per rank: its entries of Q (16 bytes each: row, column, value)
 // and its part of the factor and of MUMPS's work space, which the analysis
-// predicts (INFO(15)); the ranks of one host together must fit in its free
-// memory, or the analysis says the route does not fit.
+// predicts (INFO(15)); rank 0 also keeps the pattern (8 bytes per entry) to
+// tell whether the next step's matrix has the same one. The ranks of one
+// host together must fit in its free memory, or the analysis says the route
+// does not fit.
 //
 // Failures: MUMPS's errors other than a breakdown of the factorisation
 // throw std::logic_error (std::bad_alloc when it cannot allocate) on every
@@ -58,13 +60,16 @@ class MumpsSolver {
   // False where the factorisation breaks down; throws for MUMPS's other errors.
   bool Run(int job);
   void Start();
-  bool SameShare(const std::vector<int>& rows, const std::vector<int>& columns) const;
+  // Gives every rank the entries of q that the analysis' mapping assigns
+  // to it (rank 0: q; the others: null).
+  void DealOut(const SparseTriangle* q);
 
   const char* programName_;
   int rank_ = 0, ranks_ = 1;
   State* state_ = nullptr;  // the MUMPS instance, while one is held
   std::vector<int> rows_, columns_;
-  std::vector<double> values_;  // this rank's slice of Q, read by MUMPS
+  std::vector<double> values_;                     // this rank's entries of Q, read by MUMPS
+  std::vector<int> patternRows_, patternColumns_;  // rank 0: the pattern analysed
   SparseAnalysis analysis_;
   double analysisSeconds_ = 0.0;
 };
