@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "common/machine_resources.h"
+#include "common/peak_memory.h"
 #include "engine/physics/grid.h"
 #include "engine/physics/linear_system.h"
 #include "engine/solver/bayesian_solver.h"
@@ -100,37 +102,51 @@ stratovel::SparseTriangle SparseNormalMatrix(const stratovel::SparseSystem& syst
                                        system.UnknownCount);
 }
 
+// "2.3 s, 1.2 GB" for a step measured by meter.
+std::string StepText(const stratovel::PeakMeter& meter) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s, ", meter.Seconds());
+  return text + stratovel::FormatBytes(meter.PeakBytes());
+}
+
 // The sparse factorisation and selected inversion with one ordering, timed
-// step by step.
+// step by step, with the process's resident peak of each step beside the
+// analysis' prediction of it.
 void RunOrdering(const stratovel::SparseSystem& system, stratovel::SparseOrdering ordering,
                  bool analyseOnly) {
-  auto start = Clock::now();
-  const stratovel::SparseTriangle q = SparseNormalMatrix(system);
-  const double assembly = Seconds(start);
-  start = Clock::now();
+  using stratovel::FormatBytes;
+  const double base = stratovel::ResidentBytes();
+  stratovel::PeakMeter meter;
+  stratovel::SparseTriangle q = SparseNormalMatrix(system);
+  const std::string assembly = StepText(meter);
+  meter = stratovel::PeakMeter();
   stratovel::SparseCholesky factor(system.UnknownCount, q.Row, q.Column, q.Value, ordering);
-  const double analysis = Seconds(start);
-  std::printf("  ordering %s: factor %.4g entries, factorisation %.3g flops, predicted %.0f MB\n",
-              factor.OrderingName(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
-              factor.Predicted().Bytes / 1e6);
+  q = {};
+  const std::string analysis = StepText(meter);
+  const stratovel::SparseStepBytes steps = factor.PredictedSteps();
+  std::printf(
+      "  ordering %s: factor %.4g entries, factorisation %.3g flops\n"
+      "    predicted peak: factorisation %s, solve %s, inversion %s (%s held before the step)\n",
+      factor.OrderingName(), factor.PredictedFactorEntries(), factor.PredictedFactorFlops(),
+      FormatBytes(base + steps.Factorisation).c_str(), FormatBytes(base + steps.Solve).c_str(),
+      FormatBytes(base + steps.Inversion).c_str(), FormatBytes(base).c_str());
+  std::printf("    assembly %s\n    analysis %s\n", assembly.c_str(), analysis.c_str());
   std::fflush(stdout);
   if (analyseOnly) return;
-  start = Clock::now();
+  meter = stratovel::PeakMeter();
   if (!factor.Factorise()) {
     std::printf("    not positive definite\n");
     return;
   }
-  const double factorisation = Seconds(start);
-  start = Clock::now();
+  std::printf("    factorisation %s\n", StepText(meter).c_str());
+  std::fflush(stdout);
+  meter = stratovel::PeakMeter();
   std::vector<double> update(static_cast<std::size_t>(system.UnknownCount), 1.0);
   factor.Solve(update);
-  const double solve = Seconds(start);
-  start = Clock::now();
+  std::printf("    solve %s\n", StepText(meter).c_str());
+  meter = stratovel::PeakMeter();
   const std::vector<double> diagonal = factor.InverseDiagonal();
-  std::printf(
-      "    assembly %.2f s, analysis %.2f s, factorisation %.2f s, solve %.2f s, inverse diagonal "
-      "%.2f s\n",
-      assembly, analysis, factorisation, solve, Seconds(start));
+  std::printf("    selected inversion %s\n", StepText(meter).c_str());
 }
 
 bool ParseRoute(const std::string& name, stratovel::SolverRouteChoice& route) {
@@ -224,6 +240,8 @@ int main(int argc, char** argv) {
           stratovel::SolveBayesianStep(system, settings, 0, solution, deviation);
       std::printf("  %s: %.2f s, rms %.6g\n    %s\n", name.c_str(), Seconds(solveStart), result.Rms,
                   result.Outcome.Message.c_str());
+      if (!result.Outcome.Phases.empty())
+        std::printf("    %s\n", stratovel::DescribePhases(result.Outcome.Phases).c_str());
       std::fflush(stdout);
       _exit(0);
     }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: stratovel-batch SURVEY [options]\n"
-    "       stratovel-batch --pick RECORD... [--geometry FILE] [options]\n"
+    "       stratovel-batch --pick RECORD... [--geometry FILE] [--positions-from SURVEY]\n"
+    "                       [options]\n"
     "\n"
     "Runs the inversion of a travel-time file exactly as the window's Invert\n"
     "command does and writes one result table per iteration, named\n"
@@ -114,6 +115,12 @@ constexpr const char* kUsageHead =
     "                        The Pick... settings of --set steer the picker\n"
     "  --geometry FILE       with --pick: source and receiver positions, time\n"
     "                        shifts and delay signs per record (see README)\n"
+    "  --positions-from SURVEY\n"
+    "                        with --pick: source and receiver positions from a\n"
+    "                        survey of the line (.sgt or travel-time file): the\n"
+    "                        records in order of their shot numbers take its\n"
+    "                        shots in order, the channels the receivers of each\n"
+    "                        shot's picks; the counts must agree\n"
     "  --help                show this text\n";
 
 constexpr const char* kUsageEnd =
@@ -178,7 +185,7 @@ std::string SettingsUsage() {
       "Each NAME=DEFAULT [unit] with its allowed values:\n";
   for (const SettingDescription& setting : SettingTable()) {
     std::string line = std::string(setting.Name) + "=" + setting.ValueText(setting.Default());
-    if (*setting.Unit) line += std::string(" [") + setting.Unit + "]";
+    if (*UnitSymbol(setting.Unit)) line += std::string(" [") + UnitSymbol(setting.Unit) + "]";
     text += Wrapped("", line + " (" + AllowedValues(setting) + ")", kNameIndent, kHelpIndent);
     text += Wrapped("", setting.Help, kHelpIndent, kHelpIndent);
     std::size_t nameWidth = 0;
@@ -364,6 +371,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
       picking = true;
     } else if (argument == "--geometry") {
       options.RecordSettingsPath = nameOf(i, "a file name");
+    } else if (argument == "--positions-from") {
+      options.PositionSurveyPath = nameOf(i, "a file name");
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("Unknown option \"" + argument + "\"");
     } else if (picking) {
@@ -383,6 +392,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& arguments) {
     options.SurveyPath = options.RecordPaths.front();
   } else if (!options.RecordSettingsPath.empty()) {
     throw UsageError("--geometry belongs to --pick");
+  } else if (!options.PositionSurveyPath.empty()) {
+    throw UsageError("--positions-from belongs to --pick");
   }
   if (!options.Help && options.SurveyPath.empty()) throw UsageError("No survey file given");
   try {

@@ -8,7 +8,8 @@
 //                   [--time-unit s|ms] [--assign-layers 2|3]
 //                   [--assign-option NAME=VALUE]... [--write-picks OUT]
 //   stratovel-batch --forward TABLE SURVEY [--set NAME=VALUE]... [--out-dir DIR]
-//   stratovel-batch --pick RECORD... [--geometry FILE] [the options above]
+//   stratovel-batch --pick RECORD... [--geometry FILE] [--positions-from SURVEY]
+//                   [the options above]
 // Settings not given keep their defaults exactly.
 
 #include <stdexcept>
@@ -54,6 +55,9 @@ struct BatchOptions {
   // --pick: shot records to pick first breaks on; the picks are the survey.
   std::vector<std::string> RecordPaths;
   std::string RecordSettingsPath;  // --geometry: positions and timing per file
+  // --positions-from: a survey (read with SgtTimeUnit) whose shots and
+  // receivers place the records (records/survey_geometry.h).
+  std::string PositionSurveyPath;
 };
 
 // Throws UsageError for an unknown option or setting, a missing value, an

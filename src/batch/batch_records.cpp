@@ -8,6 +8,8 @@
 #include "records/first_break_picker.h"
 #include "records/record_reader.h"
 #include "records/record_settings.h"
+#include "records/survey_geometry.h"
+#include "session/survey_file.h"
 
 namespace stratovel {
 
@@ -15,9 +17,23 @@ PickSurvey PickRecordFiles(const BatchOptions& options, BatchHost& host) {
   RecordSettings recordSettings;
   if (!options.RecordSettingsPath.empty())
     recordSettings = ReadRecordSettings(options.RecordSettingsPath);
-  std::vector<PickedTrace> picked;
   const auto total = static_cast<int>(options.RecordPaths.size());
-  std::size_t traces = 0;
+  // Positions from a survey need every record's shot number and trace count
+  // first: one pass over the headers, then the picking pass.
+  std::vector<GatherGeometry> geometry;
+  if (!options.PositionSurveyPath.empty()) {
+    const Survey survey = ReadSurveyFile(options.PositionSurveyPath, {options.SgtTimeUnit});
+    std::vector<GatherOutline> outlines;
+    for (const std::string& path : options.RecordPaths) {
+      if (host.CancelRequested()) throw RunCancelled();
+      host.SetStatusText("Reading " + std::filesystem::path(path).filename().string());
+      ForEachGather(path, ReadOptionsFor(recordSettings, path),
+                    [&](ShotGather& gather) { outlines.push_back(OutlineOf(gather)); });
+    }
+    geometry = GeometryFromSurvey(survey, outlines);
+  }
+  std::vector<PickedTrace> picked;
+  std::size_t traces = 0, gathers = 0;
   for (int k = 0; k < total; ++k) {
     if (host.CancelRequested()) throw RunCancelled();
     const std::string& path = options.RecordPaths[static_cast<std::size_t>(k)];
@@ -25,6 +41,8 @@ PickSurvey PickRecordFiles(const BatchOptions& options, BatchHost& host) {
     host.Progress(k, total);
     ForEachGather(path, ReadOptionsFor(recordSettings, path), [&](ShotGather& gather) {
       ApplyGeometry(recordSettings, gather);
+      if (gathers < geometry.size()) ApplyGeometry(geometry[gathers], gather);
+      ++gathers;
       const GatherPicks picks = PickFirstBreaks(gather, options.RunSettings);
       traces += gather.Traces.size();
       AppendPickedTraces(gather, picks, picked);

@@ -9,11 +9,13 @@
 namespace stratovel {
 
 // Reads every record of options.RecordPaths in turn (one gather in memory
-// at a time), places it by the record settings of --geometry, picks it with
+// at a time), places it by the record settings of --geometry and then by
+// the survey of --positions-from (which wins for the positions), picks it with
 // the Pick... settings and reports each file on host (a progress line on a
 // terminal). The survey is named after the first record. Throws what the
 // readers throw (naming file, trace and byte offset), InputOutputError when
-// no trace got a pick, RunCancelled on SIGINT or SIGTERM between files.
+// no trace got a pick or the survey's counts differ from the records',
+// what the survey reader throws, RunCancelled on SIGINT or SIGTERM between files.
 PickSurvey PickRecordFiles(const BatchOptions& options, BatchHost& host);
 
 }  // namespace stratovel

@@ -84,4 +84,15 @@ void WritePickFile(const std::string& path, const PickSurvey& picks, const SgtOp
   WriteWholeFile(path, PickSgtText(picks, options), protectedTarget);
 }
 
+PickSurvey ReadPickFile(const std::string& path, const SgtOptions& options) {
+  std::vector<SgtColumn> columns{{"origin", {}, false}};
+  PickSurvey result;
+  result.Picks = ReadSgtFile(path, options, nullptr, &columns);
+  const std::vector<double>& origin = columns.front().Values;
+  result.Origin.assign(result.Picks.TimeData.size(), PickOrigin::Manual);
+  for (std::size_t i = 0; i < origin.size() && i < result.Origin.size(); ++i)
+    if (origin[i] == 0.0) result.Origin[i] = PickOrigin::Automatic;
+  return result;
+}
+
 }  // namespace stratovel

@@ -57,4 +57,10 @@ std::string PickSgtText(const PickSurvey& picks, const SgtOptions& options = {})
 void WritePickFile(const std::string& path, const PickSurvey& picks, const SgtOptions& options = {},
                    ProtectedTarget protectedTarget = ProtectedTarget::Refuse);
 
+// A .sgt file of picks read back: its survey (err into TimeDeviation) and
+// each pick's origin, 0 automatic, any other value manual; a file without
+// an origin column (a person's picks from another program) is all manual.
+// Throws what ReadSgtFile throws.
+PickSurvey ReadPickFile(const std::string& path, const SgtOptions& options = {});
+
 }  // namespace stratovel

@@ -17,4 +17,12 @@ struct RecordReadOptions {
   double TimeShiftMs = 0.0;
 };
 
+// The time of a trace's first sample after the shot, ms, from the delay the
+// file states (ms): the sign rule, then the shift. A delay of 2 ms negated
+// and shifted by -1 ms gives -3 ms.
+inline double StartTimeMs(double recordedDelayMs, const RecordReadOptions& options) {
+  return (options.Delay == DelaySign::Negated ? -recordedDelayMs : recordedDelayMs) +
+         options.TimeShiftMs;
+}
+
 }  // namespace stratovel

@@ -159,4 +159,12 @@ void ApplyGeometry(const RecordSettings& settings, ShotGather& gather) {
   }
 }
 
+void ApplyTiming(const RecordSettings& from, const RecordSettings& to, ShotGather& gather) {
+  const RecordReadOptions before = ReadOptionsFor(from, gather.Path);
+  const RecordReadOptions after = ReadOptionsFor(to, gather.Path);
+  for (RecordTrace& trace : gather.Traces)
+    trace.DelayMs +=
+        StartTimeMs(trace.RecordedDelayMs, after) - StartTimeMs(trace.RecordedDelayMs, before);
+}
+
 }  // namespace stratovel

@@ -53,4 +53,11 @@ RecordReadOptions ReadOptionsFor(const RecordSettings& settings, const std::stri
 // else by channel.
 void ApplyGeometry(const RecordSettings& settings, ShotGather& gather);
 
+// Moves the start time (DelayMs) of every trace of the gather from the
+// timing (time shift, delay sign) that `from` gives its file to the one
+// that `to` gives it: what reading the file again with `to` would give.
+// A trace with a recorded delay of 2 ms moves by -4 ms when its sign turns
+// from as-recorded to negated, by d when its file's shift grows by d.
+void ApplyTiming(const RecordSettings& from, const RecordSettings& to, ShotGather& gather);
+
 }  // namespace stratovel

@@ -280,7 +280,6 @@ ShotGather ParseSeg2(std::span<const std::byte> bytes, const std::string& path,
   gather.Keywords = ReadStrings(b, stringsStart, firstTrace, path, 0);
   gather.Traces.resize(traceCount);
 
-  const double delaySign = options.Delay == DelaySign::Negated ? -1.0 : 1.0;
   for (std::size_t i = 0; i < traceCount; ++i) {
     const int traceNo = static_cast<int>(i + 1);
     const std::size_t p = pointers[i];
@@ -323,8 +322,8 @@ ShotGather ParseSeg2(std::span<const std::byte> bytes, const std::string& path,
           interval ? "sample interval " + std::to_string(*interval) + " s is not a positive time"
                    : std::string("the trace has no SAMPLE_INTERVAL"));
     trace.SampleIntervalMs = *interval * 1000.0;
-    trace.DelayMs =
-        delaySign * Number(tk, fk, "DELAY").value_or(0.0) * 1000.0 + options.TimeShiftMs;
+    trace.RecordedDelayMs = Number(tk, fk, "DELAY").value_or(0.0) * 1000.0;
+    trace.DelayMs = StartTimeMs(trace.RecordedDelayMs, options);
     trace.DescalingFactor = Number(tk, fk, "DESCALING_FACTOR").value_or(1.0);
     if (auto s = Location(tk, fk, "SOURCE_LOCATION")) trace.Source = *s;
     if (auto r = Location(tk, fk, "RECEIVER_LOCATION")) trace.Receiver = *r;

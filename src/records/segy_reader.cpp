@@ -122,7 +122,6 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
   std::int32_t binInterval = 0;
   segy_get_bfield(bin.data(), SEGY_BIN_INTERVAL, &binInterval);
 
-  const double delaySign = options.Delay == DelaySign::Negated ? -1.0 : 1.0;
   std::vector<char> header(SEGY_TRACE_HEADER_SIZE);
   std::vector<char> raw(static_cast<std::size_t>(traceBytes));
   ShotGather gather;
@@ -158,7 +157,8 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
     const int micros = interval > 0 ? interval : binInterval;
     if (micros <= 0) throw RecordFormatError(path, i + 1, offset + 116, "the sample interval is 0");
     trace.SampleIntervalMs = micros / 1000.0;
-    trace.DelayMs = delaySign * Field(header.data(), SEGY_TR_DELAY_REC_TIME) + options.TimeShiftMs;
+    trace.RecordedDelayMs = Field(header.data(), SEGY_TR_DELAY_REC_TIME);
+    trace.DelayMs = StartTimeMs(trace.RecordedDelayMs, options);
     const int xy = Field(header.data(), SEGY_TR_SOURCE_GROUP_SCALAR);
     const int z = Field(header.data(), SEGY_TR_ELEV_SCALAR);
     trace.Source = {Scaled(Field(header.data(), SEGY_TR_SOURCE_X), xy),

@@ -37,6 +37,9 @@ struct RecordTrace {
   // Time of the first sample after the shot, ms: the file's recording delay
   // with the sign rule of RecordSettings and the file's time shift applied.
   double DelayMs = 0.0;
+  // The recording delay as the file states it, ms (StartTimeMs of
+  // record_options.h turns it into DelayMs).
+  double RecordedDelayMs = 0.0;
   double DescalingFactor = 1.0;  // sample * DescalingFactor = millivolts (SEG-2)
   RecordPosition Source;
   RecordPosition Receiver;

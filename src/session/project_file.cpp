@@ -1,5 +1,6 @@
 #include "session/project_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "common/text_to_number.h"
 #include "output/result_table.h"
 #include "output/result_table_reader.h"
+#include "session/project_model.h"
 #include "survey/setting_table.h"
 #include "survey/sgt_file.h"
 #include "survey/travel_time_reader.h"
@@ -58,12 +60,7 @@ bool IsSectionLine(std::string_view line) {
   return true;
 }
 
-// One section of the file: its name, the line of its "[name]" and its text.
-struct Section {
-  std::string Name;
-  long Line = 0;
-  std::string Text;
-};
+using Section = ProjectSection;
 
 class ProjectReader {
  public:
@@ -73,9 +70,7 @@ class ProjectReader {
 
  private:
   [[noreturn]] void Fail(long line, const std::string& section, const std::string& problem) const {
-    std::string where = "\"" + path_ + "\", line " + std::to_string(line);
-    if (!section.empty()) where += ", section [" + section + "]";
-    throw InputOutputError("Invalid project file " + where + ": " + problem);
+    FailProjectLine(path_, line, section, problem);
   }
   // Runs parse on a section's text; an error of the section's own reader is
   // reported with the section's name and place. A reader that passes over
@@ -96,6 +91,7 @@ class ProjectReader {
   }
 
   void Split(const std::string& text);
+  void ReadBest(Project& project, const ProjectSectionLookup& find) const;
   const Section* Find(const std::string& name) const {
     for (const Section& section : sections_)
       if (section.Name == name) return &section;
@@ -175,11 +171,21 @@ std::vector<std::string> ProjectReader::Fields(const std::string& text, std::siz
 }
 
 Project ProjectReader::Read() {
-  static const char* const kKnown[] = {"project",          "survey",       "pick-edits", "settings",
-                                       "known-velocities", "known-depths", "model",      "rms"};
+  // Version 1 ends at [rms]; version 2 adds the run's state and its best
+  // iteration.
+  static const char* const kVersion1[] = {
+      "project",          "survey",       "pick-edits", "settings",
+      "known-velocities", "known-depths", "model",      "rms"};
+  static const char* const kRunSections[] = {"run",   "stations", "fits",     "vectors",
+                                             "grids", "misfits",  "coverage", "solver-history"};
   for (const Section& section : sections_) {
     bool known = false;
-    for (const char* name : kKnown) known = known || section.Name == name;
+    for (const char* name : kVersion1) known = known || section.Name == name;
+    if (version_ >= 2) {
+      known = known || section.Name == "best" || section.Name == "best-model";
+      for (const char* name : kRunSections)
+        known = known || section.Name == name || section.Name == std::string("best-") + name;
+    }
     if (!known) Fail(section.Line, section.Name, "unknown section");
   }
 
@@ -272,7 +278,66 @@ Project ProjectReader::Read() {
     });
     project.LastModel.IterationNo = static_cast<int>(project.LastModel.RmsHistory.size());
   }
+  if (project.HasModel) {
+    const ProjectSectionLookup find = [this](const std::string& name) { return Find(name); };
+    ReadModelRunSections(find, path_, "", true, project.LastModel);
+    ReadBest(project, find);
+  }
   return project;
+}
+
+void ProjectReader::ReadBest(Project& project, const ProjectSectionLookup& find) const {
+  const Section* best = Find("best");
+  if (!best) return;
+  const Model& last = project.LastModel;
+  int iteration = 0;
+  BestIterationMeasure measure = BestIterationMeasure::PrintedRms;
+  const SettingDescription* by = FindSetting("BestIterationBy");
+  ForEachLine(*best, [&](const std::string& text, long line) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) Fail(line, best->Name, "NAME=VALUE expected");
+    const std::string name = text.substr(0, equals), value = text.substr(equals + 1);
+    if (name == "iteration") {
+      const double number = Number(value, line, *best);
+      if (number != std::trunc(number) || number < 1 || number > last.IterationNo)
+        Fail(line, best->Name,
+             "the best iteration must be one of 1 to " + std::to_string(last.IterationNo));
+      iteration = static_cast<int>(number);
+    } else if (name == "by") {
+      const SettingChoice* choice = by ? by->FindChoice(value) : nullptr;
+      if (!choice) Fail(line, best->Name, "\"" + value + "\" is not a value of BestIterationBy");
+      measure = static_cast<BestIterationMeasure>(choice->Value);
+    } else {
+      Fail(line, best->Name, "unknown entry \"" + name + "\"");
+    }
+  });
+  if (iteration == 0) Fail(best->Line, best->Name, "iteration=N is missing");
+
+  Model model;
+  if (iteration == last.IterationNo) {
+    model = last;
+  } else {
+    const Section* table = Find("best-model");
+    if (!table) Fail(best->Line, best->Name, "an earlier best iteration needs [best-model]");
+    model = Within(*table, false, [&](const std::string& text) {
+      return ParseResultTable(text, path_, project.RunSettings.GridSpacing);
+    });
+    ReadModelRunSections(find, path_, "best-", false, model);
+    // An earlier iteration of the same run: its histories are the first
+    // entries of the last one's.
+    const auto first = [iteration](const auto& history) {
+      auto prefix = history;
+      prefix.resize(std::min(prefix.size(), static_cast<std::size_t>(iteration)));
+      return prefix;
+    };
+    model.RmsHistory = first(last.RmsHistory);
+    model.MisfitHistory = first(last.MisfitHistory);
+    model.CoverageHistory = first(last.CoverageHistory);
+    model.SolverHistory = first(last.SolverHistory);
+    model.IterationNo = iteration;
+  }
+  project.Best = BestIterationKeeper{measure};
+  project.Best.Offer(model);
 }
 
 }  // namespace
@@ -307,6 +372,18 @@ std::string ProjectText(const Project& project) {
     text += "[model]\n" + ResultTableText(project.LastModel);
     text += "[rms]\n";
     for (double rms : project.LastModel.RmsHistory) text += ShortestReal(rms) + "\n";
+    AppendModelRunSections(text, project.LastModel, "", true);
+    if (const Model* best = project.Best.Best()) {
+      const SettingDescription* by = FindSetting("BestIterationBy");
+      const SettingChoice* choice =
+          by ? by->ChoiceOf(static_cast<int>(project.Best.Measure())) : nullptr;
+      text += "[best]\niteration=" + std::to_string(best->IterationNo) + "\n";
+      if (choice) text += std::string("by=") + choice->Name + "\n";
+      if (best->IterationNo != project.LastModel.IterationNo) {
+        text += "[best-model]\n" + ResultTableText(*best);
+        AppendModelRunSections(text, *best, "best-", false);
+      }
+    }
   }
   return text;
 }

@@ -25,6 +25,14 @@
 //   x<TAB>y<TAB>v0 ...                  the last iteration's result table
 //   [rms]
 //   0.41                                the misfit after each iteration (ms)
+//   [run] [stations] [fits] [vectors]   (version 2) the rest of the last
+//   [grids] [misfits] [coverage]        iteration's state: session/
+//   [solver-history]                    project_model.h
+//   [best]                              (version 2) the run's best iteration
+//   iteration=4                         its number
+//   by=tabulated                        the misfit that chose it
+//   [best-model] [best-run] ...         its table and state, when it is not
+//                                       the last iteration
 //
 // Only [project] and [survey] are required; [pick-edits] lists only the
 // records whose layer, time or deleted mark differ from the survey as
@@ -33,13 +41,15 @@
 // own sections are written in the shortest form that reads back as the same
 // double; the model as its result table holds it (15 digits).
 //
-// Versions: a program reads every version up to kProjectVersion and
+// Versions: 1 holds the sections up to [rms]; 2 adds the run's state and
+// the best iteration. A program reads every version up to kProjectVersion and
 // refuses a newer one, naming the file and the version. Reading errors name
 // the file, the line and the section.
 
 #include <string>
 #include <vector>
 
+#include "output/best_iteration_keeper.h"
 #include "survey/known_depth.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
@@ -48,7 +58,7 @@
 
 namespace stratovel {
 
-inline constexpr int kProjectVersion = 1;
+inline constexpr int kProjectVersion = 2;
 inline constexpr const char* kProjectExtension = ".stratovel";
 
 // One pick whose state differs from the survey as loaded.
@@ -69,8 +79,11 @@ struct Project {
   std::vector<KnownDepthRow> KnownDepths;
   bool HasModel = false;
   // The last iteration's model as its result table holds it, with
-  // RmsHistory and IterationNo from [rms].
+  // RmsHistory and IterationNo from [rms] and, from version 2, the run's
+  // state (project_model.h).
   Model LastModel;
+  // The run's best iteration (version 2; none in a version 1 project).
+  BestIterationKeeper Best;
 };
 
 std::string ProjectText(const Project& project);

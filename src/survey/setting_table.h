@@ -43,7 +43,33 @@ struct SettingChoice {
   const char* Help;     // one line for --help
 };
 
-enum class SettingPage { None, ConfigureOptions, InversionOptions };
+// The unit in which the program holds a setting's value. A run scales
+// every length and time by GridSpacing; a setting taken unchanged into the
+// scaled system is in grid cells (or scaled time), not in the survey's unit.
+enum class SettingUnit {
+  None,          // a count, a flag or a choice
+  Share,         // a ratio: 0.01 = 1 %
+  Seconds,       // of the clock
+  Milliseconds,  // of a shot record's traces
+  Hertz,
+  Distance,     // the survey's distance unit (its x and y)
+  GridCells,    // multiples of GridSpacing
+  Velocity,     // the survey's distance unit per its held time unit
+  Slowness,     // held time unit per distance unit
+  ScaledTime,   // the held time unit divided by GridSpacing
+  SystemValue,  // a value of the scaled system, without a unit
+};
+
+// "distance unit", "grid cells", "ms": the unit in brackets after a
+// setting in --help; "" for None.
+const char* UnitSymbol(SettingUnit unit);
+// The line that tooltips add to say the unit as the program holds it
+// ("Unit: grid cells: ..."); "" for None.
+const char* UnitExplanation(SettingUnit unit);
+
+// Picking: the picker settings dialog of the Gathers page, not the
+// configuration dialog.
+enum class SettingPage { None, ConfigureOptions, InversionOptions, Picking };
 
 enum class SettingControl {
   None,
@@ -83,10 +109,13 @@ struct SettingDescription {
   void (*Set)(Settings&, double);
   SettingRange Range;                      // Real and Whole
   std::span<const SettingChoice> Choices;  // Choice
-  const char* Unit;                        // "" when it has none
+  SettingUnit Unit;
   SettingEditor Editor;
   const char* Help;  // what it does, for --help
 
+  // The dialog's tooltip: the control's own lines, then the unit's
+  // explanation; "" when it has neither.
+  std::string ToolTip() const;
   // The value in a default-constructed Settings.
   double Default() const;
   // Finite and in Range (Real, Whole: also a whole number within int), 0 or

@@ -199,12 +199,18 @@ struct DataColumns {
   int s = -1, g = -1, t = -1, valid = -1, layer = -1;
   int tShift = 0;  // extra decimal shift of a time column given in ms ("t/ms")
   int used = 0;
-  int err = -1;      // the pick's uncertainty, in the time column's unit
-  int errShift = 0;  // as tShift, for "err/ms"
+  int err = -1;            // the pick's uncertainty, in the time column's unit
+  int errShift = 0;        // as tShift, for "err/ms"
+  std::vector<int> extra;  // per column asked for by the caller; -1: not in the file
 };
 
-std::optional<DataColumns> DataHeader(const std::vector<Token>& words) {
+std::optional<DataColumns> DataHeader(const std::vector<Token>& words,
+                                      const std::vector<SgtColumn>& wanted) {
   DataColumns columns;
+  columns.extra.assign(wanted.size(), -1);
+  for (std::size_t k = 0; k < wanted.size(); ++k)
+    for (std::size_t i = 0; i < words.size() && columns.extra[k] < 0; ++i)
+      if (Lower(words[i].text) == Lower(wanted[k].Name)) columns.extra[k] = static_cast<int>(i);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string name = Lower(words[i].text);
     const int index = static_cast<int>(i);
@@ -230,6 +236,7 @@ std::optional<DataColumns> DataHeader(const std::vector<Token>& words) {
   if (columns.s < 0 || columns.g < 0) return std::nullopt;
   columns.used =
       std::max({columns.s, columns.g, columns.t, columns.valid, columns.layer, columns.err}) + 1;
+  for (int index : columns.extra) columns.used = std::max(columns.used, index + 1);
   return columns;
 }
 
@@ -313,7 +320,8 @@ int SensorIndex(const LineReader& reader, const Line& line, const Token& token, 
 
 // withErrors: whether the data have an err column.
 std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& options,
-                            std::size_t textBytes, bool& withErrors) {
+                            std::size_t textBytes, bool& withErrors, std::vector<SgtColumn>& wanted,
+                            std::vector<double>& extra) {
   std::optional<Line> countLine = reader.NextWithValues([](const Line&, const auto&) {});
   if (!countLine) reader.Fail(reader.LastLine() + 1, 1, "", "the data count is missing");
   const int count = Count(reader, *countLine, "data", 0);
@@ -324,13 +332,14 @@ std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& o
   const int baseShift = options.FileTimeUnit == TimeUnit::Seconds ? 3 : 0;
   for (int i = 0; i < count; ++i) {
     std::optional<Line> line = reader.NextWithValues([&](const Line&, const auto& words) {
-      if (!header && i == 0) header = DataHeader(words);
+      if (!header && i == 0) header = DataHeader(words, wanted);
     });
     if (!line)
       reader.Fail(reader.LastLine(), 1, "",
                   "the file ends after " + std::to_string(i) + " of " + std::to_string(count) +
                       " data rows");
-    if (!header) header = DataColumns{0, 1, 2, -1, -1, 0, 3};
+    if (!header)
+      header = DataColumns{0, 1, 2, -1, -1, 0, 3, -1, 0, std::vector<int>(wanted.size(), -1)};
     if (i == 0 && header->t < 0)
       reader.Fail(line->number, 1, "", "the data columns have no time t");
     if (static_cast<int>(line->values.size()) < header->used)
@@ -359,10 +368,23 @@ std::vector<Pick> ReadPicks(LineReader& reader, int sensors, const SgtOptions& o
             *line, v[header->layer],
             "is out of range (layers 1 to " + std::to_string(kMaxLayerNumber) + " are supported)");
     }
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      const int index = header->extra[k];
+      if (index < 0) continue;
+      const Token& token = v[static_cast<std::size_t>(index)];
+      const double value = wanted[k].IsTime
+                               ? ShiftedNumber(reader, *line, token, baseShift + header->tShift)
+                               : Number(reader, *line, token);
+      if (!std::isfinite(value)) reader.Fail(*line, token, "is not a finite number");
+      extra.push_back(value);
+    }
     pick.line = line->number;
     picks.push_back(pick);
   }
   withErrors = header && header->err >= 0;
+  // A column absent from the file is left empty.
+  for (std::size_t k = 0; k < wanted.size(); ++k)
+    if (!header || header->extra[k] < 0) wanted[k].Name.clear();
   return picks;
 }
 
@@ -380,7 +402,8 @@ void SkipTrailingPoints(LineReader& reader) {
 }
 
 Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& picks,
-                   bool withErrors, const std::string& path, RecordChecks& checks) {
+                   bool withErrors, const std::string& path, RecordChecks& checks,
+                   std::vector<SgtColumn>& wanted, const std::vector<double>& extra) {
   // Shots become sources in order of their first pick; the picks of a shot
   // follow it in data order, as in a travel-time file.
   std::vector<int> sourceOf(sensors.size(), -1);
@@ -407,6 +430,8 @@ Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& 
     ordered[start[static_cast<std::size_t>(sourceOf[static_cast<std::size_t>(pick.shot)])]++] =
         &pick;
 
+  const auto found = static_cast<std::size_t>(std::count_if(
+      wanted.begin(), wanted.end(), [](const SgtColumn& c) { return !c.Name.empty(); }));
   survey.ReceiverXY.reserve(picks.size());
   survey.ReceiverZ.reserve(picks.size());
   survey.TimeData.reserve(picks.size());
@@ -425,6 +450,10 @@ Survey BuildSurvey(const std::vector<Sensor>& sensors, const std::vector<Pick>& 
     survey.TimeData.push_back(record);
     survey.RawTime.push_back(pick->time);
     if (withErrors) survey.TimeDeviation.push_back(pick->err);
+    // extra holds the columns found, pick by pick in data order.
+    const auto row = static_cast<std::size_t>(pick - picks.data());
+    for (std::size_t k = 0, e = 0; k < wanted.size(); ++k)
+      if (!wanted[k].Name.empty()) wanted[k].Values.push_back(extra[row * found + e++]);
   }
   if (survey.TimeData.empty()) throw InputOutputError("No pick in file \"" + path + "\"");
   DeriveSurveyGeometry(survey, path);
@@ -477,22 +506,27 @@ double Canonical(double v) {
 }  // namespace
 
 Survey ParseSgtText(const std::string& text, const std::string& path, const SgtOptions& options,
-                    LoadReport* report) {
+                    LoadReport* report, std::vector<SgtColumn>* columns) {
+  std::vector<SgtColumn> none;
+  std::vector<SgtColumn>& wanted = columns ? *columns : none;
+  for (SgtColumn& column : wanted) column.Values.clear();
   LineReader reader(text, path);
   const std::vector<Sensor> sensors = ReadSensors(reader, text.size());
   bool withErrors = false;
-  const std::vector<Pick> picks =
-      ReadPicks(reader, static_cast<int>(sensors.size()), options, text.size(), withErrors);
+  std::vector<double> extra;
+  const std::vector<Pick> picks = ReadPicks(reader, static_cast<int>(sensors.size()), options,
+                                            text.size(), withErrors, wanted, extra);
   SkipTrailingPoints(reader);
   RecordChecks checks([](std::size_t line) { return static_cast<long long>(line); });
-  Survey survey = BuildSurvey(sensors, picks, withErrors, path, checks);
+  Survey survey = BuildSurvey(sensors, picks, withErrors, path, checks, wanted, extra);
   if (report) *report = checks.Report(survey);
   return survey;
 }
 
-Survey ReadSgtFile(const std::string& path, const SgtOptions& options, LoadReport* report) {
+Survey ReadSgtFile(const std::string& path, const SgtOptions& options, LoadReport* report,
+                   std::vector<SgtColumn>* columns) {
   try {
-    return ParseSgtText(ReadTextFile(path), path, options, report);
+    return ParseSgtText(ReadTextFile(path), path, options, report, columns);
   } catch (const std::bad_alloc&) {
     throw InputOutputError("Not enough memory to load \"" + path + "\"");
   }

@@ -58,10 +58,16 @@ struct SgtOptions {
   TimeUnit FileTimeUnit = TimeUnit::Seconds;
 };
 
+struct SgtColumn;
+// columns, when given, names further data columns to read (by header name,
+// any case; IsTime converts them as the times): each gets one value per
+// arrival record of the survey, in TimeData's order, and a column that the
+// file lacks comes back with its Name emptied and no values.
 Survey ReadSgtFile(const std::string& path, const SgtOptions& options = {},
-                   LoadReport* report = nullptr);
+                   LoadReport* report = nullptr, std::vector<SgtColumn>* columns = nullptr);
 Survey ParseSgtText(const std::string& text, const std::string& path,
-                    const SgtOptions& options = {}, LoadReport* report = nullptr);
+                    const SgtOptions& options = {}, LoadReport* report = nullptr,
+                    std::vector<SgtColumn>* columns = nullptr);
 
 // The picks of a survey as .sgt: the distinct positions of its sources and
 // receivers as sensors (sorted by x, y, elevation), written "#x y" with the

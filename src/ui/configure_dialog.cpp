@@ -1,8 +1,6 @@
 #include "ui/configure_dialog.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,10 +18,10 @@
 #include <algorithm>
 #include <string>
 
-#include "common/format_real.h"
 #include "common/text_to_number.h"
 #include "survey/setting_table.h"
 #include "ui/dialogs.h"
+#include "ui/setting_controls.h"
 
 namespace stratovel {
 
@@ -69,10 +67,6 @@ QFrame* MakeRule(QWidget* parent, const QString& name) {
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   return rule;
-}
-
-QString FormatSetting(double value) {
-  return QString::fromStdString(FormatReal(value));
 }
 
 }  // namespace
@@ -223,49 +217,7 @@ void TfrmConfigure::BuildSettingControls(SettingPage page, QWidget* content) {
 }
 
 QWidget* TfrmConfigure::MakeControl(const SettingDescription& setting, QWidget* parent) {
-  const SettingEditor& editor = setting.Editor;
-  QWidget* control = nullptr;
-  switch (editor.Control) {
-    case SettingControl::SpinBox:
-      if (setting.Kind == SettingKind::Whole) {
-        auto* spin = new QSpinBox(parent);
-        spin->setRange(static_cast<int>(editor.Minimum), static_cast<int>(editor.Maximum));
-        spin->setSingleStep(static_cast<int>(editor.Step));
-        control = spin;
-      } else {
-        auto* spin = new QDoubleSpinBox(parent);
-        spin->setDecimals(editor.Decimals);
-        spin->setRange(editor.Minimum, editor.Maximum);
-        spin->setSingleStep(editor.Step);
-        control = spin;
-      }
-      static_cast<QAbstractSpinBox*>(control)->setCorrectionMode(
-          QAbstractSpinBox::CorrectToNearestValue);
-      break;
-    case SettingControl::TextField:
-      control = new QLineEdit(parent);
-      break;
-    case SettingControl::HiddenTextField:
-      control = new QLineEdit(parent);
-      control->setFocusPolicy(Qt::ClickFocus);
-      break;
-    case SettingControl::CheckBox:
-      control = new QCheckBox(Text(editor.Label), parent);
-      break;
-    case SettingControl::ComboBox: {
-      auto* combo = new QComboBox(parent);
-      for (const SettingChoice& choice : setting.Choices)
-        combo->addItem(Text(choice.Caption), choice.Value);
-      control = combo;
-      break;
-    }
-    case SettingControl::None:
-      break;
-  }
-  if (!control) qFatal("setting %s has no control", setting.Name);
-  control->setObjectName(Text(editor.ObjectName));
-  if (editor.ToolTip) control->setToolTip(Text(editor.ToolTip));
-  return control;
+  return MakeSettingControl(setting, parent);
 }
 
 QWidget* TfrmConfigure::ControlOf(const char* settingName) const {
@@ -285,70 +237,18 @@ void TfrmConfigure::CopySettingsIn(const Settings& settings) {
 }
 
 void TfrmConfigure::ShowValues(const Settings& settings) {
-  for (const Control& control : controls_) {
-    const SettingDescription& setting = *control.setting;
-    const double value = setting.Get(settings);
-    switch (setting.Editor.Control) {
-      case SettingControl::SpinBox:
-        if (auto* whole = qobject_cast<QSpinBox*>(control.widget))
-          whole->setValue(static_cast<int>(value));
-        else
-          static_cast<QDoubleSpinBox*>(control.widget)->setValue(value);
-        break;
-      case SettingControl::TextField:
-      case SettingControl::HiddenTextField:
-        static_cast<QLineEdit*>(control.widget)->setText(FormatSetting(value));
-        break;
-      case SettingControl::CheckBox:
-        static_cast<QCheckBox*>(control.widget)->setChecked(value != 0);
-        break;
-      case SettingControl::ComboBox: {
-        auto* combo = static_cast<QComboBox*>(control.widget);
-        combo->setCurrentIndex(combo->findData(static_cast<int>(value)));
-        break;
-      }
-      case SettingControl::None:
-        break;
-    }
-  }
+  for (const Control& control : controls_)
+    ShowSettingValue(*control.setting, control.widget, settings);
 }
 
 void TfrmConfigure::CopySettingsOut(Dialogs& dialogs) {
   const Settings before = settings_;
   for (const Control& control : controls_) {
-    const SettingDescription& setting = *control.setting;
     // These two have set their settings already.
     if (control.widget == cbUseOctaveScript || control.widget == eRegClen) continue;
-    switch (setting.Editor.Control) {
-      case SettingControl::SpinBox: {
-        auto* spin = static_cast<QAbstractSpinBox*>(control.widget);
-        spin->interpretText();
-        if (auto* whole = qobject_cast<QSpinBox*>(spin))
-          setting.Set(settings_, whole->value());
-        else
-          setting.Set(settings_, SinglePrecision(static_cast<QDoubleSpinBox*>(spin)->value()));
-        break;
-      }
-      case SettingControl::TextField: {
-        const QString text = static_cast<QLineEdit*>(control.widget)->text();
-        if (const std::optional<double> value = TryTextToDouble(text.toStdString()))
-          setting.Set(settings_, *value);
-        else
-          dialogs.ShowErrorAbort(
-              QStringLiteral("Invalid floating point number in '%1' field found.")
-                  .arg(FieldName(setting)));
-        break;
-      }
-      case SettingControl::CheckBox:
-        setting.Set(settings_, static_cast<QCheckBox*>(control.widget)->isChecked() ? 1 : 0);
-        break;
-      case SettingControl::ComboBox:
-        setting.Set(settings_, static_cast<QComboBox*>(control.widget)->currentData().toInt());
-        break;
-      case SettingControl::HiddenTextField:
-      case SettingControl::None:
-        break;
-    }
+    if (!ReadSettingValue(*control.setting, control.widget, settings_))
+      dialogs.ShowErrorAbort(QStringLiteral("Invalid floating point number in '%1' field found.")
+                                 .arg(FieldName(*control.setting)));
   }
 
   // A refused value is reported and its setting keeps the value it had; the

@@ -62,7 +62,8 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName(const QString& pr
       {"ESRI ASCII grids, one file per quantity (*.asc)", "asc"},
       {"XYZ table for Surfer and spreadsheets (*.xyz)", "xyz"},
       {"VTK structured points for ParaView (*.vtk)", "vtk"},
-      {"Thickness under each source and receiver, tab-separated (*.csv)", kStationTableFormat},
+      {"Thickness under each shot (source) and receiver, tab-separated (*.csv)",
+       kStationTableFormat},
   };
   QStringList filters;
   for (const Filter& filter : kFilters) filters << QString::fromLatin1(filter.text);
@@ -199,9 +200,9 @@ std::optional<QString> QtDialogs::SaveProjectFileName(const QString& proposed) {
   return name;
 }
 
-std::optional<QString> QtDialogs::OpenProjectFileName() {
+std::optional<QString> QtDialogs::OpenProjectFileName(const QString& startFolder) {
   return NonEmpty(QFileDialog::getOpenFileName(
-      parent_, QStringLiteral("Open project"), QString(),
+      parent_, QStringLiteral("Open project"), startFolder,
       QStringLiteral("Stratovel project (*.stratovel);;All files (*)")));
 }
 

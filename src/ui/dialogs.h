@@ -99,11 +99,14 @@ class Dialogs {
   }
 
   // The project file for File > Save project..., starting at proposed (a
-  // path); File > Open project...; nothing when cancelled.
+  // path); File > Open project..., starting in startFolder (empty: the
+  // toolkit's choice); nothing when cancelled.
   virtual std::optional<QString> SaveProjectFileName(const QString& /*proposed*/) {
     return std::nullopt;
   }
-  virtual std::optional<QString> OpenProjectFileName() { return std::nullopt; }
+  virtual std::optional<QString> OpenProjectFileName(const QString& /*startFolder*/) {
+    return std::nullopt;
+  }
 
   // Asked before the picks are written over the file the survey was opened
   // from; true only when the user agrees.
@@ -160,7 +163,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;
   std::optional<QString> SavePicksFileName(const QString& proposed) override;
   std::optional<QString> SaveProjectFileName(const QString& proposed) override;
-  std::optional<QString> OpenProjectFileName() override;
+  std::optional<QString> OpenProjectFileName(const QString& startFolder) override;
   bool ConfirmOverwriteOpenedFile(const QString& path) override;
   bool ConfirmDiscardPickEdits(int edits) override;
   std::optional<TimeUnit> SgtTimeUnit(const QString& path, SgtAccess access,

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QUndoStack>
@@ -27,11 +28,14 @@
 #include "common/parallel_for.h"
 #include "common/user_message.h"
 #include "records/first_break_picker.h"
+#include "records/pick_matching.h"
 #include "records/record_reader.h"
+#include "session/survey_file.h"
 #include "ui/busy_cursor.h"
 #include "ui/dialogs.h"
 #include "ui/equal_aspect_plot.h"
 #include "ui/page_parts.h"
+#include "ui/picker_settings_dialog.h"
 
 namespace stratovel {
 namespace {
@@ -90,6 +94,20 @@ class GatherPage::PickChange : public QUndoCommand {
   std::vector<PickEdit> newEdits_, oldEdits_;
 };
 
+// A new timing (time shift, delay signs) of the records: the start times of
+// the traces and the picks on them move together.
+class GatherPage::TimingChange : public QUndoCommand {
+ public:
+  TimingChange(GatherPage& page, const QString& text, RecordSettings to)
+      : QUndoCommand(text), page_(page), from_(page.recordSettings_), to_(std::move(to)) {}
+  void redo() override { page_.ApplyTimingSettings(to_); }
+  void undo() override { page_.ApplyTimingSettings(from_); }
+
+ private:
+  GatherPage& page_;
+  RecordSettings from_, to_;
+};
+
 GatherPage::GatherPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
   undo_ = new QUndoStack(this);
   processing_.Gain = 1.5;
@@ -134,6 +152,17 @@ void GatherPage::BuildLayout() {
   seHighCut->setSpecialValueText(QStringLiteral("off"));
   seUncertainty = NumberBox(this, QStringLiteral("seUncertainty"), 0.001, 1000.0, 3, 1.0,
                             QStringLiteral(" ms"));
+  seTimeShift = NumberBox(this, QStringLiteral("seTimeShift"), -100000.0, 100000.0, 3, 0.0,
+                          QStringLiteral(" ms"));
+  seTimeShift->setToolTip(QStringLiteral(
+      "Added to every time of the shown shot's file (a late trigger: negative); the picks move "
+      "with the traces"));
+  cbDelaySign = new QComboBox(this);
+  cbDelaySign->setObjectName(QStringLiteral("cbDelaySign"));
+  cbDelaySign->addItems({QStringLiteral("as recorded"), QStringLiteral("negated")});
+  cbDelaySign->setToolTip(QStringLiteral(
+      "The sign of the recording delay of every file (makers disagree on it); the picks move "
+      "with the traces"));
 
   QAction* undoAction = undo_->createUndoAction(this, QStringLiteral("Undo"));
   undoAction->setShortcut(QKeySequence::Undo);
@@ -170,7 +199,7 @@ void GatherPage::BuildLayout() {
   btPickShot = new QPushButton(QStringLiteral("Pick shot"), this);
   btPickShot->setObjectName(QStringLiteral("btPickShot"));
   btPickShot->setToolTip(QStringLiteral(
-      "Pick the first breaks of the shown shot automatically (Options > Configure holds the "
+      "Pick the first breaks of the shown shot automatically (\"Picker...\" holds the "
       "picker's settings); manual picks stay"));
   btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
   btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
@@ -179,6 +208,29 @@ void GatherPage::BuildLayout() {
   btGeometry->setToolTip(QStringLiteral(
       "Read a record settings file: source and receiver positions, time shifts and delay signs "
       "of the records"));
+  btPositions = new QPushButton(QStringLiteral("Positions"), this);
+  btPositions->setObjectName(QStringLiteral("btSurveyPositions"));
+  btPositions->setToolTip(QStringLiteral(
+      "Take the source and receiver positions from a survey of the line: the records in order of "
+      "their shot numbers take its shots, the channels the receivers of each shot's picks"));
+  auto* positionsMenu = new QMenu(btPositions);
+  QAction* fromLoaded = positionsMenu->addAction(QStringLiteral("From the loaded survey"));
+  fromLoaded->setObjectName(QStringLiteral("miPositionsFromLoadedSurvey"));
+  QAction* fromFile = positionsMenu->addAction(QStringLiteral("From a survey file..."));
+  fromFile->setObjectName(QStringLiteral("miPositionsFromSurveyFile"));
+  btPositions->setMenu(positionsMenu);
+  connect(positionsMenu, &QMenu::aboutToShow, this, [this, fromLoaded] {
+    fromLoaded->setEnabled(loadedSurvey_ && loadedSurvey_() != nullptr);
+  });
+  connect(fromLoaded, &QAction::triggered, this, &GatherPage::TakePositionsFromLoadedSurvey);
+  connect(fromFile, &QAction::triggered, this, &GatherPage::TakePositionsFromSurveyFileCommand);
+  btReadPicks = new QPushButton(QStringLiteral("Read picks..."), this);
+  btReadPicks->setObjectName(QStringLiteral("btReadRecordPicks"));
+  btReadPicks->setToolTip(QStringLiteral(
+      "Read saved picks (.sgt) back onto the traces at their source and receiver positions"));
+  btPickerSettings = new QPushButton(QStringLiteral("Picker..."), this);
+  btPickerSettings->setObjectName(QStringLiteral("btPickerSettings"));
+  btPickerSettings->setToolTip(QStringLiteral("The automatic picker's parameters"));
   btSavePicks = new QPushButton(QStringLiteral("Save picks..."), this);
   btSavePicks->setObjectName(QStringLiteral("btSaveRecordPicks"));
   btSavePicks->setToolTip(
@@ -206,18 +258,25 @@ void GatherPage::BuildLayout() {
   form->addRow(QStringLiteral("Low cut"), seLowCut);
   form->addRow(QStringLiteral("High cut"), seHighCut);
   form->addRow(QStringLiteral("New pick ±"), seUncertainty);
+  form->addRow(QStringLiteral("Shift of file"), seTimeShift);
+  form->addRow(QStringLiteral("Delay sign"), cbDelaySign);
   column->addLayout(form);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btUndo);
   buttons->addWidget(btRedo);
   buttons->addWidget(btShowAll);
-  buttons->addWidget(btGeometry);
   column->addLayout(buttons);
+  auto* geometryRow = new QHBoxLayout;
+  geometryRow->addWidget(btGeometry);
+  geometryRow->addWidget(btPositions);
+  column->addLayout(geometryRow);
   auto* pickRow = new QHBoxLayout;
   pickRow->addWidget(btPickShot);
   pickRow->addWidget(btPickAll);
+  pickRow->addWidget(btPickerSettings);
   column->addLayout(pickRow);
   auto* outRow = new QHBoxLayout;
+  outRow->addWidget(btReadPicks);
   outRow->addWidget(btSavePicks);
   outRow->addWidget(btUsePicks);
   column->addLayout(outRow);
@@ -336,6 +395,14 @@ void GatherPage::BuildLayout() {
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
   connect(btGeometry, &QPushButton::clicked, this, &GatherPage::LoadRecordSettingsCommand);
+  connect(btReadPicks, &QPushButton::clicked, this, &GatherPage::ReadPicksCommand);
+  connect(btPickerSettings, &QPushButton::clicked, this, &GatherPage::EditPickerSettingsCommand);
+  connect(seTimeShift, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
+    if (current_ >= 0) SetTimeShift(gathers_[static_cast<std::size_t>(current_)].Path, ms);
+  });
+  connect(cbDelaySign, &QComboBox::currentIndexChanged, this, [this](int index) {
+    SetDelaySignOfAllFiles(index == 1 ? DelaySign::Negated : DelaySign::AsRecorded);
+  });
   connect(undo_, &QUndoStack::indexChanged, this, [this] { UpdateInfo(); });
 }
 
@@ -343,6 +410,7 @@ void GatherPage::SetGathers(std::vector<ShotGather> gathers, std::vector<GatherP
   undo_->clear();
   gathers_ = std::move(gathers);
   sources_.clear();
+  surveyGeometry_.clear();
   carriedChanges_ = 0;
   picks_ = std::move(picks);
   picks_.resize(gathers_.size());
@@ -522,9 +590,15 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
   }
   const int shown = current_;
   const int changes = UnsavedChanges();
+  std::vector<GatherGeometry> geometry = std::move(surveyGeometry_);
   SetGathers(std::move(gathers), std::move(picks));
   sources_ = std::move(sources);
   carriedChanges_ = changes;
+  // Positions taken from a survey outlast the geometry file's.
+  if (geometry.size() == gathers_.size()) {
+    surveyGeometry_ = std::move(geometry);
+    ApplySurveyGeometry();
+  }
   ShowGather(shown);
   emit statusText(QStringLiteral("Record settings read from ") + path);
   return true;
@@ -554,6 +628,7 @@ void GatherPage::ShowGather(int index) {
   }
   RebuildTraces();
   DrawPlanView();
+  ShowTimingControls();
 }
 
 void GatherPage::NextGather() {
@@ -853,8 +928,11 @@ void GatherPage::DrawPlanView() {
 void GatherPage::UpdateInfo() {
   if (current_ < 0) {
     lbInfo->setText(QStringLiteral("No shot records opened (File > Open shot records...)."));
-    for (QPushButton* button : {btUsePicks, btPickShot, btPickAll, btSavePicks})
+    for (QPushButton* button :
+         {btUsePicks, btPickShot, btPickAll, btSavePicks, btReadPicks, btPositions})
       button->setEnabled(false);
+    seTimeShift->setEnabled(false);
+    cbDelaySign->setEnabled(false);
     return;
   }
   std::size_t all = 0, manual = 0;
@@ -866,8 +944,10 @@ void GatherPage::UpdateInfo() {
     }
   btUsePicks->setEnabled(all > 0);
   btSavePicks->setEnabled(all > 0);
-  btPickShot->setEnabled(true);
-  btPickAll->setEnabled(true);
+  for (QPushButton* button : {btPickShot, btPickAll, btReadPicks, btPositions})
+    button->setEnabled(true);
+  seTimeShift->setEnabled(true);
+  cbDelaySign->setEnabled(true);
   const ShotGather& gather = gathers_[static_cast<std::size_t>(current_)];
   const GatherPicks& picks = picks_[static_cast<std::size_t>(current_)];
   QString trace;
@@ -1063,8 +1143,7 @@ void GatherPage::DeleteCurrentPick() {
 
 void GatherPage::PickAutomatically(bool allShots) {
   if (current_ < 0) return;
-  const Settings defaults;
-  const Settings& settings = settings_ ? *settings_ : defaults;
+  const Settings& settings = *settings_;
   const int from = allShots ? 0 : current_, to = allShots ? GatherCount() : current_ + 1;
   std::vector<PickEdit> changes;
   std::size_t picked = 0, changed = 0;
@@ -1300,6 +1379,207 @@ bool GatherPage::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+void GatherPage::ApplySurveyGeometry() {
+  for (std::size_t g = 0; g < gathers_.size() && g < surveyGeometry_.size(); ++g)
+    ApplyGeometry(surveyGeometry_[g], gathers_[g]);
+}
+
+bool GatherPage::TakePositionsFromSurvey(const Survey& survey) {
+  if (gathers_.empty()) return false;
+  std::vector<GatherOutline> outlines;
+  for (const ShotGather& gather : gathers_) outlines.push_back(OutlineOf(gather));
+  try {
+    surveyGeometry_ = GeometryFromSurvey(survey, outlines);
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  ApplySurveyGeometry();
+  viewSet_ = false;
+  RebuildTraces();
+  DrawPlanView();
+  planPlot_->ShowWholeExtent();
+  std::size_t traces = 0;
+  for (const ShotGather& gather : gathers_) traces += gather.Traces.size();
+  emit statusText(QStringLiteral("Positions of %1 shots and %2 traces from %3")
+                      .arg(gathers_.size())
+                      .arg(traces)
+                      .arg(QString::fromStdString(survey.InputPath)));
+  return true;
+}
+
+bool GatherPage::TakePositionsFromLoadedSurvey() {
+  const Survey* survey = loadedSurvey_ ? loadedSurvey_() : nullptr;
+  if (!survey) {
+    dialogs_.ShowError(QStringLiteral("No survey is loaded (File > Open...)."));
+    return false;
+  }
+  return TakePositionsFromSurvey(*survey);
+}
+
+namespace {
+
+QString FolderOfRecords(const std::vector<ShotGather>& gathers) {
+  return gathers.empty() ? QString()
+                         : QFileInfo(QString::fromStdString(gathers.front().Path)).absolutePath();
+}
+
+// The time unit of a .sgt file to be read (asked); seconds for other files.
+std::optional<TimeUnit> SgtUnitFor(Dialogs& dialogs, const QString& path) {
+  if (!IsSgtPath(QFile::encodeName(path).toStdString())) return TimeUnit::Seconds;
+  return dialogs.SgtTimeUnit(path, Dialogs::SgtAccess::Read, TimeUnit::Seconds);
+}
+
+}  // namespace
+
+bool GatherPage::TakePositionsFromSurveyFileCommand() {
+  const std::optional<QString> path = dialogs_.OpenFileName(FolderOfRecords(gathers_), {});
+  if (!path) return false;
+  const std::optional<TimeUnit> unit = SgtUnitFor(dialogs_, *path);
+  if (!unit) return false;
+  return TakePositionsFromSurveyFile(*path, *unit);
+}
+
+bool GatherPage::TakePositionsFromSurveyFile(const QString& path, TimeUnit sgtUnit) {
+  Survey survey;
+  try {
+    BusyCursor busy;
+    survey = ReadSurveyFile(QFile::encodeName(path).toStdString(), {sgtUnit});
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  return TakePositionsFromSurvey(survey);
+}
+
+bool GatherPage::ReadPicksCommand() {
+  if (gathers_.empty()) return false;
+  const std::optional<QString> path = dialogs_.OpenFileName(FolderOfRecords(gathers_), {});
+  if (!path) return false;
+  const std::optional<TimeUnit> unit = SgtUnitFor(dialogs_, *path);
+  if (!unit) return false;
+  return ReadPicks(*path, *unit);
+}
+
+bool GatherPage::ReadPicks(const QString& path, TimeUnit sgtUnit) {
+  if (gathers_.empty()) return false;
+  MatchedPicks matched;
+  std::size_t total = 0;
+  const std::string file = QFile::encodeName(path).toStdString();
+  try {
+    BusyCursor busy;
+    const PickSurvey picks = ReadPickFile(file, {sgtUnit});
+    total = picks.Picks.TimeData.size();
+    matched = MatchPicks(picks, gathers_, NewPickUncertaintyMs());
+    if (!matched.Unmatched.empty()) {
+      const std::size_t first = matched.Unmatched.front();
+      const TCoord& s =
+          picks.Picks.SourceXY[static_cast<std::size_t>(picks.Picks.TimeData[first].Source)];
+      const TCoord& r = picks.Picks.ReceiverXY[first];
+      const QString which = QStringLiteral(
+                                "%1 of the %2 picks of \"%3\" lie on no trace of the open records "
+                                "(source and receiver within %4 of a trace's; the first: source at "
+                                "%5, %6, receiver at %7, %8)")
+                                .arg(matched.Unmatched.size())
+                                .arg(total)
+                                .arg(path, ShortNumber(matched.Tolerance), ShortNumber(s.X),
+                                     ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y));
+      if (matched.Matched == 0) throw InputOutputError(which.toStdString());
+      dialogs_.ShowWarning(which + QStringLiteral("; they were left out."));
+    }
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  std::vector<PickEdit> edits;
+  for (std::size_t g = 0; g < matched.Picks.size(); ++g) {
+    PickEdit edit{static_cast<int>(g), {}, {}};
+    for (std::size_t t = 0; t < matched.Picks[g].PerTrace.size(); ++t)
+      if (matched.Picks[g].PerTrace[t]) {
+        edit.Traces.push_back(t);
+        edit.Picks.push_back(matched.Picks[g].PerTrace[t]);
+      }
+    if (!edit.Traces.empty()) edits.push_back(std::move(edit));
+  }
+  const QString name = QFileInfo(path).fileName();
+  undo_->push(new PickChange(*this,
+                             QStringLiteral("read %1 picks from %2").arg(matched.Matched).arg(name),
+                             std::move(edits)));
+  // The shown shot may have taken picks beyond the view's times.
+  ShowWholeGather();
+  emit statusText(QStringLiteral("%1 of %2 picks read onto the records from %3")
+                      .arg(matched.Matched)
+                      .arg(total)
+                      .arg(path));
+  return true;
+}
+
+void GatherPage::ApplyTimingSettings(const RecordSettings& to) {
+  for (std::size_t g = 0; g < gathers_.size(); ++g) {
+    ShotGather& gather = gathers_[g];
+    std::vector<double> before;
+    for (const RecordTrace& trace : gather.Traces) before.push_back(trace.DelayMs);
+    ApplyTiming(recordSettings_, to, gather);
+    // A pick stays on its sample: it moves as its trace's first sample does.
+    for (std::size_t t = 0; t < gather.Traces.size() && t < picks_[g].PerTrace.size(); ++t)
+      if (picks_[g].PerTrace[t])
+        picks_[g].PerTrace[t]->TimeMs += gather.Traces[t].DelayMs - before[t];
+  }
+  recordSettings_ = to;
+  RebuildTraces();
+  ShowTimingControls();
+}
+
+void GatherPage::PushTiming(const QString& text, RecordSettings to) {
+  undo_->push(new TimingChange(*this, text, std::move(to)));
+}
+
+void GatherPage::SetTimeShift(const std::string& file, double ms) {
+  const std::string name = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+  if (name.empty() || ReadOptionsFor(recordSettings_, file).TimeShiftMs == ms) return;
+  RecordSettings to = recordSettings_;
+  to.ShiftMs[name] = ms;
+  PushTiming(QStringLiteral("time shift of %1 to %2 ms")
+                 .arg(QString::fromStdString(name), ShortNumber(ms)),
+             std::move(to));
+}
+
+void GatherPage::SetDelaySignOfAllFiles(DelaySign sign) {
+  RecordSettings to = recordSettings_;
+  to.Delay.clear();
+  to.Delay["*"] = sign;
+  bool same = true;
+  for (const ShotGather& gather : gathers_)
+    same = same && ReadOptionsFor(recordSettings_, gather.Path).Delay == sign;
+  if (same && recordSettings_.Delay == to.Delay) return;
+  PushTiming(sign == DelaySign::Negated ? QStringLiteral("delay sign of every file negated")
+                                        : QStringLiteral("delay sign of every file as recorded"),
+             std::move(to));
+}
+
+void GatherPage::ShowTimingControls() {
+  const QSignalBlocker blocks[] = {QSignalBlocker(seTimeShift), QSignalBlocker(cbDelaySign)};
+  if (current_ < 0) return;
+  const RecordReadOptions options =
+      ReadOptionsFor(recordSettings_, gathers_[static_cast<std::size_t>(current_)].Path);
+  seTimeShift->setValue(options.TimeShiftMs);
+  cbDelaySign->setCurrentIndex(options.Delay == DelaySign::Negated ? 1 : 0);
+}
+
+bool GatherPage::EditPickerSettingsCommand() {
+  PickerSettingsDialog dialog(*settings_, this);
+  if (!dialogs_.ExecModal(dialog)) return false;
+  try {
+    *settings_ = dialog.Result();
+  } catch (const SettingError& error) {
+    dialogs_.ShowError(QString::fromStdString(error.what()) +
+                       QStringLiteral(". The picker's settings are left as they were."));
+    return false;
+  }
+  emit pickerSettingsChanged();
+  return true;
 }
 
 }  // namespace stratovel

@@ -11,7 +11,13 @@
 //    the current trace's pick is framed. After a run the times the model
 //    predicts for the traces of the shot are drawn as a green line.
 //  - A plan view of every shot and receiver, the shown shot and its
-//    receivers highlighted.
+//    receivers highlighted: the geometry as it stands before picking.
+//  - Positions from the headers, a geometry file ("Geometry...") or a
+//    survey of the line ("Positions", records/survey_geometry.h); the time
+//    shift of the shown shot's file and the delay sign of every file, each
+//    change an undoable command that moves the picks with their traces.
+//  - "Read picks...": a .sgt file of picks (saved here, or a person's) laid
+//    onto the traces by position (records/pick_matching.h), one command.
 //
 // Mouse: a click sets the pick of the nearest trace at the clicked time, a
 // drag sets the picks of every trace it crosses along the straight line
@@ -32,6 +38,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +46,12 @@
 #include "records/pick_table.h"
 #include "records/record_settings.h"
 #include "records/shot_record.h"
+#include "records/survey_geometry.h"
 #include "records/trace_processing.h"
 #include "survey/model.h"
 #include "survey/settings.h"
+#include "survey/sgt_file.h"
+#include "survey/survey.h"
 #include "ui/gather_traces.h"
 
 class QCheckBox;
@@ -88,6 +98,41 @@ class GatherPage : public QWidget {
   // changed) when the file or a record cannot be read, which is shown.
   bool LoadRecordSettingsCommand();
   bool LoadRecordSettings(const QString& path);
+
+  // Positions of every shot and receiver from a survey of the line
+  // (records/survey_geometry.h): they replace those of the headers and the
+  // geometry file, stay when the records are read again, and go when other
+  // records are opened. Picks stay on their traces; the plan view and the
+  // offsets follow. False (and nothing changed) when the counts differ,
+  // which is shown.
+  bool TakePositionsFromSurvey(const Survey& survey);
+  // The survey loaded in the window (the provider gives it, nullptr: none).
+  void SetLoadedSurvey(std::function<const Survey*()> provider) {
+    loadedSurvey_ = std::move(provider);
+  }
+  bool TakePositionsFromLoadedSurvey();
+  // A survey file chosen in the open dialog (a .sgt file's time unit asked).
+  bool TakePositionsFromSurveyFileCommand();
+  bool TakePositionsFromSurveyFile(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
+
+  // "Read picks...": the picks of a .sgt file onto the traces whose source
+  // and receiver lie at their positions, as one command; each keeps its
+  // time, uncertainty (else "New pick ±") and origin (without an origin
+  // column: manual). Picks of other traces stay. False when the file
+  // cannot be read or no pick matches a trace (shown); picks that match
+  // none are counted in a warning.
+  bool ReadPicksCommand();
+  bool ReadPicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
+
+  // The time shift of a file (ms, added to its times) and the delay sign of
+  // every file, as undoable commands. The picks move with their traces:
+  // a pick stays on the same sample, so on the same wavelet. The shift
+  // control shows the shown shot's file; the sign control, the shown
+  // file's sign, sets it for all files (it replaces the signs a geometry
+  // file gave single files).
+  void SetTimeShift(const std::string& file, double ms);
+  void SetDelaySignOfAllFiles(DelaySign sign);
+  const RecordSettings& CurrentRecordSettings() const { return recordSettings_; }
 
   // Shots read from files hold the samples of about kSampleBudget samples
   // (the shown shot always); the others keep their headers and positions
@@ -146,8 +191,11 @@ class GatherPage : public QWidget {
   void SetNewPickUncertaintyMs(double ms);
 
   // The run settings whose Pick... members steer the automatic picker
-  // (records/first_break_picker.h); without them its defaults.
-  void UseSettings(const Settings* settings) { settings_ = settings; }
+  // (records/first_break_picker.h); without them the page's own copy.
+  void UseSettings(Settings* settings) { settings_ = settings ? settings : &ownSettings_; }
+  // "Picker...": the picker's parameters in a dialog (picker_settings_dialog.h);
+  // true when they were changed (pickerSettingsChanged is emitted).
+  bool EditPickerSettingsCommand();
   // Picks the shown shot (or every shot) automatically, as one command: an
   // automatic pick replaces the automatic one of its trace, manual picks
   // stay as they are, and a trace that the picker leaves without a pick
@@ -178,6 +226,8 @@ class GatherPage : public QWidget {
   void statusText(const QString& text);
   // "Use picks": the picks of every shot, to become the survey.
   void usePicksRequested();
+  // The picker's settings were changed in its dialog.
+  void pickerSettingsChanged();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -185,6 +235,7 @@ class GatherPage : public QWidget {
 
  private:
   class PickChange;
+  class TimingChange;
   // New picks for some traces of one gather.
   struct PickEdit {
     int Gather = 0;
@@ -218,10 +269,19 @@ class GatherPage : public QWidget {
   void Push(const QString& text, std::vector<std::size_t> traces,
             std::vector<std::optional<TracePick>> picks);
   void Apply(const std::vector<PickEdit>& edits);
+  // The timing of `to` for every shot, picks moved with their traces.
+  void ApplyTimingSettings(const RecordSettings& to);
+  void PushTiming(const QString& text, RecordSettings to);
+  void ShowTimingControls();
+  void ApplySurveyGeometry();
   const RecordTrace& TraceAt(int trace) const;
 
   Dialogs& dialogs_;
-  const Settings* settings_ = nullptr;
+  Settings ownSettings_;
+  Settings* settings_ = &ownSettings_;
+  std::function<const Survey*()> loadedSurvey_;
+  // Positions from a survey, one per shot; empty: none taken.
+  std::vector<GatherGeometry> surveyGeometry_;
   RecordSettings recordSettings_;
   QString recordSettingsPath_;
   std::vector<ShotGather> gathers_;
@@ -261,6 +321,11 @@ class GatherPage : public QWidget {
   QPushButton* btPickAll;
   QPushButton* btSavePicks;
   QPushButton* btGeometry;
+  QPushButton* btPositions;
+  QPushButton* btReadPicks;
+  QPushButton* btPickerSettings;
+  QDoubleSpinBox* seTimeShift;
+  QComboBox* cbDelaySign;
   QLabel* lbInfo;
   QLabel* lbProcessing;
   QCustomPlot* plot_;

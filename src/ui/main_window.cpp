@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -69,6 +71,10 @@ constexpr int kColumnWidth = 64;
 // Initial geometry; the layouts let the window grow and shrink from it.
 constexpr QPoint kInitialPosition(260, 153);
 constexpr QSize kInitialSize(487, 312);
+// The size at which the maps, the section and the curves can be read; the
+// start hint offers it while the window is smaller.
+constexpr QSize kUsableSize(1000, 700);
+
 // The side bar is at least 130 pixels wide, wider when its button needs it;
 // the Invert button, at least 75 x 25 as its text and the style require,
 // stands at (27, 24) in it.
@@ -176,6 +182,9 @@ void TfrmMain::BuildMenus() {
   miExport = AddItem(miFile, QStringLiteral("miExport"), QStringLiteral("Ex&port..."));
   miOpenProject =
       AddItem(miFile, QStringLiteral("miOpenProject"), QStringLiteral("Open pro&ject..."));
+  miRecentProjects = miFile->addMenu(QStringLiteral("Re&cent projects"));
+  miRecentProjects->setObjectName(QStringLiteral("miRecentProjects"));
+  miRecentProjects->setEnabled(false);
   miSaveProject =
       AddItem(miFile, QStringLiteral("miSaveProject"), QStringLiteral("Save projec&t..."));
   MenuItem1 = miFile->addSeparator();
@@ -243,11 +252,24 @@ void TfrmMain::BuildPanels() {
   lbStartHint->setContentsMargins(4, 2, 4, 2);
   connect(lbStartHint, &QLabel::linkActivated, this,
           [this](const QString& link) { OpenFile(QUrl::fromPercentEncoding(link.toUtf8())); });
+  // One line of its own, so that the start hint keeps its height.
+  lbEnlargeHint = new QLabel(
+      QStringLiteral("<a href=\"enlarge\">Enlarge the window</a> for the maps and curves."),
+      Panel1);
+  lbEnlargeHint->setObjectName(QStringLiteral("lbEnlargeHint"));
+  lbEnlargeHint->setTextFormat(Qt::RichText);
+  lbEnlargeHint->setContentsMargins(4, 0, 4, 2);
+  lbEnlargeHint->setToolTip(
+      QStringLiteral("Makes the window 1000 x 700 (or as large as the "
+                     "screen allows); its size is kept for the next "
+                     "session."));
+  connect(lbEnlargeHint, &QLabel::linkActivated, this, &TfrmMain::EnlargeToUsableSize);
   auto* fill = new QVBoxLayout(Panel1);
   fill->setContentsMargins(Panel1->frameWidth(), Panel1->frameWidth(), Panel1->frameWidth(),
                            Panel1->frameWidth());
   fill->setSpacing(0);
   fill->addWidget(lbStartHint);
+  fill->addWidget(lbEnlargeHint);
   fill->addWidget(pcKnown);
 
   tsKnownVel = new QWidget;
@@ -271,7 +293,7 @@ void TfrmMain::BuildPanels() {
       QStringLiteral("Depths known at points (boreholes): x, y, the depth below the ground of\n"
                      "the top of the layer, and optionally its standard deviation (empty:\n"
                      "Options > Configure, \"Uncertainity of a known depth\"). Each row\n"
-                     "pulls the thicknesses of the sources and receivers within two grid\n"
+                     "pulls the thicknesses of the shots and receivers within two grid\n"
                      "spacings toward it, the nearer the more. The rows up to the first\n"
                      "empty x are used."));
   // Pages that show the last completed model.
@@ -376,6 +398,7 @@ void TfrmMain::UpdateCommands() {
   miSaveBest->setEnabled(bestIteration_.HasIteration() && !running_);
   miExport->setEnabled(resultAvailable_ && !running_);
   miRecent->setEnabled(!miRecent->isEmpty() && !running_);
+  miRecentProjects->setEnabled(!miRecentProjects->isEmpty() && !running_);
   miLoadElevations->setEnabled(surveyLoaded_ && !running_);
   miSavePicks->setEnabled(surveyLoaded_ && !running_);
   miOpenProject->setEnabled(!running_);
@@ -563,7 +586,11 @@ void TfrmMain::AttachSession(std::unique_ptr<SessionStore> store) {
 // initial geometry.
 void TfrmMain::RestoreLayout() {
   const QByteArray geometry = session_->LoadWindowGeometry();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  if (!geometry.isEmpty()) {
+    restoreGeometry(geometry);
+    offerEnlarge_ = false;
+    lbEnlargeHint->setVisible(false);
+  }
   const QMap<QString, QByteArray> states = session_->LoadSplitterStates();
   for (QSplitter* splitter : findChildren<QSplitter*>())
     if (!splitter->objectName().isEmpty() && states.contains(splitter->objectName()))
@@ -571,20 +598,27 @@ void TfrmMain::RestoreLayout() {
 }
 
 void TfrmMain::FillRecentMenu() {
-  miRecent->clear();
-  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
-  for (int i = 0; i < files.size(); ++i) {
-    const QString path = files[i];
-    QAction* action = miRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
-    action->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
-    connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
-  }
-  miRecent->setEnabled(!files.isEmpty() && !running_);
+  const auto fill = [this](QMenu* menu, const QStringList& files, const QString& name,
+                           bool (TfrmMain::*open)(const QString&)) {
+    menu->clear();
+    for (int i = 0; i < files.size(); ++i) {
+      const QString path = files[i];
+      QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+      action->setObjectName(name + QString::number(i + 1));
+      connect(action, &QAction::triggered, this, [this, path, open] { (this->*open)(path); });
+    }
+    menu->setEnabled(!files.isEmpty() && !running_);
+  };
+  fill(miRecent, session_ ? session_->RecentFiles() : QStringList(), QStringLiteral("miRecent"),
+       &TfrmMain::OpenFile);
+  fill(miRecentProjects, session_ ? session_->RecentProjects() : QStringList(),
+       QStringLiteral("miRecentProject"), &TfrmMain::OpenProject);
   UpdateStartHint();
 }
 
 void TfrmMain::UpdateStartHint() {
   lbStartHint->setVisible(!surveyLoaded_);
+  lbEnlargeHint->setVisible(!surveyLoaded_ && offerEnlarge_);
   if (surveyLoaded_) return;
   QString text = QStringLiteral("Open a survey to begin: File &gt; Open (Ctrl+O).");
   const QStringList files = session_ ? session_->RecentFiles() : QStringList();
@@ -594,6 +628,33 @@ void TfrmMain::UpdateStartHint() {
                      QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
                      QFileInfo(files[i]).fileName().toHtmlEscaped());
   lbStartHint->setText(text);
+}
+
+QSize TfrmMain::UsableSize() const {
+  const QScreen* shown = screen();
+  if (!shown) return kUsableSize;
+  // Room for the window's frame and a panel of the desktop.
+  const QSize room = shown->availableGeometry().size() - QSize(40, 60);
+  return kUsableSize.boundedTo(room).expandedTo(kInitialSize);
+}
+
+// Keeps the window's position where the larger window still fits on its
+// screen, else moves it up and left until it does.
+void TfrmMain::EnlargeToUsableSize() {
+  offerEnlarge_ = false;
+  lbEnlargeHint->setVisible(false);
+  resize(UsableSize());
+  if (const QScreen* shown = screen()) {
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint position = frame.topLeft();
+    if (frame.right() > available.right())
+      position.setX(std::max(available.left(), available.right() - frame.width() + 1));
+    if (frame.bottom() > available.bottom())
+      position.setY(std::max(available.top(), available.bottom() - frame.height() + 1));
+    if (position != frame.topLeft()) move(position);
+  }
+  UpdateStartHint();
 }
 
 void TfrmMain::SaveSession() {
@@ -777,8 +838,11 @@ void TfrmMain::SetShortcutsAndTips() {
   const std::pair<QWidget*, const char*> tips[] = {
       {tsKnownVel,
        "Velocities known at points: x [m], y [m], v [km/s for a survey in m and ms], layer "
-       "(2 = the layer below the top one)"},
-      {tsKnownDepths, "Depths known at points: x [m], y [m], depth [m] below the ground, layer"},
+       "(2 = the layer below the top one, whose velocity is v1; layer 1's v0 comes from the "
+       "direct waves)"},
+      {tsKnownDepths,
+       "Depths known at points: x [m], y [m], depth [m] below the ground to the top of the "
+       "layer (2: the base of layer 1, z0), layer"},
       {tsGathers, "Shot records: see the traces and pick first arrivals"},
       {tsPicks,
        "The picks: time against offset or travel-time curves; number the layers, "
@@ -939,6 +1003,9 @@ void TfrmMain::BuildGatherPage() {
   connect(tsGathers, &GatherPage::statusText, this,
           [this](const QString& text) { SetStatusText(text.toStdString()); });
   tsGathers->UseSettings(&settings_);
+  connect(tsGathers, &GatherPage::pickerSettingsChanged, this, [this] { SaveSession(); });
+  tsGathers->SetLoadedSurvey(
+      [this]() -> const Survey* { return surveyLoaded_ ? &survey_ : nullptr; });
   connect(tsGathers, &GatherPage::usePicksRequested, this, &TfrmMain::UseRecordPicks);
 }
 

@@ -114,6 +114,10 @@ class TfrmMain : public QMainWindow {
   void miOpenProjectClick();
   // "<survey>.stratovel" in the survey's folder.
   QString ProposedProjectName() const;
+  // Where File > Open project... starts: the survey's folder, else the last
+  // project's.
+  QString ProjectStartFolder() const;
+  void RememberProject(const QString& path);
   void SaveModelAs(const Model& model);
   void miExportClick();
   void ExportStationTable(QString path);
@@ -127,7 +131,13 @@ class TfrmMain : public QMainWindow {
   bool ConfirmClose();
 
   void FillRecentMenu();
+  // Until a survey is read: how to begin and the recent files, and in a
+  // first session (no kept size) a line whose link enlarges the window to
+  // UsableSize.
   void UpdateStartHint();
+  // 1000 x 700, or the screen's available area less room for the frame.
+  QSize UsableSize() const;
+  void EnlargeToUsableSize();
   void SaveSession();
   void RestoreLayout();
   // The time unit chosen for a .sgt file: offered first next time, kept in
@@ -164,6 +174,7 @@ class TfrmMain : public QMainWindow {
   bool resultAvailable_ = false;
   bool running_ = false;
   bool quitConfirmed_ = false;
+  bool offerEnlarge_ = true;  // until enlarged, or a kept size is restored
 
   QMenu* miFile;
   QAction* miOpen;
@@ -173,6 +184,7 @@ class TfrmMain : public QMainWindow {
   QAction* miSaveBest;
   QAction* miExport;
   QAction* miOpenProject;
+  QMenu* miRecentProjects;
   QAction* miSaveProject;
   QAction* MenuItem1;
   QAction* miExit;
@@ -208,6 +220,7 @@ class TfrmMain : public QMainWindow {
   QPlainTextEdit* mmSurveySummary;
   QLabel* statusLabel_;
   QLabel* lbStartHint;
+  QLabel* lbEnlargeHint;
   QProgressBar* runProgress_;
   QPushButton* btCancelRun_;
   RunWorker* worker_ = nullptr;

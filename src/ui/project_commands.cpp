@@ -14,6 +14,7 @@
 #include "survey/survey_summary.h"
 #include "ui/main_window.h"
 #include "ui/picks_page.h"
+#include "ui/session_store.h"
 
 namespace stratovel {
 namespace {
@@ -43,6 +44,19 @@ QString TfrmMain::ProposedProjectName() const {
   return FromLocal(original.InputDirectory + base + kProjectExtension);
 }
 
+QString TfrmMain::ProjectStartFolder() const {
+  if (surveyLoaded_) return QFileInfo(openedPath_).absolutePath();
+  const QStringList projects = session_ ? session_->RecentProjects() : QStringList();
+  return projects.isEmpty() ? QString() : QFileInfo(projects.front()).absolutePath();
+}
+
+void TfrmMain::RememberProject(const QString& path) {
+  if (!session_) return;
+  session_->AddRecentProject(QFileInfo(path).absoluteFilePath());
+  session_->Sync();
+  FillRecentMenu();
+}
+
 void TfrmMain::miSaveProjectClick() {
   if (running_ || !surveyLoaded_) return;
   const std::optional<QString> path = dialogs_->SaveProjectFileName(ProposedProjectName());
@@ -65,17 +79,21 @@ bool TfrmMain::SaveProject(const QString& path) {
     project.KnownVelocities = KnownVelocityRows();
     project.KnownDepths = KnownDepthRows();
     project.HasModel = resultAvailable_ && model_.HasResult();
-    if (project.HasModel) project.LastModel = model_;
+    if (project.HasModel) {
+      project.LastModel = model_;
+      project.Best = bestIteration_;
+    }
     WriteProjectFile(LocalName(path), project);
     SetStatusText("Project saved: \"" + LocalName(path) + "\".");
     saved = true;
   });
+  if (saved) RememberProject(path);
   return saved;
 }
 
 void TfrmMain::miOpenProjectClick() {
   if (running_) return;
-  const std::optional<QString> path = dialogs_->OpenProjectFileName();
+  const std::optional<QString> path = dialogs_->OpenProjectFileName(ProjectStartFolder());
   if (path) OpenProject(*path);
 }
 
@@ -107,7 +125,7 @@ bool TfrmMain::OpenProject(const QString& path) {
                                 {&KnownDepthRow::X, &KnownDepthRow::Y, &KnownDepthRow::Depth,
                                  &KnownDepthRow::Layer, &KnownDepthRow::Deviation});
     tsPicks->SetEditedSurvey(edits);
-    bestIteration_ = BestIterationKeeper{};
+    bestIteration_ = project.Best;
     model_ = project.HasModel ? project.LastModel : Model{};
     // The picks as reopened are those of the run that gave the model.
     if (model_.HasResult()) tsPicks->MarkRun();
@@ -122,6 +140,7 @@ bool TfrmMain::OpenProject(const QString& path) {
     SetStatusText("Project read: \"" + LocalName(path) + "\".");
     read = true;
   });
+  if (read) RememberProject(path);
   return read;
 }
 

@@ -16,6 +16,7 @@ const QString kSettingsGroup = QStringLiteral("settings");
 const QString kKnownVelocities = QStringLiteral("knownVelocities");
 const QString kKnownDepths = QStringLiteral("knownDepths");
 const QString kRecentFiles = QStringLiteral("recentFiles");
+const QString kRecentProjects = QStringLiteral("recentProjects");
 const QString kMapGroup = QStringLiteral("modelMap");
 const QString kColourRanges = QStringLiteral("colourRanges");
 const QString kSgtTimeUnit = QStringLiteral("sgtTimeUnit");
@@ -164,20 +165,33 @@ void SessionStore::SaveKnownDepths(const std::vector<KnownDepthRow>& rows) {
   store_->endArray();
 }
 
-QStringList SessionStore::RecentFiles() const {
-  QStringList files = store_->value(kRecentFiles).toStringList();
+QStringList SessionStore::RecentList(const QString& key) const {
+  QStringList files = store_->value(key).toStringList();
   files.removeAll(QString());
   files.removeDuplicates();
   while (files.size() > kMaxRecentFiles) files.removeLast();
   return files;
 }
 
-void SessionStore::AddRecentFile(const QString& path) {
-  QStringList files = RecentFiles();
+void SessionStore::AddToRecentList(const QString& key, const QString& path) {
+  QStringList files = RecentList(key);
   files.removeAll(path);
   files.prepend(path);
   while (files.size() > kMaxRecentFiles) files.removeLast();
-  store_->setValue(kRecentFiles, files);
+  store_->setValue(key, files);
+}
+
+QStringList SessionStore::RecentFiles() const {
+  return RecentList(kRecentFiles);
+}
+void SessionStore::AddRecentFile(const QString& path) {
+  AddToRecentList(kRecentFiles, path);
+}
+QStringList SessionStore::RecentProjects() const {
+  return RecentList(kRecentProjects);
+}
+void SessionStore::AddRecentProject(const QString& path) {
+  AddToRecentList(kRecentProjects, path);
 }
 
 // The colour limits are kept per quantity in modelMap/colourRanges/<name>.

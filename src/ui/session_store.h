@@ -1,6 +1,7 @@
 #pragma once
 // What the window keeps from one session to the next, in a QSettings store:
-// the run settings, the known-velocity table, the recently opened files, the
+// the run settings, the known-velocity table, the recently opened files and
+// projects, the
 // display choices of the "Model" page's map, the time unit last chosen
 // for a .sgt file, and the window's geometry and splitter positions.
 // The program uses the user's store (ForUser); tests hand in a store of
@@ -55,9 +56,12 @@ class SessionStore {
   std::vector<KnownDepthRow> LoadKnownDepths() const;
   void SaveKnownDepths(const std::vector<KnownDepthRow>& rows);
 
-  // Most recent first, each path once, at most kMaxRecentFiles.
+  // Most recent first, each path once, at most kMaxRecentFiles: the
+  // surveys opened, and apart from them the projects opened or saved.
   QStringList RecentFiles() const;
   void AddRecentFile(const QString& path);
+  QStringList RecentProjects() const;
+  void AddRecentProject(const QString& path);
 
   MapDisplayChoices LoadMapDisplay() const;
   void SaveMapDisplay(const MapDisplayChoices& choices);
@@ -76,6 +80,9 @@ class SessionStore {
   void Sync();
 
  private:
+  QStringList RecentList(const QString& key) const;
+  void AddToRecentList(const QString& key, const QString& path);
+
   std::unique_ptr<QSettings> store_;
 };
 

@@ -78,10 +78,45 @@ TEST(BatchPick, ADamagedRecordFailsNamingTraceAndByteAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("picks.sgt")));
 }
 
+// A survey of the line places the records: 1.dat and 4.dat (shots 1 and 4,
+// 24 channels) take its two shots in order of their shot numbers, given in
+// the other order, and their channels the receivers of each shot's picks,
+// here 1000 m east of the headers' and 3 m north. A survey with a pick
+// short on one shot is refused with both counts, and nothing is written.
+TEST(BatchPick, PositionsFromASurveyOfTheLine) {
+  TempDir dir;
+  CopyRecords(dir);
+  auto survey = [](int picksOfSecondShot) {
+    std::string text = "26\n#x y z\n997.5 3 600\n1057.5 3 600\n";
+    for (int k = 0; k < 24; ++k) text += std::to_string(1000 + 5 * k) + " 3 601\n";
+    text += std::to_string(24 + picksOfSecondShot) + "\n#s g t\n";
+    for (int k = 0; k < 24; ++k) text += "1 " + std::to_string(k + 3) + " 0.01\n";
+    for (int k = 0; k < picksOfSecondShot; ++k) text += "2 " + std::to_string(k + 3) + " 0.01\n";
+    return text;
+  };
+  dir.Write("line.sgt", survey(24));
+  dir.Write("short.sgt", survey(23));
+  const auto outcome =
+      RunBatch(dir, "--pick 4.dat 1.dat --positions-from line.sgt --write-picks picks.sgt");
+  ASSERT_EQ(outcome.status, 0) << ReadAll(dir.File("err.txt"));
+  const std::string sgt = ReadAll(dir.File("picks.sgt"));
+  EXPECT_NE(sgt.find("#x\ty\tz\n997.5\t3\t600\n"), std::string::npos) << sgt;
+  EXPECT_EQ(sgt.find("\n0\t"), std::string::npos) << sgt;  // no header position is left
+
+  const auto refused =
+      RunBatch(dir, "--pick 1.dat 4.dat --positions-from short.sgt --write-picks short_picks.sgt");
+  const std::string err = ReadAll(dir.File("err.txt"));
+  EXPECT_EQ(refused.status, 1) << err;
+  EXPECT_NE(err.find("Shot 4 (\"4.dat\", 24 traces)"), std::string::npos) << err;
+  EXPECT_NE(err.find("which has 23 picks"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("short_picks.sgt")));
+}
+
 TEST(BatchPick, UsageErrors) {
   TempDir dir;
   EXPECT_EQ(RunBatch(dir, "--pick").status, 2);
   EXPECT_EQ(RunBatch(dir, "survey.txt --geometry g.txt").status, 2);
+  EXPECT_EQ(RunBatch(dir, "survey.txt --positions-from line.sgt").status, 2);
   EXPECT_EQ(RunBatch(dir, "--pick 1.dat --set PickWindowMs=0 --write-picks p.sgt").status, 2);
 }
 

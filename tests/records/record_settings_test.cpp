@@ -87,5 +87,36 @@ TEST(RecordSettings, RefusesABadLineNamingLineAndColumn) {
   }
 }
 
+// A trace recorded with a delay of 2 ms: its start time under each change of
+// its file's timing, worked out by hand from "start = ±delay + shift".
+TEST(RecordSettings, TimingMovesTheStartTimesByTheChange) {
+  struct Case {
+    const char* from;
+    const char* to;
+    double startBefore;  // the trace's start time read with `from`
+    double startAfter;
+  } cases[] = {
+      {"", "shift 7.dat -1.5\n", 2.0, 0.5},
+      {"", "delay-sign * negated\n", 2.0, -2.0},
+      {"shift * 1\n", "shift * 1\ndelay-sign 7.dat negated\nshift 7.dat 3\n", 3.0, 1.0},
+      {"delay-sign * negated\n", "shift 8.dat 5\n", -2.0, 2.0},
+      {"shift 8.dat 5\n", "", 2.0, 2.0},  // another file's entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    ShotGather gather;
+    gather.Path = "/line/7.dat";
+    RecordTrace trace;
+    trace.RecordedDelayMs = 2.0;
+    const RecordSettings from = ParseRecordSettings(c.from, "a"),
+                         to = ParseRecordSettings(c.to, "b");
+    trace.DelayMs = StartTimeMs(trace.RecordedDelayMs, ReadOptionsFor(from, gather.Path));
+    EXPECT_EQ(trace.DelayMs, c.startBefore);
+    gather.Traces = {trace};
+    ApplyTiming(from, to, gather);
+    EXPECT_EQ(gather.Traces[0].DelayMs, c.startAfter);
+  }
+}
+
 }  // namespace
 }  // namespace stratovel

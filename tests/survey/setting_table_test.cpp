@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "survey/settings.h"
@@ -179,6 +180,16 @@ TEST(SettingTable, ChoicesAreFoundByNameAndAlias) {
   EXPECT_FALSE(DirectWaveVelocityFromName("median", mode));
   EXPECT_STREQ(DirectWaveVelocityName(DirectWaveVelocityMode::AllEstimates), "all estimates");
   EXPECT_EQ(FindSetting("LayerEquations")->FindChoice("as in earlier versions"), nullptr);
+}
+
+// The picker's parameters (named Pick...) are edited in the Gathers page's
+// picker dialog, which shows the Picking page: a parameter without a
+// control there could be set only by --set.
+TEST(SettingTable, EveryPickerParameterHasAControlInThePickerDialog) {
+  for (const SettingDescription& setting : SettingTable()) {
+    const bool picker = std::string_view(setting.Name).substr(0, 4) == "Pick";
+    EXPECT_EQ(picker, setting.Editor.Page == SettingPage::Picking) << setting.Name;
+  }
 }
 
 }  // namespace

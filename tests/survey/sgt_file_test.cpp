@@ -137,6 +137,29 @@ TEST(ParseSgtText, LayerColumnAndOtherColumnsInAnyOrder) {
   EXPECT_EQ(sgt.ReceiverZ, (std::vector<double>{8, 8}));
 }
 
+// Further columns asked for by name come back beside the survey's records,
+// in its order (the picks grouped by shot), without the rows of valid 0; a
+// time column is converted like t (0.0015 s = 1.5 ms); a column the file
+// lacks comes back nameless and empty.
+TEST(ParseSgtText, FurtherColumnsAskedForByName) {
+  const std::string text =
+      "3\n0 0\n1 0\n2 0\n4\n#s g t valid ORIGIN spread\n"
+      "2 1 0.004 1 1 0.0015\n1 2 0.001 1 0 0.0005\n2 3 0.005 0 1 0.002\n1 3 0.002 1 1 0.001\n";
+  std::vector<SgtColumn> columns{{"origin", {}, false}, {"spread", {}, true}, {"err", {}, true}};
+  const Survey sgt = ParseSgtText(text, "/d/c.sgt", {}, nullptr, &columns);
+  // Sources: sensor 2 (first row), then sensor 1.
+  EXPECT_EQ(sgt.RawTime, (std::vector<double>{4, 1, 2}));
+  EXPECT_EQ(columns[0].Values, (std::vector<double>{1, 0, 1}));
+  EXPECT_EQ(columns[1].Values, (std::vector<double>{1.5, 0.5, 1}));
+  EXPECT_EQ(columns[2].Name, "");
+  EXPECT_TRUE(columns[2].Values.empty());
+  // A row too short for an asked-for column is refused like a short row.
+  std::vector<SgtColumn> origin{{"origin", {}, false}};
+  EXPECT_THROW(
+      ParseSgtText("2\n0 0\n1 0\n1\n#s g t origin\n1 2 0.1\n", "/d/s.sgt", {}, nullptr, &origin),
+      FileFormatError);
+}
+
 struct BadSgt {
   const char* name;
   const char* text;

@@ -434,17 +434,35 @@ class ConfigureDialogTest : public QObject {
     });
   }
 
-  // Every time setting names the unit the program holds times in: a .sgt
-  // file's times are held in milliseconds even when written in seconds, so
-  // "the unit of the input file" would be wrong for it.
-  void timeSettingTooltipsStateTheHeldUnit_data() {
+  // Every setting with a unit names it as the program holds it: a .sgt
+  // file's times are held in milliseconds even when written in seconds, the
+  // smallest arrival time is compared with the scaled times, the a-priori
+  // thickness enters the scaled system unchanged (grid cells) and the
+  // velocity deviation is that of the slowness.
+  void settingTooltipsStateTheHeldUnit_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("eMinTime") << "eMinTime" << QStringList{"milliseconds for a .sgt file"};
+    QTest::newRow("eMinTime") << "eMinTime"
+                              << QStringList{"milliseconds for a .sgt file",
+                                             "divided by the grid spacing"};
     QTest::newRow("seScriptTimeout") << "seScriptTimeout" << QStringList{"in seconds"};
+    QTest::newRow("seScale") << "seScale" << QStringList{"the survey's distance unit"};
+    QTest::newRow("seStationTie") << "seStationTie" << QStringList{"the survey's distance unit"};
+    QTest::newRow("seKnownDepthUncert")
+        << "seKnownDepthUncert" << QStringList{"the survey's distance unit"};
+    QTest::newRow("seDepthPrior") << "seDepthPrior" << QStringList{"grid cells", "20 m"};
+    QTest::newRow("seDepthUncert") << "seDepthUncert" << QStringList{"grid cells"};
+    QTest::newRow("seVelPrior") << "seVelPrior" << QStringList{"per millisecond for a .sgt"};
+    QTest::newRow("seMinVel") << "seMinVel" << QStringList{"km/s"};
+    QTest::newRow("seMaxVel") << "seMaxVel" << QStringList{"km/s"};
+    QTest::newRow("seVelUncert") << "seVelUncert" << QStringList{"slowness 1/v", "ms/m"};
+    QTest::newRow("seChangeTol") << "seChangeTol" << QStringList{"a share"};
+    QTest::newRow("sePriorOnlyRatio") << "sePriorOnlyRatio" << QStringList{"a share"};
+    QTest::newRow("eTol") << "eTol" << QStringList{"Unit: none"};
+    QTest::newRow("eNumZero") << "eNumZero" << QStringList{"Unit: none"};
   }
 
-  void timeSettingTooltipsStateTheHeldUnit() {
+  void settingTooltipsStateTheHeldUnit() {
     QFETCH(QString, control);
     QFETCH(QStringList, mentions);
     Session session;
@@ -454,6 +472,26 @@ class ConfigureDialogTest : public QObject {
       const QString tip = field->toolTip();
       for (const QString& mention : mentions) QVERIFY2(tip.contains(mention), qPrintable(tip));
       QVERIFY2(!tip.contains(QStringLiteral("units in your input file")), qPrintable(tip));
+    });
+  }
+
+  // Every number field of the dialog has a tooltip that states its unit,
+  // but for the counts, which have none.
+  void everyNumberFieldStatesItsUnit() {
+    Session session;
+    session.Inspect([&](QDialog& dialog) {
+      const QStringList counts{QStringLiteral("seNrOfPass"), QStringLiteral("seNrOfIt")};
+      QList<QWidget*> fields;
+      for (QAbstractSpinBox* box : dialog.findChildren<QAbstractSpinBox*>()) fields << box;
+      for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(edit->parent()) && edit->isVisibleTo(&dialog))
+          fields << edit;
+      QVERIFY(fields.size() > 10);
+      for (QWidget* field : fields) {
+        if (counts.contains(field->objectName())) continue;
+        QVERIFY2(field->toolTip().contains(QStringLiteral("Unit: ")),
+                 qPrintable(field->objectName() + QStringLiteral(": ") + field->toolTip()));
+      }
     });
   }
 
@@ -511,13 +549,11 @@ class ConfigureDialogTest : public QObject {
       QCOMPARE(Child<QSpinBox>(dialog, "seNrOfPass")->toolTip(),
                QStringLiteral("The number of passes which will be used\nto smooth velocities in "
                               "the uppermost layer."));
-      QCOMPARE(Child<QLineEdit>(dialog, "eMinTime")->toolTip(),
-               QStringLiteral("The smallest arrival time which will be considered to be valid.\n"
-                              "The arrival times smaller than this one will be ignored.\n"
-                              "In the time unit the program holds the times in: that of a\n"
-                              "travel-time file (ms for a file in meters and miliseconds), and\n"
-                              "milliseconds for a .sgt file, whichever unit its times are "
-                              "written in."));
+      QVERIFY(Child<QLineEdit>(dialog, "eMinTime")
+                  ->toolTip()
+                  .startsWith(QStringLiteral(
+                      "The smallest arrival time which will be considered to be valid.\n"
+                      "The arrival times smaller than this one will be ignored.\nUnit: ")));
     });
   }
 

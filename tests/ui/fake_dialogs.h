@@ -48,6 +48,10 @@ class FakeDialogs : public Dialogs {
     return saveName;
   }
   std::optional<QString> ElevationFileName() override { return elevationName; }
+  std::optional<QString> OpenProjectFileName(const QString& startFolder) override {
+    openProjectFolders.push_back(startFolder);
+    return openProjectName;
+  }
   std::optional<ExportChoice> ExportFileName(const QString& proposed) override {
     exportProposals.push_back(proposed);
     return exportChoice;
@@ -99,6 +103,8 @@ class FakeDialogs : public Dialogs {
   std::vector<QString> pickTimeQuestions;
   std::vector<QString> warnings;
   std::optional<QString> openName;
+  std::optional<QString> openProjectName;
+  std::vector<QString> openProjectFolders;  // where each open project dialog started
   std::optional<QString> saveName;
   std::optional<QString> elevationName;
   std::optional<ExportChoice> exportChoice;

@@ -8,12 +8,15 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "fake_dialogs.h"
 #include "records/shot_record.h"
 #include "survey/model.h"
+#include "survey/setting_table.h"
 #include "ui/gather_traces.h"
 #include "ui/main_window.h"
 
@@ -415,7 +419,205 @@ class GatherPageTest : public QObject {
     }
   }
 
+  // "Save picks..." and then "Read picks..." on fresh copies of the records
+  // give back every pick as it was: time, uncertainty and origin, as one
+  // command that undo takes away and redo brings back. A file whose picks
+  // lie elsewhere is refused; one with a stray pick warns of it.
+  void picksReadBackOntoTheRecordsAsOneCommand() {
+    auto records = [] {
+      std::vector<ShotGather> gathers = {LineGather(1, 5), LineGather(2, 5)};
+      for (auto& trace : gathers[1].Traces) trace.Source.X = 60.0;
+      return gathers;
+    };
+    std::vector<GatherPicks> initial(2, GatherPicks(5));
+    initial[1].PerTrace[1] = TracePick{20.25, 0.75, PickOrigin::Automatic};
+    page_->SetGathers(records(), initial);
+    page_->SetPick(0, 10.0);
+    page_->SetPickRange(2, 14.0, 16.5);
+    page_->ShowGather(1);
+    page_->SetPick(4, 30.0);
+    const std::vector<GatherPicks> saved = page_->AllPicks();
+    QTemporaryDir dir;
+    dialogs_->savePicksName = dir.filePath(QStringLiteral("picks.sgt"));
+    QVERIFY(page_->SavePicksCommand());
+
+    page_->SetGathers(records());
+    dialogs_->openName = *dialogs_->savePicksName;
+    window_->findChild<QPushButton*>(QStringLiteral("btReadRecordPicks"))->click();
+    QVERIFY2(dialogs_->messages.empty(), qPrintable(Messages()));
+    auto same = [](const std::vector<GatherPicks>& a, const std::vector<GatherPicks>& b) {
+      for (std::size_t g = 0; g < a.size(); ++g)
+        for (std::size_t t = 0; t < a[g].PerTrace.size(); ++t) {
+          const auto &x = a[g].PerTrace[t], &y = b[g].PerTrace[t];
+          if (x.has_value() != y.has_value()) return false;
+          if (x && (x->TimeMs != y->TimeMs || x->UncertaintyMs != y->UncertaintyMs ||
+                    x->Origin != y->Origin))
+            return false;
+        }
+      return true;
+    };
+    QVERIFY(same(page_->AllPicks(), saved));
+    QCOMPARE(page_->UndoStack()->undoText(), QStringLiteral("read 4 picks from picks.sgt"));
+    page_->UndoStack()->undo();
+    QCOMPARE(page_->Picks(0).PickCount() + page_->Picks(1).PickCount(), std::size_t{0});
+    page_->UndoStack()->redo();
+    QVERIFY(same(page_->AllPicks(), saved));
+
+    const QString stray = dir.filePath(QStringLiteral("stray.sgt"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.sgt"));
+    for (const auto& [path, text] :
+         {std::pair{stray, "3\n#x y\n0 0\n10 0\n33 0\n2\n#s g t\n1 2 0.004\n1 3 0.009\n"},
+          std::pair{elsewhere, "2\n#x y\n500 0\n510 0\n1\n#s g t\n1 2 0.004\n"}}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    QVERIFY(!page_->ReadPicks(elsewhere));
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("1 of the 1 picks")),
+             qPrintable(dialogs_->messages[0].text));
+    QVERIFY(page_->ReadPicks(stray));
+    QCOMPARE(dialogs_->warnings.size(), std::size_t{1});
+    QVERIFY2(dialogs_->warnings[0].contains(QStringLiteral("1 of the 2 picks")),
+             qPrintable(dialogs_->warnings[0]));
+    // The person's pick is manual, with the uncertainty of new picks.
+    QCOMPARE(PickTime(*page_, 0, 0), std::optional<double>(4.0));
+    QCOMPARE(page_->Picks(0).PerTrace[0]->Origin, PickOrigin::Manual);
+    QCOMPARE(page_->Picks(0).PerTrace[0]->UncertaintyMs, 1.0);
+  }
+
+  // A time shift of the shown shot's file and the delay sign of every file
+  // move the traces' start times and, with them, the picks: a pick stays on
+  // its sample. Each is a command; undone in turn, they and a pick moved
+  // after them come back exactly.
+  void timeShiftAndDelaySignMoveThePicksWithTheirTraces() {
+    std::vector<ShotGather> gathers = {LineGather(1, 5), LineGather(2, 5)};
+    for (ShotGather& gather : gathers)
+      for (auto& trace : gather.Traces) trace.RecordedDelayMs = trace.DelayMs = 2.0;
+    page_->SetGathers(std::move(gathers));
+    page_->SetPick(1, 10.0);
+    auto* shift = window_->findChild<QDoubleSpinBox*>(QStringLiteral("seTimeShift"));
+    auto* sign = window_->findChild<QComboBox*>(QStringLiteral("cbDelaySign"));
+    QVERIFY(shift && sign);
+    struct Step {
+      std::function<void()> act;
+      double start0, start1, pick;  // start times of shots 1 and 2, the pick's time
+      const char* caption;
+    };
+    const Step steps[] = {
+        {[&] { shift->setValue(-1.5); }, 0.5, 2.0, 8.5, "time shift of 1.dat to -1.5 ms"},
+        {[&] { sign->setCurrentIndex(1); }, -3.5, -2.0, 4.5, "delay sign of every file negated"},
+        {[&] { page_->MoveCurrentPick(1); }, -3.5, -2.0, 5.0, "move the pick of trace 2 to 5 ms"},
+    };
+    for (const Step& step : steps) {
+      step.act();
+      QCOMPARE(page_->Gather(0).Traces[1].DelayMs, step.start0);
+      QCOMPARE(page_->Gather(1).Traces[1].DelayMs, step.start1);
+      QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(step.pick));
+      QCOMPARE(page_->UndoStack()->undoText(), QString::fromUtf8(step.caption));
+    }
+    page_->ShowGather(1);
+    QCOMPARE(shift->value(), 0.0);
+    page_->ShowGather(0);
+    QCOMPARE(shift->value(), -1.5);
+    for (int k = 0; k < 3; ++k) page_->UndoStack()->undo();
+    QCOMPARE(page_->Gather(0).Traces[1].DelayMs, 2.0);
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(10.0));
+    QCOMPARE(shift->value(), 0.0);
+    QCOMPARE(sign->currentIndex(), 0);
+    for (int k = 0; k < 3; ++k) page_->UndoStack()->redo();
+    QCOMPARE(page_->Gather(0).Traces[1].DelayMs, -3.5);
+    QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(5.0));
+  }
+
+  // Positions from the survey loaded in the window: the two shots (given
+  // in the survey's order of shot numbers) and their receivers, shown in
+  // the plan view before any pick; the picks stay on their traces. A survey
+  // that is one pick short is refused with its counts, and nothing moves.
+  void positionsFromTheLoadedSurvey() {
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, int secondShotPicks) {
+      QString text = QStringLiteral("7\n#x y z\n100 7 600\n200 7 600\n");
+      for (int k = 0; k < 5; ++k) text += QStringLiteral("%1 8 601\n").arg(110 + 10 * k);
+      text += QStringLiteral("%1\n#s g t\n").arg(5 + secondShotPicks);
+      for (int k = 0; k < 5; ++k) text += QStringLiteral("1 %1 0.01\n").arg(k + 3);
+      for (int k = 0; k < secondShotPicks; ++k) text += QStringLiteral("2 %1 0.01\n").arg(k + 3);
+      QFile file(dir.filePath(name));
+      if (!file.open(QIODevice::WriteOnly)) return QString();
+      file.write(text.toUtf8());
+      return file.fileName();
+    };
+    const QString line = write(QStringLiteral("line.sgt"), 5);
+    const QString shortLine = write(QStringLiteral("short.sgt"), 4);
+    std::vector<ShotGather> gathers = {LineGather(2, 5), LineGather(1, 5)};
+    page_->SetGathers(std::move(gathers));
+    page_->SetPick(0, 10.0);
+    QVERIFY(window_->OpenFile(line));
+    window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page_);
+    window_->findChild<QAction*>(QStringLiteral("miPositionsFromLoadedSurvey"))->trigger();
+    QVERIFY2(dialogs_->messages.empty(), qPrintable(Messages()));
+    const stratovel::RecordTrace& trace = page_->Gather(0).Traces[4];  // shot 2
+    QCOMPARE(trace.Source.X, 200.0);
+    QCOMPARE(trace.Source.Y, 7.0);
+    QCOMPARE(trace.Receiver.X, 150.0);
+    QCOMPARE(trace.Receiver.Z, 601.0);
+    QCOMPARE(page_->Gather(1).Traces[0].Source.X, 100.0);
+    QCOMPARE(PickTime(*page_, 0, 0), std::optional<double>(10.0));
+    auto* plan = window_->findChild<QCustomPlot*>(QStringLiteral("gatherPlanPlot"));
+    QCPGraph* shown = nullptr;
+    for (int i = 0; i < plan->graphCount(); ++i)
+      if (plan->graph(i)->name() == QStringLiteral("shown shot")) shown = plan->graph(i);
+    QVERIFY(shown && shown->dataCount() == 1);
+    QCOMPARE(shown->data()->begin()->key, 200.0);
+    QCOMPARE(shown->data()->begin()->value, 7.0);
+
+    QVERIFY(!page_->TakePositionsFromSurveyFile(shortLine));
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QVERIFY2(dialogs_->messages[0].text.contains(QStringLiteral("5 traces")) &&
+                 dialogs_->messages[0].text.contains(QStringLiteral("which has 4 picks")) &&
+                 dialogs_->messages[0].text.contains(QStringLiteral("short.sgt")),
+             qPrintable(dialogs_->messages[0].text));
+    QCOMPARE(page_->Gather(0).Traces[4].Source.X, 200.0);
+  }
+
+  // "Picker..." shows a control for every picker setting of the setting
+  // table; OK takes its values into the window's settings, "Restore
+  // defaults" puts the defaults back.
+  void pickerSettingsDialogEditsTheWindowsSettings() {
+    QStringList missing;
+    dialogs_->onModal = [&](QDialog& dialog) {
+      for (const stratovel::SettingDescription& setting : stratovel::SettingTable())
+        if (setting.Editor.Page == stratovel::SettingPage::Picking &&
+            !dialog.findChild<QWidget*>(QString::fromUtf8(setting.Editor.ObjectName)))
+          missing << QString::fromUtf8(setting.Name);
+      dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sePickWindow"))->setValue(3.0);
+      dialog.findChild<QDoubleSpinBox*>(QStringLiteral("sePickAlignMaxShift"))->setValue(0.0);
+      return true;
+    };
+    window_->findChild<QPushButton*>(QStringLiteral("btPickerSettings"))->click();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    QCOMPARE(window_->CurrentSettings().PickWindowMs, 3.0);
+    QCOMPARE(window_->CurrentSettings().PickAlignMaxShiftMs, 0.0);
+    QCOMPARE(window_->CurrentSettings().PickHighPassHz, stratovel::Settings{}.PickHighPassHz);
+
+    dialogs_->onModal = [](QDialog& dialog) {
+      dialog.findChild<QPushButton*>(QStringLiteral("btPickerDefaults"))->click();
+      return true;
+    };
+    QVERIFY(page_->EditPickerSettingsCommand());
+    QCOMPARE(window_->CurrentSettings().PickWindowMs, stratovel::Settings{}.PickWindowMs);
+    QCOMPARE(window_->CurrentSettings().PickAlignMaxShiftMs,
+             stratovel::Settings{}.PickAlignMaxShiftMs);
+  }
+
  private:
+  // Every error shown so far, for a failure's text.
+  QString Messages() const {
+    QStringList texts;
+    for (const auto& message : dialogs_->messages) texts << message.text;
+    return texts.join(QLatin1Char('\n'));
+  }
+
   QPoint Pixel(double position, double timeMs) const {
     QCustomPlot* plot = page_->Plot();
     return QPoint(qRound(plot->xAxis2->coordToPixel(position)),

@@ -5,7 +5,11 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +19,7 @@
 #include "survey_fixture.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
+#include "ui/session_store.h"
 
 using stratovel::ModelMapPage;
 using stratovel::TfrmMain;
@@ -37,11 +42,11 @@ Window NewWindow() {
   return w;
 }
 
-// The map's readout of v1 at node (ix, iy).
-QString ReadoutOfV1(TfrmMain& window, int ix, int iy) {
+// The map's readout of a quantity at node (ix, iy).
+QString ReadoutOf(TfrmMain& window, const QString& quantity, int ix, int iy) {
   auto* page = window.findChild<ModelMapPage*>(QStringLiteral("tsModel"));
   window.findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page);
-  if (!page->SelectQuantity(QStringLiteral("v1"))) return QStringLiteral("no v1");
+  if (!page->SelectQuantity(quantity)) return QStringLiteral("no ") + quantity;
   auto* plot = page->findChild<QCustomPlot*>(QStringLiteral("mapPlot"));
   const stratovel::Model& model = window.CurrentModel();
   const double h = model.GridSpacing;
@@ -90,13 +95,74 @@ class ProjectTest : public QObject {
     QCOMPARE(second.window->KnownVelocityRows()[0].Velocity, std::string("3"));
     QVERIFY(second.window->findChild<QAction*>(QStringLiteral("miSave"))->isEnabled());
     QCOMPARE(second.window->CurrentModel().RmsHistory, first.window->CurrentModel().RmsHistory);
-    const QString before = ReadoutOfV1(*first.window, 5, 1);
-    const QString after = ReadoutOfV1(*second.window, 5, 1);
-    QVERIFY2(before.contains(QStringLiteral("v1 = ")), qPrintable(before));
-    // The same value at the same place; the note on ray coverage is not part
-    // of the result table, so the reopened map has none.
-    QVERIFY2(after.contains(QStringLiteral("v1 = ")) && before.startsWith(after),
-             qPrintable(before + QStringLiteral(" / ") + after));
+    // The same values and the same notes on their coverage at the same
+    // places, on the maps of the values and of the coverage.
+    for (const QString& quantity : {QStringLiteral("v1"), QStringLiteral("rays1"),
+                                    QStringLiteral("std_v1"), QStringLiteral("flag_v1")}) {
+      const QString before = ReadoutOf(*first.window, quantity, 5, 1);
+      QVERIFY2(before.contains(quantity + QStringLiteral(" = ")), qPrintable(before));
+      QCOMPARE(ReadoutOf(*second.window, quantity, 5, 1), before);
+    }
+    // The misfits by kind and the coverage of every iteration, and the best
+    // iteration, as the run left them.
+    const stratovel::Model& a = first.window->CurrentModel();
+    const stratovel::Model& b = second.window->CurrentModel();
+    QCOMPARE(b.MisfitHistory.size(), a.MisfitHistory.size());
+    QCOMPARE(b.MisfitHistory.back().Forward.Rms, a.MisfitHistory.back().Forward.Rms);
+    QCOMPARE(b.MisfitHistory.back().Refracted.Rms, a.MisfitHistory.back().Refracted.Rms);
+    QCOMPARE(b.CoverageHistory.size(), a.CoverageHistory.size());
+    QCOMPARE(b.CoverageHistory.back().SlownessesConstrained,
+             a.CoverageHistory.back().SlownessesConstrained);
+    QCOMPARE(b.Fit.size(), a.Fit.size());
+    QVERIFY(second.window->findChild<QAction*>(QStringLiteral("miSaveBest"))->isEnabled());
+    const QString bestPath = dir.filePath(QStringLiteral("best.csv"));
+    second.dialogs->saveName = bestPath;
+    second.window->findChild<QAction*>(QStringLiteral("miSaveBest"))->trigger();
+    QVERIFY2(second.window->StatusText().startsWith(QStringLiteral("Saved iteration ")),
+             qPrintable(second.window->StatusText()));
+    QVERIFY(QFile::exists(bestPath));
+  }
+
+  // A project saved or opened is listed under File > Recent projects in the
+  // next session, and opens from there. The open dialog starts in the
+  // survey's folder, and without a survey in the last project's.
+  void recentProjectsAndStartFolder() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("survey")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("projects")));
+    const QString surveyPath = dir.filePath(QStringLiteral("survey/line1.csv"));
+    QFile file(surveyPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+    file.close();
+    const QString ini = dir.filePath(QStringLiteral("session.ini"));
+    auto store = [&] {
+      return std::make_unique<stratovel::SessionStore>(
+          std::make_unique<QSettings>(ini, QSettings::IniFormat));
+    };
+    const QString projectPath = dir.filePath(QStringLiteral("projects/line1.stratovel"));
+    {
+      Window first = NewWindow();
+      first.window->AttachSession(store());
+      auto* recent = first.window->findChild<QMenu*>(QStringLiteral("miRecentProjects"));
+      QVERIFY(recent && !recent->isEnabled());
+      first.dialogs->openName = surveyPath;
+      first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+      first.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
+      QCOMPARE(first.dialogs->openProjectFolders.back(), QFileInfo(surveyPath).absolutePath());
+      QVERIFY(first.window->SaveProject(projectPath));
+      QVERIFY(recent->isEnabled());
+    }
+    Window second = NewWindow();
+    second.window->AttachSession(store());
+    second.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
+    QCOMPARE(second.dialogs->openProjectFolders.back(), QFileInfo(projectPath).absolutePath());
+    QAction* entry = second.window->findChild<QAction*>(QStringLiteral("miRecentProject1"));
+    QVERIFY(entry);
+    QVERIFY(entry->text().endsWith(QFileInfo(projectPath).absoluteFilePath()));
+    entry->trigger();
+    QVERIFY(second.dialogs->messages.empty());
+    QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
   }
 
   // A damaged project keeps the window as it was and says what is wrong.
@@ -105,12 +171,12 @@ class ProjectTest : public QObject {
     const QString path = dir.filePath(QStringLiteral("bad.stratovel"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("stratovel-project 2\n[project]\n");
+    file.write("stratovel-project 3\n[project]\n");
     file.close();
     Window w = NewWindow();
     QVERIFY(!w.window->OpenProject(path));
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
-    QVERIFY2(w.dialogs->messages[0].text.contains(QStringLiteral("version 2")),
+    QVERIFY2(w.dialogs->messages[0].text.contains(QStringLiteral("version 3")),
              qPrintable(w.dialogs->messages[0].text));
     QVERIFY(w.window->CurrentSurvey().Empty());
   }

@@ -248,6 +248,11 @@ bool SaveGatherPage(const QString& out, const QString& recordDir) {
   agc.HighCutHz = 250.0;
   page->SetProcessing(agc);
   ok = Save(window, out + QStringLiteral("/gather-wiggle-agc.png")) && ok;
+  dialogs->onModal = [&](QDialog& dialog) {
+    ok = Save(dialog, out + QStringLiteral("/picker-settings.png")) && ok;
+    return false;
+  };
+  page->EditPickerSettingsCommand();
   return ok;
 }
 

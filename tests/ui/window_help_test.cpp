@@ -4,16 +4,23 @@
 // first start, and the window's size and splitters kept for the next
 // session.
 
+#include <qcustomplot.h>
+
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <algorithm>
 #include <memory>
 
 #include "fake_dialogs.h"
@@ -26,6 +33,15 @@ using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
 
 namespace {
+
+// The two-layer survey as "lines.csv" in dir; empty when it cannot be written.
+QString WriteTwoLayerSurvey(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("lines.csv"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+  return path;
+}
 
 class WindowHelpTest : public QObject {
   Q_OBJECT
@@ -63,11 +79,8 @@ class WindowHelpTest : public QObject {
   // Ctrl+O asks for a survey, F5 inverts it, Ctrl+Q asks before quitting.
   void pressedShortcutsRunTheirCommands() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lines.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
-    file.close();
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
     dialogs_->openName = path;
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(window_->CurrentSurvey().SourceCount, 4);
@@ -94,11 +107,8 @@ class WindowHelpTest : public QObject {
   // recent files; a click on one opens it and the hint goes.
   void startHintOffersTheRecentFiles() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lines.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
-    file.close();
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
     auto store = std::make_unique<stratovel::SessionStore>(std::make_unique<QSettings>(
         dir.filePath(QStringLiteral("session.ini")), QSettings::IniFormat));
     store->AddRecentFile(path);
@@ -110,6 +120,26 @@ class WindowHelpTest : public QObject {
     const QString link = hint->text().section(QStringLiteral("href=\""), 1).section('"', 0, 0);
     emit hint->linkActivated(link);
     QCOMPARE(window_->CurrentSurvey().SourceCount, 4);
+    QVERIFY(!hint->isVisible());
+  }
+
+  // The first window opens at its small initial size, where the maps are
+  // cramped: the hint offers to enlarge it, within the screen; the offer
+  // goes once taken.
+  void startHintOffersToEnlargeTheFirstWindow() {
+    QCOMPARE(window_->size(), QSize(487, 312));
+    QCOMPARE(window_->pos(), QPoint(260, 153));
+    auto* hint = window_->findChild<QLabel*>(QStringLiteral("lbEnlargeHint"));
+    QVERIFY(hint->isVisible());
+    QVERIFY2(hint->text().contains(QStringLiteral("Enlarge the window</a>")),
+             qPrintable(hint->text()));
+    emit hint->linkActivated(hint->text().section(QStringLiteral("href=\""), 1).section('"', 0, 0));
+    const QRect available = window_->screen()->availableGeometry();
+    QVERIFY2(window_->width() > 487 && window_->height() > 312,
+             qPrintable(QStringLiteral("%1 x %2").arg(window_->width()).arg(window_->height())));
+    QVERIFY(window_->width() <= std::max(1000, available.width()));
+    QVERIFY(window_->height() <= std::max(700, available.height()));
+    QVERIFY(available.contains(window_->frameGeometry().topLeft()));
     QVERIFY(!hint->isVisible());
   }
 
@@ -138,7 +168,80 @@ class WindowHelpTest : public QObject {
     next.show();
     next.AttachSession(storeOf());
     QCOMPARE(next.size(), QSize(900, 640));
+    QVERIFY(!next.findChild<QLabel*>(QStringLiteral("lbEnlargeHint"))->isVisible());
     QCOMPARE(next.findChild<QSplitter*>(QStringLiteral("picksSplitter"))->sizes(), sizes);
+  }
+
+  // One vocabulary: the top layer is layer 1 and its velocity v0 on every
+  // page, a legend that names a quantity names its layer, and no label,
+  // legend, axis or tooltip of the window or its dialog calls a shot a
+  // source, or the offset a distance. (The Gathers page names the record
+  // settings file's keywords "source" and "receiver", which stay.)
+  void oneVocabularyAcrossPages() {
+    QTemporaryDir dir;
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
+    dialogs_->openName = path;
+    window_->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    window_->CurrentSettings().GridSpacing = 2.0;
+    window_->findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+    window_->WaitForRun();
+    QVERIFY(window_->CurrentModel().HasResult());
+
+    auto* pages = window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+    QStringList texts;  // every text a user reads, with where it stands
+    const auto collect = [&](QWidget* root) {
+      for (QWidget* widget : root->findChildren<QWidget*>()) {
+        bool onGathers = false;
+        for (QWidget* up = widget; up; up = up->parentWidget())
+          onGathers = onGathers || up->objectName() == QStringLiteral("tsGathers");
+        if (onGathers) continue;
+        const QString where = widget->objectName() + QStringLiteral(": ");
+        if (!widget->toolTip().isEmpty()) texts << where + widget->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(widget)) texts << where + label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << where + button->text();
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+          for (int i = 0; i < combo->count(); ++i) texts << where + combo->itemText(i);
+        if (auto* plot = qobject_cast<QCustomPlot*>(widget)) {
+          for (int i = 0; i < plot->plottableCount(); ++i)
+            texts << where + plot->plottable(i)->name();
+          for (QCPAxisRect* rect : plot->axisRects())
+            for (QCPAxis* axis : rect->axes()) texts << where + axis->label();
+        }
+      }
+    };
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QApplication::processEvents();
+      texts << pages->tabText(i) + QStringLiteral(": ") + pages->tabToolTip(i);
+    }
+    collect(window_.get());
+    dialogs_->onModal = [&](QDialog& dialog) {
+      collect(&dialog);
+      return false;
+    };
+    window_->findChild<QAction*>(QStringLiteral("miConfigure"))->trigger();
+
+    const QRegularExpression source(QStringLiteral("\\bsources?\\b"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression distance(QStringLiteral("(source|shot)[-–]receiver distance"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const QString& text : texts) {
+      QVERIFY2(!source.match(text).hasMatch(), qPrintable(text));
+      QVERIFY2(!distance.match(text).hasMatch(), qPrintable(text));
+    }
+    // Where a layer and its quantities meet, both are named, alike.
+    for (const QString& expected : {QStringLiteral("pickPlot: layer 2 (v1)"),
+                                    QStringLiteral("fitPlot: observed, layer 2 (v1)"),
+                                    QStringLiteral("fitPlot: observed, layer 1 (v0, direct waves)"),
+                                    QStringLiteral("sectionPlot: v1 (layer 2)"),
+                                    QStringLiteral("sectionPlot: z0 (top of layer 2) ± std")})
+      QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                           [&](const QString& text) {
+                             return text.endsWith(expected.section(QStringLiteral(": "), 1)) &&
+                                    text.startsWith(expected.section(QStringLiteral(": "), 0, 0));
+                           }),
+               qPrintable(expected));
   }
 
   void invertAndEveryPageHaveTooltips() {

@@ -116,12 +116,13 @@ double SolveWithScript(const SparseSystem& given, const Settings& settings, Mode
 
 double SolveBuiltIn(const SparseSystem& system, const Settings& settings,
                     const std::vector<double>& slownessPrior, SolverWorkspace& workspace,
-                    Model& model) {
+                    Model& model, std::string& phases) {
   const SolverStepResult step =
       SolveBayesianStep(system, settings, model.IterationNo, model.Solution, model.SolutionStd,
                         slownessPrior, &workspace);
   model.SolverRoute = step.Route;
   model.SolverHistory.push_back("Solver: " + step.Outcome.Message);
+  phases = DescribePhases(step.Outcome.Phases);
   return step.Rms;
 }
 
@@ -215,8 +216,9 @@ void Run(const Survey& survey, const Settings& settings,
     }
     problem.RecordCoverage(system, work);
     const std::vector<double> previous = work.Solution;
+    std::string phases;  // the solver's timed phases, for the log
     double rms = script ? SolveWithScript(system, settings, work, host)
-                        : SolveBuiltIn(system, settings, slownessPrior, workspace, work);
+                        : SolveBuiltIn(system, settings, slownessPrior, workspace, work, phases);
     if (script) work.SolverHistory.push_back("Solver: the script ./ComputeSVD.m");
     TakeSolution(problem, system, settings, work);
     IterationMisfit misfit = MisfitOfPicks(work);
@@ -257,6 +259,7 @@ void Run(const Survey& survey, const Settings& settings,
     ++work.IterationNo;
     work.RmsHistory.push_back(misfitValue);
     host.SetStatusText(work.SolverHistory.back());
+    if (!phases.empty()) host.Note(phases);
     host.Progress(1 + work.IterationNo, iterations + 1);
     host.SetStatusText(IterationReport(work));
     work.CurrentRegularization /= (work.IterationNo + 1);

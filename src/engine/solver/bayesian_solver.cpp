@@ -156,6 +156,7 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
   options.DenseSolverElsewhereHolds =
       work.DenseSolver() == nullptr || work.DenseSolver()->Holds(system.UnknownCount);
   const double available = AvailableBytes(work);
+  work.Phases().clear();
 
   const std::vector<const SolverRoute*>& routes = SolverRoutes();
   std::vector<RouteAssessment> assessments = AssessRoutes(options);
@@ -201,6 +202,7 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
       reason = options.Automatic() ? RouteReason::MoreExpensive : RouteReason::ForcedOther;
     Record(outcome, {assessments[k].Route, verdicts[k], reason, assessments[k].Predicted});
   }
+  outcome.Phases = work.Phases();
   return posterior;
 }
 

@@ -42,25 +42,34 @@ int BlasInt(std::int64_t value) {
   return static_cast<int>(value);
 }
 
-// Work arrays sized once for the largest supernode.
+// The largest blocks of any supernode: rows below it, and rows below times
+// its columns.
+struct LargestBlocks {
+  std::size_t Below = 0;
+  std::size_t Product = 0;
+};
+
+LargestBlocks LargestOf(const SupernodalFactor& factor) {
+  LargestBlocks largest;
+  for (std::int64_t s = 0; s < factor.SupernodeCount; ++s) {
+    const Supernode node = At(factor, s);
+    largest.Below = std::max(largest.Below, static_cast<std::size_t>(node.Below()));
+    largest.Product =
+        std::max(largest.Product, static_cast<std::size_t>(node.Below() * node.Columns));
+  }
+  return largest;
+}
+
+// Work arrays sized once for the largest supernode: Z_RR (r × r), U (r × s)
+// and the positions of R in the supernodes that own its columns. Z_RJ and
+// Z_JJ are written straight into the supernode's block, whose L_RJ and L_JJ
+// are no longer needed once U is formed.
 struct Workspace {
-  std::vector<double> Zrr, U, Zrj, Zjj;
+  std::vector<double> Zrr, U;
   std::vector<std::int64_t> Position;
 
-  explicit Workspace(const SupernodalFactor& factor) {
-    std::size_t below = 0, columns = 0, product = 0;
-    for (std::int64_t s = 0; s < factor.SupernodeCount; ++s) {
-      const Supernode node = At(factor, s);
-      below = std::max(below, static_cast<std::size_t>(node.Below()));
-      columns = std::max(columns, static_cast<std::size_t>(node.Columns));
-      product = std::max(product, static_cast<std::size_t>(node.Below() * node.Columns));
-    }
-    Zrr.resize(below * below);
-    U.resize(product);
-    Zrj.resize(product);
-    Zjj.resize(columns * columns);
-    Position.resize(below);
-  }
+  explicit Workspace(const LargestBlocks& largest)
+      : Zrr(largest.Below * largest.Below), U(largest.Product), Position(largest.Below) {}
 };
 
 // Z_RR, the entries of Z among the rows R below supernode J, gathered into
@@ -112,45 +121,35 @@ void InvertSupernode(const SupernodalFactor& factor, const std::vector<std::int6
     return;
   }
   double* u = work.U.data();
-  double* zrj = work.Zrj.data();
-  double* zjj = work.Zjj.data();
-  for (std::int64_t j = 0; j < s; ++j) {
-    std::copy_n(block + j * m + s, r, u + j * r);
-    std::copy_n(block + j * m, s, zjj + j * s);
-  }
+  double* zrj = block + s;  // Z_RJ in place of L_RJ, leading dimension m
+  for (std::int64_t j = 0; j < s; ++j) std::copy_n(block + j * m + s, r, u + j * r);
   // U = L_RJ · L_JJ⁻¹
   cblas_dtrsm(CblasColMajor, CblasRight, CblasLower, CblasNoTrans, CblasNonUnit, BlasInt(r),
               BlasInt(s), 1.0, block, BlasInt(m), u, BlasInt(r));
   GatherTrailingInverse(factor, owner, node, work);
   // Z_RJ = −Z_RR · U
   cblas_dsymm(CblasColMajor, CblasLeft, CblasLower, BlasInt(r), BlasInt(s), -1.0, work.Zrr.data(),
-              BlasInt(r), u, BlasInt(r), 0.0, zrj, BlasInt(r));
-  // Z_JJ = L_JJ⁻ᵀ·L_JJ⁻¹ − Uᵀ·Z_RJ, symmetric: its lower triangle by panels
-  // of columns, each from its diagonal down.
-  InvertDiagonalBlock(zjj, s, s);
+              BlasInt(r), u, BlasInt(r), 0.0, zrj, BlasInt(m));
+  // Z_JJ = L_JJ⁻ᵀ·L_JJ⁻¹ − Uᵀ·Z_RJ in place of L_JJ, symmetric: its lower
+  // triangle by panels of columns, each from its diagonal down.
+  InvertDiagonalBlock(block, s, m);
   for (std::int64_t j = 0; j < s; j += kPanelColumns) {
     const std::int64_t width = std::min(kPanelColumns, s - j);
     cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, BlasInt(s - j), BlasInt(width), BlasInt(r),
-                -1.0, u + j * r, BlasInt(r), zrj + j * r, BlasInt(r), 1.0, zjj + j * s + j,
-                BlasInt(s));
-  }
-  for (std::int64_t j = 0; j < s; ++j) {
-    std::copy(zjj + j * s + j, zjj + (j + 1) * s, block + j * m + j);
-    std::copy_n(zrj + j * r, r, block + j * m + s);
+                -1.0, u + j * r, BlasInt(r), zrj + j * m, BlasInt(m), 1.0, block + j * m + j,
+                BlasInt(m));
   }
 }
 
 }  // namespace
 
 double SelectedInversionBytes(const SupernodalFactor& factor) {
-  double largest = 0.0;
-  for (std::int64_t s = 0; s < factor.SupernodeCount; ++s) {
-    const Supernode node = At(factor, s);
-    const double r = static_cast<double>(node.Below()), c = static_cast<double>(node.Columns);
-    largest = std::max(largest, r * r + 2.0 * r * c + c * c + r);
-  }
+  const LargestBlocks largest = LargestOf(factor);
+  const double below = static_cast<double>(largest.Below);
   const double n = static_cast<double>(factor.FirstColumn[factor.SupernodeCount]);
-  return static_cast<double>(sizeof(double)) * (largest + 2.0 * n);
+  // Z_RR, U and the positions; the owners of the columns and the diagonal.
+  return static_cast<double>(sizeof(double)) *
+         (below * below + static_cast<double>(largest.Product) + below + 2.0 * n);
 }
 
 std::vector<double> SelectedInversion(const SupernodalFactor& factor) {
@@ -158,7 +157,7 @@ std::vector<double> SelectedInversion(const SupernodalFactor& factor) {
   std::vector<std::int64_t> owner(static_cast<std::size_t>(n));
   for (std::int64_t s = 0; s < factor.SupernodeCount; ++s)
     std::fill(owner.begin() + factor.FirstColumn[s], owner.begin() + factor.FirstColumn[s + 1], s);
-  Workspace work(factor);
+  Workspace work(LargestOf(factor));
   for (std::int64_t s = factor.SupernodeCount - 1; s >= 0; --s)
     InvertSupernode(factor, owner, At(factor, s), work);
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/machine_resources.h"
+
 namespace stratovel {
 
 namespace {
@@ -93,6 +95,21 @@ std::string DescribeOutcome(const SolverOutcome& outcome) {
     if (attempt.Verdict == RouteVerdict::Used) continue;
     text += std::string("; ") + RouteName(attempt.Route) + " " + VerdictText(attempt.Verdict) +
             ": " + ReasonText(attempt.Reason) + CostText(attempt.Predicted);
+  }
+  return text;
+}
+
+std::string DescribePhases(const std::vector<SolverPhase>& phases) {
+  if (phases.empty()) return "";
+  std::string text = "Solver phases (time, peak resident memory):";
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    const SolverPhase& phase = phases[k];
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f s", phase.Seconds);
+    text += std::string(k == 0 ? " " : "; ") + phase.Name + " " + seconds + ", " +
+            FormatBytes(phase.PeakBytes);
+    if (phase.PredictedBytes > 0.0)
+      text += " (predicted " + FormatBytes(phase.PredictedBytes) + ")";
   }
   return text;
 }

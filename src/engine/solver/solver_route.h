@@ -53,16 +53,31 @@ struct RouteAttempt {
   RouteCost Predicted;
 };
 
+// One phase of a route's work as this process measured it.
+struct SolverPhase {
+  std::string Name;             // "assembly", "analysis", "factorisation", ...
+  double Seconds = 0.0;         // wall time
+  double PeakBytes = 0.0;       // the process's resident peak during the phase
+  double PredictedBytes = 0.0;  // that peak as the route predicted it; 0: none
+};
+
 struct SolverOutcome {
   SolverRouteKind Route = SolverRouteKind::None;  // the route that gave the result
   RouteReason Reason = RouteReason::NoUnknowns;   // why it ran
   std::string Message;                            // one line for status and logs
   std::vector<RouteAttempt> Attempts;             // every route considered, in order
+  std::vector<SolverPhase> Phases;                // the phases its routes timed, in order
 };
 
 // One line for a person: the route, why it ran, and why each other route
 // considered did not, e.g. "cholesky-P (fewest predicted flops: 1.2E9, 45 MB);
 // woodbury-N skipped: more predicted flops (3.4E9, 20 MB)".
 std::string DescribeOutcome(const SolverOutcome& outcome);
+
+// One line for the log: every phase's wall time and the process's resident
+// peak in it, with the prediction where there is one, e.g. "Solver phases
+// (time, peak resident memory): assembly 0.4 s, 1.2 GB; factorisation
+// 28.9 s, 4.6 GB (predicted 4.5 GB)". Empty without phases.
+std::string DescribePhases(const std::vector<SolverPhase>& phases);
 
 }  // namespace stratovel

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "engine/solver/solver_route.h"
 
 namespace stratovel {
 
@@ -50,6 +53,10 @@ class SolverWorkspace {
   SparseNormalSolver* SparseSolver() const { return elsewhere_.Sparse; }
   void SetSolversElsewhere(const SolversElsewhere& solvers) { elsewhere_ = solvers; }
 
+  // The phases the routes of the present step timed (SolverOutcome::Phases);
+  // the step clears them when it starts.
+  std::vector<SolverPhase>& Phases() { return phases_; }
+
   // Bytes a step's routes may hold: by default the memory the system has
   // available plus the work array already held; a limit set replaces both
   // (tests, benchmarks).
@@ -62,6 +69,7 @@ class SolverWorkspace {
   std::shared_ptr<SparseCholesky> sparseFactor_;
   SolversElsewhere elsewhere_;
   std::optional<std::uint64_t> limit_;
+  std::vector<SolverPhase> phases_;
 };
 
 }  // namespace stratovel

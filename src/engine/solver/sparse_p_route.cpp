@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/peak_memory.h"
 #include "engine/solver/normal_equations.h"
 #include "engine/solver/packed_normal_matrix.h"
 #include "engine/solver/route.h"
@@ -34,9 +35,6 @@ constexpr double kSparseMinimumDenseFlops = 1e12;
 // dense routes' flop rate (bench_scaling's limited-offset surveys of 200 and
 // 300 m), so a sparse flop counts as 2.5 dense ones.
 constexpr double kSparseFlopWeight = 2.5;
-// The compressed lower triangle of Q: two indices and a value per entry.
-constexpr double kSparseEntryBytes = 16.0;
-
 SparseTriangle AssembleSparseNormalMatrix(const SparseSystem& system, const StepPrior& prior) {
   const ColumnIndex columns = IndexColumns(system, Mirror::RowEntry);
   const GramPattern pattern{ColumnLists(columns), RowLists(system), columns.RowEntry.data()};
@@ -79,13 +77,18 @@ class SparsePRouteImpl final : public SolverRoute {
       return;
     }
     const int unknowns = step.System.UnknownCount;
-    const SparseTriangle q = AssembleSparseNormalMatrix(step.System, step.Prior);
+    std::vector<SolverPhase>& phases = workspace.Phases();
+    const PeakMeter assembly;
+    SparseTriangle q = AssembleSparseNormalMatrix(step.System, step.Prior);
+    phases.push_back({"assembly", assembly.Seconds(), assembly.PeakBytes(), 0.0});
+    const PeakMeter analysis;
     if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
-      const SparseAnalysis analysis = elsewhere->Analyse(unknowns, q);
-      assessment.Predicted = analysis.Predicted;
+      const SparseAnalysis there = elsewhere->Analyse(unknowns, q);
+      phases.push_back({"analysis elsewhere", analysis.Seconds(), analysis.PeakBytes(), 0.0});
+      assessment.Predicted = there.Predicted;
       assessment.CostFromAnalysis = true;
-      assessment.HeldElsewhere = analysis.Fits;
-      if (!analysis.Fits) {
+      assessment.HeldElsewhere = there.Fits;
+      if (!there.Fits) {
         assessment.Applies = false;
         assessment.NotApplying = RouteReason::TooLarge;
       }
@@ -93,12 +96,14 @@ class SparsePRouteImpl final : public SolverRoute {
     }
     std::shared_ptr<SparseCholesky>& factor = workspace.SparseFactor();
     // An earlier iteration's analysis serves while the pattern holds.
-    if (!factor || !factor->Refill(unknowns, q.Row, q.Column, q.Value)) {
+    const bool kept = factor && factor->Refill(unknowns, q.Row, q.Column, q.Value);
+    if (!kept) {
       factor.reset();
       factor = std::make_shared<SparseCholesky>(unknowns, q.Row, q.Column, q.Value);
     }
+    q = {};
+    phases.push_back({kept ? "refill" : "analysis", analysis.Seconds(), analysis.PeakBytes(), 0.0});
     assessment.Predicted = factor->Predicted();
-    assessment.Predicted.Bytes += kSparseEntryBytes * static_cast<double>(q.Value.size());
     assessment.CostFromAnalysis = true;
   }
 
@@ -110,18 +115,35 @@ class SparsePRouteImpl final : public SolverRoute {
   RouteTermination Solve(const RouteStep& step, SolverWorkspace& workspace,
                          Posterior& result) const override {
     if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
+      const PeakMeter elsewhereSolve;
       const bool solved = elsewhere->Solve(MultiplyTransposed(step.System, step.WeightedResidual),
                                            result.Update, result.Variance);
+      workspace.Phases().push_back({"factorisation, solve and inverse diagonal elsewhere",
+                                    elsewhereSolve.Seconds(), elsewhereSolve.PeakBytes(), 0.0});
       const auto unknowns = static_cast<std::size_t>(step.System.UnknownCount);
       if (solved && (result.Update.size() != unknowns || result.Variance.size() != unknowns))
         throw std::logic_error("SparseNormalSolver: the result has the wrong size");
       return solved ? RouteTermination::Solved : RouteTermination::NotPositiveDefinite;
     }
     SparseCholesky& factor = *workspace.SparseFactor();
-    if (!factor.Factorise()) return RouteTermination::NotPositiveDefinite;
+    std::vector<SolverPhase>& phases = workspace.Phases();
+    // What the process holds besides the factor, on which each step's
+    // predicted bytes come.
+    const double base = ResidentBytes() - factor.HeldBytes();
+    const SparseStepBytes predicted = factor.PredictedSteps();
     result.Update = MultiplyTransposed(step.System, step.WeightedResidual);
+    const PeakMeter factorisation;
+    const bool factorised = factor.Factorise();
+    phases.push_back({"factorisation", factorisation.Seconds(), factorisation.PeakBytes(),
+                      base + predicted.Factorisation});
+    if (!factorised) return RouteTermination::NotPositiveDefinite;
+    const PeakMeter solve;
     factor.Solve(result.Update);
+    phases.push_back({"solve", solve.Seconds(), solve.PeakBytes(), base + predicted.Solve});
+    const PeakMeter inversion;
     result.Variance = factor.InverseDiagonal();
+    phases.push_back({"selected inversion", inversion.Seconds(), inversion.PeakBytes(),
+                      base + predicted.Inversion});
     return RouteTermination::Solved;
   }
 };

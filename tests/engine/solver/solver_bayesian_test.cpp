@@ -296,6 +296,16 @@ TEST(SolveBayesianStep, SparseAnalysisServesTheStepsOfARun) {
     ASSERT_NE(workspace.SparseFactor(), nullptr);
     EXPECT_EQ(!earlier.expired() && earlier.lock() == workspace.SparseFactor(), keepsAnalysis);
     earlier = workspace.SparseFactor();
+    // Every phase timed and measured, the factor's with a prediction.
+    const std::vector<std::string> names = {"assembly", keepsAnalysis ? "refill" : "analysis",
+                                            "factorisation", "solve", "selected inversion"};
+    ASSERT_EQ(result.Outcome.Phases.size(), names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const SolverPhase& phase = result.Outcome.Phases[k];
+      EXPECT_EQ(phase.Name, names[k]);
+      EXPECT_GT(phase.PeakBytes, 0.0) << phase.Name;
+      EXPECT_EQ(phase.PredictedBytes > 0.0, k >= 2) << phase.Name;
+    }
   }
 }
 

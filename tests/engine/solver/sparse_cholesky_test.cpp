@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,63 @@ TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
     const double expected = dense[static_cast<std::size_t>(k) * g.n + k];
     EXPECT_NEAR(diagonal[k], expected, 1e-12 * expected) << k;
   }
+}
+
+// diag(A⁻¹) of the 20 × 20 grid's Laplacian, from the coordinates in the
+// order the normal matrix is assembled (by columns).
+std::vector<double> InverseDiagonalOf(const Grid& g) {
+  SparseCholesky factor(g.n, g.rows, g.columns, g.values);
+  EXPECT_TRUE(factor.Factorise());
+  return factor.InverseDiagonal();
+}
+
+// The coordinates may come in any order, and an entry listed in two parts
+// is their sum: the factor is the same as from the columns in order.
+TEST(SparseCholesky, TakesTheEntriesInAnyOrder) {
+  const Grid g = Laplacian(20);
+  const std::vector<double> expected = InverseDiagonalOf(g);
+  Grid shuffled;
+  shuffled.n = g.n;
+  shuffled.rows.assign(g.rows.rbegin(), g.rows.rend());
+  shuffled.columns.assign(g.columns.rbegin(), g.columns.rend());
+  shuffled.values.assign(g.values.rbegin(), g.values.rend());
+  // The last diagonal entry 4.5 as 4 + 0.5.
+  shuffled.values.front() = 4.0;
+  shuffled.rows.push_back(g.n);
+  shuffled.columns.push_back(g.n);
+  shuffled.values.push_back(0.5);
+  const std::vector<double> diagonal = InverseDiagonalOf(shuffled);
+  for (int k = 0; k < g.n; ++k) EXPECT_NEAR(diagonal[k], expected[k], 1e-14 * expected[k]) << k;
+}
+
+TEST(SparseCholesky, RefusesAnEntryAboveTheDiagonal) {
+  EXPECT_THROW(SparseCholesky(2, {1, 1, 2}, {1, 2, 2}, {2.0, 0.5, 2.0}), std::logic_error);
+}
+
+// A run's later steps refill the analysed factor: with A doubled, diag of the
+// inverse halves. The matrix is given up by the factorisation and the
+// inverse's values by the inversion, so another factorisation needs new
+// values, and a matrix of another pattern is refused.
+TEST(SparseCholesky, RefillTakesNewValuesOnTheSamePatternOnly) {
+  const Grid g = Laplacian(20);
+  SparseCholesky factor(g.n, g.rows, g.columns, g.values);
+  ASSERT_TRUE(factor.Factorise());
+  EXPECT_THROW(factor.Factorise(), std::logic_error);
+  const std::vector<double> first = factor.InverseDiagonal();
+  EXPECT_LT(factor.HeldBytes(), 8.0 * factor.PredictedFactorEntries());
+
+  std::vector<double> doubled = g.values;
+  for (double& value : doubled) value *= 2.0;
+  ASSERT_TRUE(factor.Refill(g.n, g.rows, g.columns, doubled));
+  ASSERT_TRUE(factor.Factorise());
+  const std::vector<double> second = factor.InverseDiagonal();
+  for (int k = 0; k < g.n; ++k) EXPECT_NEAR(second[k], first[k] / 2, 1e-14 * first[k]) << k;
+
+  const Grid other = Laplacian(19);
+  EXPECT_FALSE(factor.Refill(g.n, other.rows, other.columns, other.values));
+  std::vector<int> moved = g.rows;
+  moved[1] += 1;  // (2, 1) becomes (3, 1), the same count of entries
+  EXPECT_FALSE(factor.Refill(g.n, moved, g.columns, g.values));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orderings, SparseCholeskyOrdering,
