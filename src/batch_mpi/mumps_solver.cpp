@@ -323,14 +323,20 @@ bool MumpsSolver::SolveTogether(const std::vector<double>* rhs, std::vector<doub
   Control(id, 30) = 0;
   const double inverted = MPI_Wtime();
 
-  if (root)
+  if (root) {
     std::cerr << programName_ << ": sparse-P over " << ranks_ << " ranks (MUMPS, "
-              << OrderingName(GlobalInfo(id, 7)) << " ordering): analysis " << analysisSeconds_
-              << " s, factorisation " << factorised - started << " s, solve " << solved - factorised
+              << OrderingName(GlobalInfo(id, 7)) << " ordering): analysis ";
+    if (analysisSeconds_ > 0.0)
+      std::cerr << analysisSeconds_ << " s";
+    else
+      std::cerr << "kept";
+    // INFOG(21) and (22) count whole megabytes.
+    std::cerr << ", factorisation " << factorised - started << " s, solve " << solved - factorised
               << " s, inverse diagonal " << inverted - solved << " s; factor "
               << Count(GlobalInfo(id, 29)) << " entries, " << GlobalRealInfo(id, 3)
-              << " flops; at most " << FormatBytes(1e6 * GlobalInfo(id, 21)) << " on one rank, "
-              << FormatBytes(1e6 * GlobalInfo(id, 22)) << " on all\n";
+              << " flops; at most " << std::max(1, GlobalInfo(id, 21)) << " MB on one rank, "
+              << std::max(1, GlobalInfo(id, 22)) << " MB on all\n";
+  }
   analysisSeconds_ = 0.0;
   return true;
 }

@@ -84,7 +84,8 @@ class SparsePRouteImpl final : public SolverRoute {
     const PeakMeter analysis;
     if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
       const SparseAnalysis there = elsewhere->Analyse(unknowns, q);
-      phases.push_back({"analysis elsewhere", analysis.Seconds(), analysis.PeakBytes(), 0.0});
+      phases.push_back(
+          {"analysis or refill on the ranks", analysis.Seconds(), analysis.PeakBytes(), 0.0});
       assessment.Predicted = there.Predicted;
       assessment.CostFromAnalysis = true;
       assessment.HeldElsewhere = there.Fits;
@@ -118,7 +119,7 @@ class SparsePRouteImpl final : public SolverRoute {
       const PeakMeter elsewhereSolve;
       const bool solved = elsewhere->Solve(MultiplyTransposed(step.System, step.WeightedResidual),
                                            result.Update, result.Variance);
-      workspace.Phases().push_back({"factorisation, solve and inverse diagonal elsewhere",
+      workspace.Phases().push_back({"factorisation, solve and inverse diagonal on the ranks",
                                     elsewhereSolve.Seconds(), elsewhereSolve.PeakBytes(), 0.0});
       const auto unknowns = static_cast<std::size_t>(step.System.UnknownCount);
       if (solved && (result.Update.size() != unknowns || result.Variance.size() != unknowns))
