@@ -19,11 +19,12 @@
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
 # FUZZ_SECONDS overrides the fuzzing time of each target (30; nine targets
-# take 4.5 minutes on any machine, each fuzzer using one core).
+# take 4.5 minutes on any machine, each fuzzer using one core); JOBS the
+# number of parallel build jobs (all cores).
 set -eu
 cd "$(dirname "$0")/.."
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
