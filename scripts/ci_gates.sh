@@ -18,8 +18,8 @@
 #
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
-# FUZZ_SECONDS overrides the fuzzing time of each target (30; nine targets
-# take 4.5 minutes on any machine, each fuzzer using one core); JOBS the
+# FUZZ_SECONDS overrides the fuzzing time of each target (30; ten targets
+# take 5 minutes on any machine, each fuzzer using one core); JOBS the
 # number of parallel build jobs (all cores).
 set -eu
 cd "$(dirname "$0")/.."
@@ -89,10 +89,10 @@ gate_asan() {
 FUZZ_TARGETS="fuzz_reader:reader:4096 fuzz_sgt:sgt:4096 fuzz_elevation:elevation:4096
   fuzz_known_velocities:known_velocities:4096 fuzz_known_depths:known_depths:4096
   fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096
-  fuzz_assignment:assignment:16384"
+  fuzz_assignment:assignment:16384 fuzz_project:project:16384"
 
 gate_fuzz() {
-  begin "fuzz (8 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (9 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
