@@ -584,6 +584,17 @@ class GatherPageTest : public QObject {
     std::vector<ShotGather> gathers = {LineGather(2, 5), LineGather(1, 5)};
     page_->SetGathers(std::move(gathers));
     page_->SetPick(0, 10.0);
+    QVERIFY(!page_->TakePositionsFromLoadedSurvey());
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(dialogs_->messages[0].text, QStringLiteral("No survey is loaded (File > Open...)."));
+    dialogs_->messages.clear();
+    // From a file: the .sgt file's time unit is asked, as for File > Open.
+    dialogs_->openName = line;
+    window_->findChild<QAction*>(QStringLiteral("miPositionsFromSurveyFile"))->trigger();
+    QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{1});
+    QCOMPARE(page_->Gather(1).Traces[0].Source.X, 100.0);
+    page_->SetGathers({LineGather(2, 5), LineGather(1, 5)});
+    page_->SetPick(0, 10.0);
     QVERIFY(window_->OpenFile(line));
     window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page_);
     window_->findChild<QAction*>(QStringLiteral("miPositionsFromLoadedSurvey"))->trigger();
