@@ -4,11 +4,12 @@
 # UndefinedBehaviorSanitizer, the file readers fuzzed (travel-time, .sgt,
 # elevation, known-velocity, known-depth, solver result, SEG-2 and result
 # table files) and the layer assignment, half a minute each, and
-# stratovel-batch-mpi built and compared with stratovel-batch on 2 to 4
-# ranks on this machine.
+# stratovel-batch-mpi built and compared with stratovel-batch on 1 to 4
+# ranks on this machine, through its dense (ScaLAPACK) and sparse (MUMPS)
+# routes.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
-# fuzz gate needs and the OpenMPI and ScaLAPACK packages the mpi gate needs
+# fuzz gate needs and the OpenMPI, ScaLAPACK and MUMPS packages the mpi gate needs
 # (as root on Debian 12) when they are missing.
 #
 #   sh scripts/ci_gates.sh            all gates
@@ -127,8 +128,8 @@ gate_fuzz() {
 }
 
 gate_mpi() {
-  begin "mpi (stratovel-batch-mpi against stratovel-batch, 2 to 4 ranks)"
-  sh scripts/install_packages.sh libopenmpi-dev openmpi-bin libscalapack-openmpi-dev
+  begin "mpi (stratovel-batch-mpi against stratovel-batch, 1 to 4 ranks, dense and sparse)"
+  sh scripts/install_packages.sh libopenmpi-dev openmpi-bin libscalapack-openmpi-dev libmumps-dev
   # The warnings gate's folder with the MPI program added: the core is
   # compiled once, and the MPI code is held to the same warnings.
   cmake -S . -B build-warnings -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_STRICT_WARNINGS=ON \
