@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "survey/value_flags.h"
+#include "survey/vocabulary.h"
 
 namespace stratovel {
 namespace {
@@ -111,8 +112,7 @@ std::optional<double> Flag(bool hasValue, bool constrained) {
 
 ModelQuantity Make(QuantityKind kind, int layer, const char* prefix, QuantityUnit unit) {
   const bool atNode = AtNode(kind);
-  std::string name = prefix;
-  name += std::to_string(layer);
+  std::string name = QuantityName(prefix, layer);
   return ModelQuantity{kind, atNode ? QuantityPlacement::Node : QuantityPlacement::Cell, layer,
                        std::move(name), unit};
 }

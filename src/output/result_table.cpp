@@ -13,6 +13,7 @@
 #include "common/format_real.h"
 #include "common/output_file.h"
 #include "survey/value_flags.h"
+#include "survey/vocabulary.h"
 
 namespace stratovel {
 namespace {
@@ -52,8 +53,7 @@ void AppendFlag(std::string& line, std::optional<ValueFlag> flag) {
 std::vector<std::string> ResultTableColumns(int layers, bool flagColumns) {
   std::vector<std::string> names{"x", "y"};
   auto add = [&names](const char* prefix, int number) {
-    names.emplace_back(prefix);
-    names.back() += std::to_string(number);
+    names.push_back(QuantityName(prefix, number));
   };
   for (int k = 0; k < layers; ++k) {
     add("v", k);

@@ -25,13 +25,29 @@ constexpr std::ptrdiff_t kAlignBeforeFraction = 2;
 constexpr std::ptrdiff_t kAlignWindowsAfter = 2;
 constexpr double kAlikeCorrelation = 0.5;
 constexpr int kAlignPasses = 8;
+// The onset of the main lobe (see MainLobeOnset): the trace as seen is
+// smoothed over this long; a swing counts once it exceeds kTurnFraction of
+// the range of the searched samples; the main lobe is the first swing of at
+// least kMainLobeFraction of the largest; its onset is where it has left
+// its start level by kOnsetFraction of its swing.
+constexpr double kSmoothingMs = 0.5;
+constexpr double kTurnFraction = 0.1;
+constexpr double kMainLobeFraction = 0.5;
+constexpr double kOnsetFraction = 0.02;
+constexpr double kNoiseBand = 3.0;
+constexpr std::size_t kOnsetWindowsBefore = 4;  // searched from a quarter window before
 
 // One trace as the picker sees it: the filtered samples and running sums of
 // them and of their squares, so that any window's mean and power cost O(1).
 struct WorkTrace {
   std::vector<double> Sum;    // Sum[k] = x[0] + ... + x[k-1]
   std::vector<double> Power;  // the same of x^2
-  double Floor = 0.0;         // power added to every window: no ratio of two zeros
+  // The recorded trace, less its mean, unfiltered but for a running mean
+  // over kSmoothingMs: the main lobe of an arrival as a person sees it.
+  std::vector<float> Seen;
+  std::size_t SmoothingHalf =
+      0;               // Seen[i] is the mean of x[i - SmoothingHalf .. i + SmoothingHalf]
+  double Floor = 0.0;  // power added to every window: no ratio of two zeros
   double DelayMs = 0.0;
   double IntervalMs = 1.0;
   double SignedOffset = 0.0;
@@ -78,6 +94,19 @@ WorkTrace Prepare(const RecordTrace& trace, const Settings& s) {
   for (double v : x) mean += v;
   mean /= static_cast<double>(n);
   for (double& v : x) v -= mean;
+  {
+    const auto half = static_cast<std::size_t>(std::lround(0.5 * kSmoothingMs / w.IntervalMs));
+    w.SmoothingHalf = half;
+    w.Seen.resize(n);
+    double sum = 0.0;
+    std::size_t from = 0, to = 0;  // the running window [from, to)
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t wantTo = std::min(n, i + half + 1), wantFrom = i > half ? i - half : 0;
+      for (; to < wantTo; ++to) sum += std::isfinite(x[to]) ? x[to] : 0.0;
+      for (; from < wantFrom; ++from) sum -= std::isfinite(x[from]) ? x[from] : 0.0;
+      w.Seen[i] = static_cast<float>(sum / static_cast<double>(to - from));
+    }
+  }
   HighPass(x, s.PickHighPassHz, w.IntervalMs);
   w.Sum.assign(n + 1, 0.0);
   w.Power.assign(n + 1, 0.0);
@@ -172,6 +201,81 @@ Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
   while (lo > a + 2 && aic[lo - 1 - (a + 2)] <= best + 1.0) --lo;
   while (hi + 3 < b && aic[hi + 1 - (a + 2)] <= best + 1.0) ++hi;
   return {static_cast<double>(bestK), std::max(1.0, 0.5 * static_cast<double>(hi - lo))};
+}
+
+// The onset of the main lobe near sample `around`, a sample index: in
+// [around - window / kOnsetWindowsBefore, around + window) the trace as
+// seen is cut into swings between turning points (a reversal counts beyond
+// kTurnFraction of the samples' range); the main lobe is the first swing of
+// at least kMainLobeFraction of the largest, so that a weak, quick wiggle
+// ahead of the arrival is passed over; its onset is the last sample before
+// the lobe's extreme that lies within the larger of kOnsetFraction of its
+// swing and kNoiseBand noise deviations of its lowest level (its highest,
+// for a falling lobe). Nothing where the samples are flat.
+std::optional<double> MainLobeOnset(const WorkTrace& w, std::size_t around, std::size_t window) {
+  const std::size_t n = w.Seen.size();
+  const std::size_t before = window / kOnsetWindowsBefore;
+  const std::size_t lo = around > before ? around - before : 0;
+  const std::size_t hi = std::min(n, around + window);
+  if (hi < lo + 4) return std::nullopt;
+  const auto [least, most] = std::minmax_element(w.Seen.begin() + static_cast<long>(lo),
+                                                 w.Seen.begin() + static_cast<long>(hi));
+  const double range = static_cast<double>(*most) - static_cast<double>(*least);
+  if (!(range > 0.0)) return std::nullopt;
+  const double tolerance = kTurnFraction * range;
+  const auto y = [&](std::size_t k) { return static_cast<double>(w.Seen[k]); };
+
+  std::vector<std::size_t> turns{lo};
+  int direction = 0;
+  std::size_t extreme = lo;
+  for (std::size_t k = lo + 1; k < hi; ++k) {
+    if (direction == 0) {
+      if (std::abs(y(k) - y(lo)) > tolerance) {
+        direction = y(k) > y(lo) ? 1 : -1;
+        extreme = k;
+      }
+    } else if (direction * (y(k) - y(extreme)) > 0.0) {
+      extreme = k;
+    } else if (direction * (y(extreme) - y(k)) > tolerance) {
+      turns.push_back(extreme);
+      direction = -direction;
+      extreme = k;
+    }
+  }
+  if (direction == 0) return std::nullopt;
+  turns.push_back(extreme);
+
+  double largest = 0.0;
+  for (std::size_t i = 0; i + 1 < turns.size(); ++i)
+    largest = std::max(largest, std::abs(y(turns[i + 1]) - y(turns[i])));
+  std::size_t lobe = 0;
+  while (std::abs(y(turns[lobe + 1]) - y(turns[lobe])) < kMainLobeFraction * largest) ++lobe;
+  const std::size_t start = turns[lobe], end = turns[lobe + 1];
+  const double sign = y(end) > y(start) ? 1.0 : -1.0;
+  std::size_t lowest = end;
+  for (std::size_t k = start; k <= end; ++k)
+    if (sign * y(k) < sign * y(lowest)) lowest = k;
+  const double base = sign * y(lowest);
+  const double swing = sign * y(end) - base;
+  // The lobe has begun where it stands out of both kOnsetFraction of its
+  // swing and the noise of the window before its lowest level: kNoiseBand
+  // standard deviations, taken from second differences over the smoothing
+  // span (blind to the slow wander a lobe may start from; on white noise
+  // their three terms are independent, so their variance is 6 times the
+  // noise's).
+  const std::size_t span = 2 * w.SmoothingHalf + 1;
+  double curvature = 0.0;
+  std::size_t count = 0;
+  for (std::size_t k = std::max(lowest > window ? lowest - window : 0, span); k + span < lowest;
+       ++k, ++count) {
+    const double d2 = y(k + span) - 2.0 * y(k) + y(k - span);
+    curvature += d2 * d2;
+  }
+  const double noise = count ? std::sqrt(curvature / static_cast<double>(count) / 6.0) : 0.0;
+  const double level = std::max(kOnsetFraction * swing, kNoiseBand * noise);
+  std::size_t onset = end;
+  while (onset > start && sign * y(onset) - base > level) --onset;
+  return static_cast<double>(onset);
 }
 
 // The picked traces on one side of the shot (side -1: negative offsets,
@@ -425,7 +529,16 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
   for (std::size_t i = 0; i < n; ++i) {
     if (!refined[i]) continue;
     const WorkTrace& w = traces[i];
-    const double samples = std::hypot(halfWidth[i], 0.5 * moved[i] / w.IntervalMs);
+    double samples = std::hypot(halfWidth[i], 0.5 * moved[i] / w.IntervalMs);
+    // 7. The pick goes to the onset of the main lobe; the move counts
+    // towards the uncertainty.
+    const double at = w.IndexOf(*refined[i]);
+    if (const std::optional<double> onset =
+            MainLobeOnset(w, static_cast<std::size_t>(std::max(0.0, std::round(at))),
+                          WindowSamples(w, s.PickWindowMs))) {
+      refined[i] = w.TimeOf(*onset);
+      samples = std::hypot(samples, 0.5 * (*onset - at));
+    }
     const double sigma = std::round(std::max(1.0, samples) * w.IntervalMs * 1000.0) / 1000.0;
     picks.PerTrace[i] = TracePick{*refined[i], sigma, PickOrigin::Automatic};
   }

@@ -40,6 +40,15 @@
 //     outward, half of it per pass, by at most AlignMaxShiftMs in all; a
 //     lag at that bound counts as no match. Half the shift adds to the
 //     uncertainty (in quadrature), as the energy-AIC spread does.
+//  7. The onset of the main lobe, as a person reads it on the recorded
+//     trace: from a quarter WindowMs before the pick to a WindowMs after
+//     it, the trace (unfiltered, smoothed over 0.5 ms) is cut into swings
+//     between turning points; the main lobe is the first swing of at least
+//     half the largest, so that a weak, quick wiggle ahead of the arrival
+//     is passed over; the pick moves to where that lobe leaves its lowest
+//     level (highest, for a falling lobe) by more than 2 % of its swing and
+//     3 standard deviations of the noise before it. Half the move adds to
+//     the uncertainty (in quadrature).
 //
 // Names below are those of the settings: WindowMs is PickWindowMs, etc.
 // Defaults suit engineering records in general (hammer or weight drop, 0.1

@@ -161,7 +161,7 @@ constexpr SettingDescription kTable[] = {
      .Editor = {SettingPage::ConfigureOptions, SettingControl::ComboBox, "cbDirectWaveVel",
                 "Direct-wave velocity per cell:",
                 "The velocity of the uppermost layer in a cell, from the direct waves\n"
-                "whose source-receiver midpoint falls into it:\n"
+                "whose shot-receiver midpoint falls into it:\n"
                 "last estimate: distance / time of the last such record in the file;\n"
                 "all estimates: total distance / total time of all of them,\n"
                 "which does not depend on the order of the records."},
@@ -286,10 +286,10 @@ constexpr SettingDescription kTable[] = {
      .Unit = SettingUnit::Distance,
      .Editor = {SettingPage::InversionOptions, SettingControl::SpinBox, "seStationTie",
                 "Station tie distance:",
-                "A source whose nearest receiver lies within this distance\n"
+                "A shot whose nearest receiver lies within this distance\n"
                 "has the same layer thicknesses as that receiver (one value\n"
                 "for both). Set it a little above the distance at which shots\n"
-                "stand from their geophones. 0: every source has its own.",
+                "stand from their receivers. 0: every shot has its own.",
                 0, 100000, 0.1, 2},
      .Help = "a source whose nearest receiver lies within this distance shares that "
              "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/format_real.h"
+#include "survey/vocabulary.h"
 
 namespace stratovel {
 
@@ -18,7 +19,7 @@ std::string SurveySummary(const Survey& survey, const LoadReport& report) {
   for (const TTimeRecord& record : survey.TimeData) ++arrivalsPerLayer[record.Layer];
   std::string layers;
   for (const auto& [layer, count] : arrivalsPerLayer)
-    layers += "\n    layer " + std::to_string(layer) + ": " + std::to_string(count) + " arrivals";
+    layers += "\n    " + LayerName(layer) + ": " + std::to_string(count) + " arrivals";
 
   std::string text =
       "Survey " + survey.InputPath + "\n" +

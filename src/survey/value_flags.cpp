@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "survey/settings.h"
+#include "survey/vocabulary.h"
 
 namespace stratovel {
 namespace {
@@ -49,8 +50,8 @@ const char* FlagName(ValueFlag flag) {
 }
 
 std::string FlagReason(ValueFlag flag, bool velocity, int layer) {
-  const std::string here = std::to_string(layer + 1);  // layer counted from 1
-  const std::string below = std::to_string(layer + 2);
+  const std::string here = LayerName(layer + 1);  // layer counted from 1
+  const std::string below = LayerName(layer + 2);
   switch (flag) {
     case ValueFlag::Data:
       return "determined by the data";
@@ -62,16 +63,16 @@ std::string FlagReason(ValueFlag flag, bool velocity, int layer) {
       return "outside the velocity bounds: rays cross the cell, but the a-priori velocity "
              "stands in";
     case ValueFlag::NotFasterThanAbove: {
-      std::string text = velocity ? "velocity inversion: layer " : "no delay: layer ";
+      std::string text = velocity ? "velocity inversion: " : "no delay: ";
       text.append(velocity ? here : below);
-      text.append(" is not faster than layer ");
-      text.append(velocity ? std::to_string(layer) : here);
+      text.append(" is not faster than ");
+      text.append(velocity ? LayerName(layer) : here);
       text.append(" here");
       return text;
     }
     case ValueFlag::NoCoverage: {
       if (!velocity) return "no arrival puts a delay term on it";
-      std::string text = "no ray crosses the cell in layer ";
+      std::string text = "no ray crosses the cell in ";
       text.append(here);
       return text;
     }

@@ -62,7 +62,8 @@ std::optional<Dialogs::ExportChoice> QtDialogs::ExportFileName(const QString& pr
       {"ESRI ASCII grids, one file per quantity (*.asc)", "asc"},
       {"XYZ table for Surfer and spreadsheets (*.xyz)", "xyz"},
       {"VTK structured points for ParaView (*.vtk)", "vtk"},
-      {"Thickness under each source and receiver, tab-separated (*.csv)", kStationTableFormat},
+      {"Thickness under each shot (source) and receiver, tab-separated (*.csv)",
+       kStationTableFormat},
   };
   QStringList filters;
   for (const Filter& filter : kFilters) filters << QString::fromLatin1(filter.text);
@@ -175,6 +176,12 @@ std::optional<QString> QtDialogs::RecordSettingsFileName() {
   return NonEmpty(QFileDialog::getOpenFileName(
       parent_, QStringLiteral("Geometry of the shot records"), QString(),
       QStringLiteral("Record settings (*.txt *.geo *.csv);;All files (*)")));
+}
+
+std::optional<QString> QtDialogs::SaveRecordSettingsFileName(const QString& proposed) {
+  return NonEmpty(QFileDialog::getSaveFileName(
+      parent_, QStringLiteral("Save the geometry of the shot records"), proposed,
+      QStringLiteral("Record settings (*.geo *.txt);;All files (*)")));
 }
 
 std::optional<QString> QtDialogs::SavePicksFileName(const QString& proposed) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 
+#include "survey/vocabulary.h"
 #include "ui/colour_maps.h"
 #include "ui/coloured_scatter.h"
 #include "ui/equal_aspect_plot.h"
@@ -114,7 +115,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   fitPlot_ = new QCustomPlot(this);
   fitPlot_->setObjectName(QStringLiteral("fitPlot"));
   fitPlot_->setMinimumSize(160, 120);
-  fitPlot_->xAxis->setLabel(QStringLiteral("source–receiver distance [m]"));
+  fitPlot_->xAxis->setLabel(QStringLiteral("offset [m]"));
   fitPlot_->yAxis->setLabel(QStringLiteral("arrival time [ms]"));
   fitPlot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   fitPlot_->plotLayout()->insertRow(0);
@@ -147,17 +148,17 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   residuals_->SetGradient(ResidualGradient());
   residuals_->SetMarker(QCPScatterStyle::ssCircle, 9);
   residualSources_ = AddPoints(
-      residualPlot_, QStringLiteral("sources"),
+      residualPlot_, QString::fromLatin1(kShotsWord),
       QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.0), QBrush(Qt::white), 9));
   chosenSource_ = AddPoints(
-      residualPlot_, QStringLiteral("chosen source"),
+      residualPlot_, QStringLiteral("chosen shot"),
       QCPScatterStyle(QCPScatterStyle::ssTriangle, QPen(Qt::black, 1.5), QBrush(Qt::black), 13));
   LegendBelow(residualPlot_);
 
   auto* left = new QWidget(this);
   auto* leftColumn = new QVBoxLayout(left);
   leftColumn->setContentsMargins(2, 2, 2, 2);
-  leftColumn->addWidget(new QLabel(QStringLiteral("Source (x, y) [m]:"), left));
+  leftColumn->addWidget(new QLabel(QStringLiteral("Shot (x, y) [m]:"), left));
   leftColumn->addWidget(lstSources, 1);
   leftColumn->addWidget(lbSourceRms);
   leftColumn->addWidget(lbSurveyRms);
@@ -171,7 +172,7 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   residualColumn->setContentsMargins(0, 0, 0, 0);
   cbResiduals = new QComboBox(residualBox);
   cbResiduals->setObjectName(QStringLiteral("cbResiduals"));
-  cbResiduals->addItems({QStringLiteral("all sources"), QStringLiteral("the chosen source")});
+  cbResiduals->addItems({QStringLiteral("all shots"), QStringLiteral("the chosen shot")});
   auto* residualTitle = new QHBoxLayout;
   residualTitle->addWidget(new QLabel(
       QStringLiteral("Mean residual at each receiver over the modelled arrivals of"), residualBox));
@@ -274,20 +275,20 @@ void FitPage::DrawSource() {
   }
   const TCoord& at = model_.Sources[static_cast<std::size_t>(source)];
   fitTitle_->setText(
-      QStringLiteral("Source %1 at (%2, %3): observed (filled) and predicted (grey × and +)")
+      QStringLiteral("Shot %1 at (%2, %3): observed (filled) and predicted (grey × and +)")
           .arg(source + 1)
           .arg(ShortNumber(at.X), ShortNumber(at.Y)));
   const PickSelection ofSource{.Source = source, .Layer = 0};
-  lbSourceRms->setText(RmsText(QStringLiteral("Source %1, %2").arg(source + 1).arg(kSolved),
+  lbSourceRms->setText(RmsText(QStringLiteral("Shot %1, %2").arg(source + 1).arg(kSolved),
                                SourceRms(model_, source)) +
                        QLatin1Char('\n') +
-                       RmsText(QStringLiteral("Source %1, %2").arg(source + 1).arg(kTabulated),
+                       RmsText(QStringLiteral("Shot %1, %2").arg(source + 1).arg(kTabulated),
                                ForwardRms(model_, ofSource)));
   QString survey = RmsText(QStringLiteral("Survey, ") + kSolved, SurveyRms(model_)) +
                    QLatin1Char('\n') +
                    RmsText(QStringLiteral("Survey, ") + kTabulated, ForwardRms(model_));
   for (int layer : ArrivalLayers(model_))
-    survey += QLatin1Char('\n') + RmsText(QStringLiteral("  of them layer %1").arg(layer),
+    survey += QLatin1Char('\n') + RmsText(QStringLiteral("  of them ") + LayerCaptionText(layer),
                                           ForwardRms(model_, {.Source = -1, .Layer = layer}));
   if (!model_.RmsHistory.empty())
     survey +=
@@ -326,19 +327,19 @@ void FitPage::DrawSource() {
   }
   for (const auto& [layer, series] : byLayer) {
     const QColor colour = LayerColour(layer);
-    AddPoints(fitPlot_, QStringLiteral("observed, layer %1").arg(layer),
+    AddPoints(fitPlot_, QStringLiteral("observed, ") + LayerCaptionText(layer),
               QCPScatterStyle(LayerMarker(layer), colour, colour, 6))
         ->setData(series.distance, series.observed);
     if (!series.predicted.isEmpty()) {
       QCPGraph* predicted = AddPoints(
-          fitPlot_, QStringLiteral("predicted, layer %1").arg(layer),
+          fitPlot_, QStringLiteral("predicted, ") + LayerCaptionText(layer),
           QCPScatterStyle(QCPScatterStyle::ssCross, QPen(kPredictedColour, 1.5), Qt::NoBrush, 8));
       predicted->setObjectName(QStringLiteral("predicted"));
       predicted->setData(series.modelledDistance, series.predicted);
     }
     if (!series.direct.isEmpty()) {
       QCPGraph* direct = AddPoints(
-          fitPlot_, QStringLiteral("predicted, layer %1 direct wave").arg(layer),
+          fitPlot_, QStringLiteral("forward-modelled, ") + LayerCaptionText(layer),
           QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(kPredictedColour, 1.5), Qt::NoBrush, 9));
       direct->setObjectName(QStringLiteral("predictedDirect"));
       direct->setData(series.directDistance, series.direct);

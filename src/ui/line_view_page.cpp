@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "common/median.h"
+#include "survey/vocabulary.h"
 #include "ui/page_parts.h"
 #include "ui/plot_image.h"
 
@@ -60,13 +61,13 @@ LineViewPage::LineViewPage(QWidget* parent) : QWidget(parent) {
                            QStringLiteral("y of the profile's end") + unit, this);
   seHalfWidth = CoordinateField(
       QStringLiteral("seHalfWidth"),
-      QStringLiteral("Sources and receivers at most this far from the profile are shown") + unit,
+      QStringLiteral("Shots and receivers at most this far from the profile are shown") + unit,
       this);
   seHalfWidth->setMinimum(0.0);
   btAlongStations = new QPushButton(QStringLiteral("Along the stations"), this);
   btAlongStations->setObjectName(QStringLiteral("btAlongStations"));
   btAlongStations->setToolTip(
-      QStringLiteral("Lay the profile along the line through the sources and receivers"));
+      QStringLiteral("Lay the profile along the line through the shots and receivers"));
   btSaveSection = new QPushButton(QStringLiteral("Save section..."), this);
   btSaveSection->setObjectName(QStringLiteral("btSaveSection"));
   btSaveSection->setToolTip(QStringLiteral("Save the section as a PNG, SVG or PDF file"));
@@ -217,12 +218,12 @@ void LineViewPage::Rebuild() {
   if (!haveModel_)
     lbInfo->setText(QStringLiteral("Invert to see the section of the model."));
   else if (onLine_)
-    lbInfo->setText(QStringLiteral("The sources and receivers lie on a line: the section follows "
+    lbInfo->setText(QStringLiteral("The shots and receivers lie on a line: the section follows "
                                    "it (%1 stations).")
                         .arg(section_.Stations.size()));
   else
     lbInfo->setText(QStringLiteral("The survey is not a line: the section shows the %1 of %2 "
-                                   "sources and receivers within the half width of the profile.")
+                                   "shots and receivers within the half width of the profile.")
                         .arg(section_.Stations.size())
                         .arg(stations_.size()));
   if (isVisible())
@@ -282,10 +283,10 @@ void LineViewPage::Redraw() {
   ground->setName(QStringLiteral("ground"));
   ground->setObjectName(QStringLiteral("ground"));
   ground->setPen(QPen(Qt::black, 1.5));
-  QCPGraph* sources = AddPoints(plot_, QStringLiteral("sources"),
+  QCPGraph* sources = AddPoints(plot_, QString::fromLatin1(kShotsWord),
                                 QCPScatterStyle(QCPScatterStyle::ssTriangle, Qt::red, Qt::red, 7));
   QCPGraph* receivers =
-      AddPoints(plot_, QStringLiteral("receivers"),
+      AddPoints(plot_, QString::fromLatin1(kReceiversWord),
                 QCPScatterStyle(QCPScatterStyle::ssTriangleInverted, QColor(0, 0, 160), 6));
   double low = std::numeric_limits<double>::infinity(), high = -low;
   auto extend = [&](double value) {
@@ -309,7 +310,8 @@ void LineViewPage::Redraw() {
   for (int k = 0; k < boundaries; ++k) {
     const QColor colour = LayerColour(k + 1);
     QCPGraph* line = plot_->addGraph();
-    line->setName(QStringLiteral("z%1 (top of layer %2) ± std").arg(k).arg(k + 2));
+    line->setName(QString::fromStdString(TopElevationName(k + 2) + " (top of " + LayerName(k + 2) +
+                                         ") ± std"));
     line->setObjectName(QStringLiteral("z%1").arg(k));
     line->setPen(QPen(colour, 1.5));
     line->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, 3));
@@ -350,7 +352,8 @@ void LineViewPage::Redraw() {
   const double length = section_.Profile.Length();
   for (int layer = 0; layer < section_.Layers; ++layer) {
     QCPGraph* curve = plot_->addGraph(vx, vy);
-    curve->setName(QStringLiteral("v%1 (layer %2)").arg(layer).arg(layer + 1));
+    curve->setName(
+        QString::fromStdString(VelocityName(layer + 1) + " (" + LayerName(layer + 1) + ")"));
     curve->setObjectName(QStringLiteral("v%1").arg(layer));
     curve->setPen(QPen(LayerColour(layer), 1.5));
     std::vector<double> constrainedValues;
@@ -384,10 +387,10 @@ void LineViewPage::Redraw() {
     label->setObjectName(QStringLiteral("label_v%1").arg(layer));
     label->position->setAxes(plot_->xAxis, plot_->yAxis);
     label->position->setCoords(origin + 0.5 * length, 0.5 * (top + bottom));
-    label->setText(QStringLiteral("layer %1: v%2 ≈ %3 km/s")
-                       .arg(layer + 1)
-                       .arg(layer)
-                       .arg(QString::number(median, 'g', 3)));
+    label->setText(QStringLiteral("%1: %2 ≈ %3 km/s")
+                       .arg(QString::fromStdString(LayerName(layer + 1)),
+                            QString::fromStdString(VelocityName(layer + 1)),
+                            QString::number(median, 'g', 3)));
     label->setColor(LayerColour(layer));
     label->setFont(QFont(font().family(), 9, QFont::Bold));
     label->setBrush(QColor(255, 255, 255, 200));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "survey/value_flags.h"
+#include "survey/vocabulary.h"
 
 namespace stratovel {
 namespace {
@@ -54,7 +55,7 @@ QString DisplayUnit(const ModelQuantity& quantity) {
 }
 
 QString QuantityDescription(const ModelQuantity& quantity) {
-  const QString layer = QStringLiteral("layer %1").arg(quantity.Layer + 1);
+  const QString layer = QString::fromStdString(LayerName(quantity.Layer + 1));
   const QString top = quantity.Layer == 0 ? QStringLiteral(" (top, from direct waves)") : QString();
   switch (quantity.Kind) {
     case QuantityKind::Velocity:
@@ -65,7 +66,7 @@ QString QuantityDescription(const ModelQuantity& quantity) {
       return QStringLiteral("std_v%1: std. deviation of the slowness 1/v%1 [ms/m]; 100 = rejected")
           .arg(quantity.Layer);
     case QuantityKind::Thickness:
-      return QStringLiteral("d%1: thickness of %2%3 [m], at sources and receivers")
+      return QStringLiteral("d%1: thickness of %2%3 [m], at shots and receivers")
           .arg(quantity.Layer)
           .arg(layer, top);
     case QuantityKind::ThicknessStd:
@@ -87,7 +88,7 @@ QString QuantityDescription(const ModelQuantity& quantity) {
     case QuantityKind::DelayEquationCount:
       return QStringLiteral(
                  "delay_eq%1: equations with a non-zero delay coefficient on the thickness of %2, "
-                 "at sources and receivers")
+                 "at shots and receivers")
           .arg(quantity.Layer)
           .arg(layer);
     case QuantityKind::ThicknessConstrained:
@@ -108,10 +109,9 @@ QString QuantityDescription(const ModelQuantity& quantity) {
       return QStringLiteral("elevation: ground elevation at the grid nodes [m]");
     case QuantityKind::RefractorElevation:
       return QStringLiteral(
-                 "z%1: elevation of the top of layer %2 (ground minus %3) [m], at sources and "
-                 "receivers")
+                 "z%1: elevation of the top of %2 (ground minus %3) [m], at shots and receivers")
           .arg(quantity.Layer)
-          .arg(quantity.Layer + 2)
+          .arg(QString::fromStdString(LayerName(quantity.Layer + 2)))
           .arg(ThicknessesAbove(quantity.Layer));
     case QuantityKind::RefractorElevationStd:
       return QStringLiteral("std_z%1: std. deviation of z%1, from those of %2 [m]")

@@ -25,6 +25,7 @@
 #include "common/errors.h"
 #include "output/percentile_range.h"
 #include "survey/value_flags.h"
+#include "survey/vocabulary.h"
 #include "ui/cell_hatching.h"
 #include "ui/colour_maps.h"
 #include "ui/coloured_scatter.h"
@@ -74,7 +75,7 @@ QCPGraph* AddOverlay(QCustomPlot* plot, bool source) {
   QCPGraph* graph = plot->addGraph();
   graph->setLineStyle(QCPGraph::lsNone);
   graph->setScatterStyle(OverlayStyle(source));
-  graph->setName(source ? QStringLiteral("sources") : QStringLiteral("receivers"));
+  graph->setName(QString::fromLatin1(source ? kShotsWord : kReceiversWord));
   graph->setObjectName(source ? QStringLiteral("sourceMarkers")
                               : QStringLiteral("receiverMarkers"));
   return graph;
@@ -173,12 +174,12 @@ ModelMapPage::ModelMapPage(QWidget* parent) : QWidget(parent) {
 
   receiverValues_ = new ColouredScatter(plot_->xAxis, plot_->yAxis);
   receiverValues_->setObjectName(QStringLiteral("receiverValues"));
-  receiverValues_->setName(QStringLiteral("receivers"));
+  receiverValues_->setName(QString::fromLatin1(kReceiversWord));
   receiverValues_->SetMarker(QCPScatterStyle::ssCircle, 9);
   receiverValues_->SetGradient(ViridisGradient());
   sourceValues_ = new ColouredScatter(plot_->xAxis, plot_->yAxis);
   sourceValues_->setObjectName(QStringLiteral("sourceValues"));
-  sourceValues_->setName(QStringLiteral("sources"));
+  sourceValues_->setName(QString::fromLatin1(kShotsWord));
   sourceValues_->SetMarker(QCPScatterStyle::ssTriangle, 13);
   sourceValues_->SetGradient(ViridisGradient());
 
@@ -519,13 +520,14 @@ QString ModelMapPage::ReadoutAt(const QPointF& pixel) const {
     const int source = sourceValues_->NearestPoint(pixel, kPickPixels);
     const int receiver = receiverValues_->NearestPoint(pixel, kPickPixels);
     const int picked = source >= 0 ? source : receiver;
-    if (picked < 0) return where + QStringLiteral(" | no source or receiver here");
+    if (picked < 0) return where + QStringLiteral(" | no shot or receiver here");
     const std::vector<TCoord>& stations = source >= 0 ? model_.Sources : model_.Receivers;
     const NodeIndex cell = CellOfPoint(model_, stations[static_cast<std::size_t>(picked)]);
     // Every station whose value is this node's.
     QStringList here;
-    for (const auto& [kind, points] : {std::pair{QStringLiteral("source"), &model_.Sources},
-                                       std::pair{QStringLiteral("receiver"), &model_.Receivers}}) {
+    for (const auto& [kind, points] :
+         {std::pair{QString::fromLatin1(kShotWord), &model_.Sources},
+          std::pair{QString::fromLatin1(kReceiverWord), &model_.Receivers}}) {
       for (std::size_t i = 0; i < points->size(); ++i) {
         const NodeIndex other = CellOfPoint(model_, (*points)[i]);
         if (other.IX == cell.IX && other.IY == cell.IY)

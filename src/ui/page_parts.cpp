@@ -7,10 +7,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "survey/vocabulary.h"
+
 namespace stratovel {
 
 QString ShortNumber(double value) {
   return QString::number(value, 'g', 6);
+}
+
+QString LayerCaptionText(int layer) {
+  return QString::fromStdString(LayerCaption(layer));
 }
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {

@@ -19,6 +19,9 @@ QString ShortNumber(double value);
 
 QLabel* WrappedLabel(const QString& text, QWidget* parent);
 
+// A layer as legends name it (survey/vocabulary.h): "layer 2 (v1)".
+QString LayerCaptionText(int layer);
+
 // Moves the plot's legend below it, in columns, so that it never hides points.
 void LegendBelow(QCustomPlot* plot);
 

@@ -34,6 +34,7 @@
 #include "common/output_file.h"
 #include "session/survey_file.h"
 #include "survey/survey_elevations.h"
+#include "survey/vocabulary.h"
 #include "ui/assignment_overlay.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
@@ -173,8 +174,8 @@ void PicksPage::BuildLayout() {
   btLayer->setPopupMode(QToolButton::InstantPopup);
   auto* layerMenu = new QMenu(btLayer);
   for (int layer = 1; layer <= 9; ++layer) {
-    QAction* action = layerMenu->addAction(layer == 1 ? QStringLiteral("1 (direct wave)")
-                                                      : QStringLiteral("%1").arg(layer));
+    QAction* action = layerMenu->addAction(
+        LayerCaptionText(layer) + (layer == 1 ? QStringLiteral(", direct waves") : QString()));
     action->setObjectName(QStringLiteral("miLayer%1").arg(layer));
     connect(action, &QAction::triggered, this, [this, layer] { SetLayerOfSelection(layer); });
   }
@@ -294,7 +295,7 @@ void PicksPage::BuildLayout() {
   planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
   planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
   planReceivers_ =
-      AddDecimatedPoints(planPlot_, QStringLiteral("geophones"),
+      AddDecimatedPoints(planPlot_, QString::fromLatin1(kReceiversWord),
                          QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
   planPicks_ = AddDecimatedPoints(planPlot_, QStringLiteral("picks of the shown shots"),
                                   QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), 6));
@@ -323,8 +324,8 @@ void PicksPage::BuildLayout() {
   tbTimeViews->setObjectName(QStringLiteral("tbTimeViews"));
   tbTimeViews->addTab(timePlot_, QStringLiteral("Time against offset"));
   tbTimeViews->addTab(curves_, QStringLiteral("Travel-time curves"));
-  tbTimeViews->setTabToolTip(0, QStringLiteral("Time against source-receiver offset; select and "
-                                               "edit picks here"));
+  tbTimeViews->setTabToolTip(0, QStringLiteral("Time against offset (shot to receiver); select "
+                                               "and edit picks here"));
   tbTimeViews->setTabToolTip(1, QStringLiteral("Time against receiver position, one curve for "
                                                "each side of each shown shot"));
   connect(tbTimeViews, &QTabWidget::currentChanged, this, [this] { Redraw(); });
@@ -601,7 +602,7 @@ void PicksPage::DrawTimePlot() {
     const int layer = static_cast<int>(layerGraphs_.size()) + 1;
     const QColor colour = LayerColour(layer);
     layerGraphs_.push_back(
-        AddDecimatedPoints(timePlot_, QStringLiteral("layer %1").arg(layer),
+        AddDecimatedPoints(timePlot_, LayerCaptionText(layer),
                            QCPScatterStyle(LayerMarker(layer), colour, colour, 6)));
   }
   for (std::size_t k = 0; k < layerGraphs_.size(); ++k) {
@@ -882,7 +883,7 @@ bool PicksPage::AssignLayers(const LayerAssignmentOptions& options) {
     crossovers += QLatin1Char(' ') + ShortNumber(crossover);
   emit statusText(QStringLiteral("Layers assigned: %1 shot sides fitted, %2 flagged (took their "
                                  "neighbours' crossover), %3 locked, %4 took the median crossover "
-                                 "distance%5 m; %6 picks changed.")
+                                 "offset%5 m; %6 picks changed.")
                       .arg(report.FittedSectors)
                       .arg(report.FlaggedSectors)
                       .arg(report.FixedSectors)
@@ -1091,11 +1092,11 @@ QString PicksPage::PickDescription(std::size_t record) const {
   const auto shot = static_cast<std::size_t>(survey.TimeData[record].Source);
   const TCoord& s = survey.SourceXY[shot];
   const TCoord& r = survey.ReceiverXY[record];
-  QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, layer %7")
+  QString text = QStringLiteral("shot %1 at (%2, %3), receiver at (%4, %5): %6 ms, %7")
                      .arg(shot + 1)
                      .arg(ShortNumber(s.X), ShortNumber(s.Y), ShortNumber(r.X), ShortNumber(r.Y),
-                          ShortNumber(edits_.Time(record)))
-                     .arg(layerCode_[record]);
+                          ShortNumber(edits_.Time(record)),
+                          LayerCaptionText(static_cast<int>(layerCode_[record])));
   if (edits_.Deleted(record)) return text + QStringLiteral(", deleted");
   if (!haveModel_ || ResultsStale()) return text;
   const std::ptrdiff_t k = FitIndexOfRecords(edits_)[record];

@@ -79,7 +79,7 @@ void TravelTimeCurvesView::Show(const std::vector<CurvePick>& observed,
     while (static_cast<int>(layerMarks.size()) < layer) {
       const int next = static_cast<int>(layerMarks.size()) + 1;
       auto* marks = new QCPCurve(plot_->xAxis, plot_->yAxis);
-      marks->setName(QStringLiteral("layer %1").arg(next));
+      marks->setName(LayerCaptionText(next));
       marks->setObjectName(QStringLiteral("layer%1").arg(next));
       marks->setLineStyle(QCPCurve::lsNone);
       marks->setScatterStyle(

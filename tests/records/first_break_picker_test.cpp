@@ -154,7 +154,7 @@ constexpr std::size_t kPrecededTrace = 10;
 double HeadWaveMs(double offset) {
   return 12.0 + offset / 2.0;
 }
-ShotGather PrecededOnsetGather(double precursorAmplitude) {
+ShotGather PrecededOnsetGather(double precursorAmplitude, bool everyTrace = false) {
   ShotGather gather;
   Noise noise(17);
   for (std::size_t i = 0; i < 24; ++i) {
@@ -171,7 +171,7 @@ ShotGather PrecededOnsetGather(double precursorAmplitude) {
       if (t >= onset)
         v += amplitude * std::sin(2 * std::numbers::pi * 0.06 * (t - onset)) *
              std::exp(-(t - onset) / 20.0);
-      else if (i == kPrecededTrace && t >= onset - 3.0)
+      else if ((everyTrace || i == kPrecededTrace) && t >= onset - 3.0)
         v += precursorAmplitude * amplitude *
              std::sin(2 * std::numbers::pi * 0.25 * (t - onset + 3.0));
       trace.Samples[k] = static_cast<float>(v);
@@ -191,13 +191,17 @@ TEST(FirstBreakPicker, AnOnsetIsLinedUpWithItsNeighbours) {
     double ExpectedMs;  // the preceded trace's pick minus its first break
     double ToleranceMs;
   };
-  // Unaligned, the pick lies on the wiggle's start, -3 ms, within the
-  // AIC's sample (about -2.75); aligned, on the first break (the others
-  // lie within a sample of theirs); with a 1 ms bound the best lag lies at
-  // the bound, no match within it: the pick stays.
+  // Unaligned, the energy pick lies on the wiggle's start, -3 ms; the
+  // onset of the main lobe passes over a wiggle of a tenth of the onset
+  // (its swing is less than half the lobe's) and puts the pick on the first
+  // break (as do the alignment and the others, within a sample of theirs).
+  // A wiggle of 0.3 swings more than half the lobe's first quarter within
+  // the searched window: it counts as an arrival of its own, so with a 1 ms
+  // alignment bound (the best lag lies at the bound, no match) the pick
+  // stays on the wiggle, 1 to 3 ms early; the 4 ms alignment moves it.
   const Case cases[] = {
-      {0.0, 4.0, 0.0, 0.5}, {0.1, 0.0, -2.9, 0.4}, {0.1, 4.0, 0.0, 0.5},
-      {0.3, 4.0, 0.0, 0.5}, {0.3, 1.0, -2.9, 0.4},
+      {0.0, 4.0, 0.0, 0.5}, {0.1, 0.0, 0.0, 0.5},  {0.1, 4.0, 0.0, 0.5},
+      {0.3, 4.0, 0.0, 0.5}, {0.3, 1.0, -2.0, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Precursor << " " << c.MaxShiftMs);
@@ -218,6 +222,45 @@ TEST(FirstBreakPicker, AnOnsetIsLinedUpWithItsNeighbours) {
     if (c.Precursor > 0.0 && c.MaxShiftMs >= 4.0) {
       EXPECT_GE(picks.PerTrace[kPrecededTrace]->UncertaintyMs, 1.375);
     }
+  }
+}
+
+// The same weak, quick wiggle ahead of the first break of every trace (as
+// near a hammer shot): neighbours cannot tell, since they share it, but the
+// onset of the main lobe still passes over it, with or without alignment.
+TEST(FirstBreakPicker, AWeakWiggleAheadOfEveryOnsetIsPassedOver) {
+  for (double maxShift : {0.0, 4.0}) {
+    SCOPED_TRACE(maxShift);
+    Settings settings;
+    settings.PickAlignMaxShiftMs = maxShift;
+    const ShotGather gather = PrecededOnsetGather(0.1, true);
+    const GatherPicks picks = PickFirstBreaks(gather, settings);
+    for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+      ASSERT_TRUE(picks.PerTrace[i]) << i;
+      EXPECT_NEAR(picks.PerTrace[i]->TimeMs, HeadWaveMs(gather.Traces[i].Receiver.X), 0.5) << i;
+    }
+  }
+}
+
+// A slow swell under the first breaks (an 8 Hz wave of a quarter of the
+// onset's amplitude, its phase changing from trace to trace): the onset
+// rises out of a slope, or turns it over, rather than out of a flat line;
+// the pick still lies within 1 ms of the first break.
+TEST(FirstBreakPicker, AnOnsetOnASlowSwellIsPickedWhereTheSwellIsLeft) {
+  ShotGather gather = PrecededOnsetGather(0.0);
+  for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+    RecordTrace& trace = gather.Traces[i];
+    const double amplitude = 1000.0 / (1.0 + trace.Receiver.X / 10.0);
+    for (std::size_t k = 0; k < trace.Samples.size(); ++k)
+      trace.Samples[k] +=
+          static_cast<float>(0.25 * amplitude *
+                             std::sin(2 * std::numbers::pi * 0.008 * trace.TimeOfSample(k) +
+                                      0.7 * static_cast<double>(i)));
+  }
+  const GatherPicks picks = PickFirstBreaks(gather);
+  for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+    ASSERT_TRUE(picks.PerTrace[i]) << i;
+    EXPECT_NEAR(picks.PerTrace[i]->TimeMs, HeadWaveMs(gather.Traces[i].Receiver.X), 1.0) << i;
   }
 }
 

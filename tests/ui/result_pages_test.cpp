@@ -577,7 +577,7 @@ class ResultPagesTest : public QObject {
     QCOMPARE(page.ReadoutAt(pixel(9.5)),
              QStringLiteral("receiver 1 at (10, 0) | node (9.5, 0) | d0 = 5.25851 m"));
     QCOMPARE(page.ReadoutAt(pixel(11.5)),
-             QStringLiteral("source 2 at (11.5, 0), receiver 2 at (12, 0) | node (11.5, 0) | "
+             QStringLiteral("shot 2 at (11.5, 0), receiver 2 at (12, 0) | node (11.5, 0) | "
                             "d0 = 6.5 m (one value for the node)"));
   }
 

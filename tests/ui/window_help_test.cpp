@@ -4,10 +4,15 @@
 // first start, and the window's size and splitters kept for the next
 // session.
 
+#include <qcustomplot.h>
+
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -28,6 +33,15 @@ using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
 
 namespace {
+
+// The two-layer survey as "lines.csv" in dir; empty when it cannot be written.
+QString WriteTwoLayerSurvey(const QTemporaryDir& dir) {
+  const QString path = dir.filePath(QStringLiteral("lines.csv"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
+  return path;
+}
 
 class WindowHelpTest : public QObject {
   Q_OBJECT
@@ -65,11 +79,8 @@ class WindowHelpTest : public QObject {
   // Ctrl+O asks for a survey, F5 inverts it, Ctrl+Q asks before quitting.
   void pressedShortcutsRunTheirCommands() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lines.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
-    file.close();
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
     dialogs_->openName = path;
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(window_->CurrentSurvey().SourceCount, 4);
@@ -96,11 +107,8 @@ class WindowHelpTest : public QObject {
   // recent files; a click on one opens it and the hint goes.
   void startHintOffersTheRecentFiles() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("lines.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(stratovel::testing::TwoLayerSurveyText().toUtf8());
-    file.close();
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
     auto store = std::make_unique<stratovel::SessionStore>(std::make_unique<QSettings>(
         dir.filePath(QStringLiteral("session.ini")), QSettings::IniFormat));
     store->AddRecentFile(path);
@@ -162,6 +170,78 @@ class WindowHelpTest : public QObject {
     QCOMPARE(next.size(), QSize(900, 640));
     QVERIFY(!next.findChild<QLabel*>(QStringLiteral("lbEnlargeHint"))->isVisible());
     QCOMPARE(next.findChild<QSplitter*>(QStringLiteral("picksSplitter"))->sizes(), sizes);
+  }
+
+  // One vocabulary: the top layer is layer 1 and its velocity v0 on every
+  // page, a legend that names a quantity names its layer, and no label,
+  // legend, axis or tooltip of the window or its dialog calls a shot a
+  // source, a receiver a geophone, or the offset a distance. (The Gathers page names the record
+  // settings file's keywords "source" and "receiver", which stay.)
+  void oneVocabularyAcrossPages() {
+    QTemporaryDir dir;
+    const QString path = WriteTwoLayerSurvey(dir);
+    QVERIFY(!path.isEmpty());
+    dialogs_->openName = path;
+    window_->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    window_->CurrentSettings().GridSpacing = 2.0;
+    window_->findChild<QAction*>(QStringLiteral("miRun"))->trigger();
+    window_->WaitForRun();
+    QVERIFY(window_->CurrentModel().HasResult());
+
+    auto* pages = window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+    QStringList texts;  // every text a user reads, with where it stands
+    const auto collect = [&](QWidget* root) {
+      for (QWidget* widget : root->findChildren<QWidget*>()) {
+        bool onGathers = false;
+        for (QWidget* up = widget; up; up = up->parentWidget())
+          onGathers = onGathers || up->objectName() == QStringLiteral("tsGathers");
+        if (onGathers) continue;
+        const QString where = widget->objectName() + QStringLiteral(": ");
+        if (!widget->toolTip().isEmpty()) texts << where + widget->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(widget)) texts << where + label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << where + button->text();
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+          for (int i = 0; i < combo->count(); ++i) texts << where + combo->itemText(i);
+        if (auto* plot = qobject_cast<QCustomPlot*>(widget)) {
+          for (int i = 0; i < plot->plottableCount(); ++i)
+            texts << where + plot->plottable(i)->name();
+          for (QCPAxisRect* rect : plot->axisRects())
+            for (QCPAxis* axis : rect->axes()) texts << where + axis->label();
+        }
+      }
+    };
+    for (int i = 0; i < pages->count(); ++i) {
+      pages->setCurrentIndex(i);
+      QApplication::processEvents();
+      texts << pages->tabText(i) + QStringLiteral(": ") + pages->tabToolTip(i);
+    }
+    collect(window_.get());
+    dialogs_->onModal = [&](QDialog& dialog) {
+      collect(&dialog);
+      return false;
+    };
+    window_->findChild<QAction*>(QStringLiteral("miConfigure"))->trigger();
+
+    const QRegularExpression source(QStringLiteral("\\b(sources?|geophones?)\\b"),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression distance(QStringLiteral("(source|shot)[-–]receiver distance"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    for (const QString& text : texts) {
+      QVERIFY2(!source.match(text).hasMatch(), qPrintable(text));
+      QVERIFY2(!distance.match(text).hasMatch(), qPrintable(text));
+    }
+    // Where a layer and its quantities meet, both are named, alike.
+    for (const QString& expected : {QStringLiteral("pickPlot: layer 2 (v1)"),
+                                    QStringLiteral("fitPlot: observed, layer 2 (v1)"),
+                                    QStringLiteral("fitPlot: observed, layer 1 (v0)"),
+                                    QStringLiteral("sectionPlot: v1 (layer 2)"),
+                                    QStringLiteral("sectionPlot: z0 (top of layer 2) ± std")})
+      QVERIFY2(std::any_of(texts.begin(), texts.end(),
+                           [&](const QString& text) {
+                             return text.endsWith(expected.section(QStringLiteral(": "), 1)) &&
+                                    text.startsWith(expected.section(QStringLiteral(": "), 0, 0));
+                           }),
+               qPrintable(expected));
   }
 
   void invertAndEveryPageHaveTooltips() {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "survey/vocabulary.h"
+
 namespace stratovel {
 namespace {
 
@@ -68,7 +70,7 @@ IterationMisfit MisfitOfPicks(const Model& model) {
 std::string ForwardMisfitText(const IterationMisfit& m) {
   std::string text = FigureText(m.Forward) + " of " + std::to_string(m.Picks) + " picks (";
   for (std::size_t k = 0; k < m.ForwardPerLayer.size(); ++k)
-    text += (k == 0 ? "layer " : ", layer ") + std::to_string(k + 1) + ": " +
+    text += (k == 0 ? "" : ", ") + LayerName(static_cast<int>(k) + 1) + ": " +
             FigureText(m.ForwardPerLayer[k]);
   return text + ")";
 }
