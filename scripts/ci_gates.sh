@@ -4,11 +4,12 @@
 # UndefinedBehaviorSanitizer, the file readers fuzzed (travel-time, .sgt,
 # elevation, known-velocity, known-depth, solver result, SEG-2 and result
 # table files) and the layer assignment, half a minute each, and
-# stratovel-batch-mpi built and compared with stratovel-batch on 2 to 4
-# ranks on this machine.
+# stratovel-batch-mpi built and compared with stratovel-batch on 1 to 4
+# ranks on this machine, through its dense (ScaLAPACK) and sparse (MUMPS)
+# routes.
 # Each gate fails the script on the first problem and prints its duration.
 # Expects the packages of scripts/setup.sh; installs the compiler pieces the
-# fuzz gate needs and the OpenMPI and ScaLAPACK packages the mpi gate needs
+# fuzz gate needs and the OpenMPI, ScaLAPACK and MUMPS packages the mpi gate needs
 # (as root on Debian 12) when they are missing.
 #
 #   sh scripts/ci_gates.sh            all gates
@@ -17,12 +18,13 @@
 #
 # Build folders: build-warnings (also for the mpi gate), build-asan, build-fuzz
 # (build/ is untouched).
-# FUZZ_SECONDS overrides the fuzzing time of each target (30; nine targets
-# take 4.5 minutes on any machine, each fuzzer using one core).
+# FUZZ_SECONDS overrides the fuzzing time of each target (30; ten targets
+# take 5 minutes on any machine, each fuzzer using one core); JOBS the
+# number of parallel build jobs (all cores).
 set -eu
 cd "$(dirname "$0")/.."
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 # The sanitizer build runs the GoogleTest suites of the core and the batch
 # tool (one executable per folder of tests/); the window is left out.
@@ -87,10 +89,10 @@ gate_asan() {
 FUZZ_TARGETS="fuzz_reader:reader:4096 fuzz_sgt:sgt:4096 fuzz_elevation:elevation:4096
   fuzz_known_velocities:known_velocities:4096 fuzz_known_depths:known_depths:4096
   fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096
-  fuzz_assignment:assignment:16384"
+  fuzz_assignment:assignment:16384 fuzz_project:project:16384"
 
 gate_fuzz() {
-  begin "fuzz (8 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (9 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
@@ -126,8 +128,8 @@ gate_fuzz() {
 }
 
 gate_mpi() {
-  begin "mpi (stratovel-batch-mpi against stratovel-batch, 2 to 4 ranks)"
-  sh scripts/install_packages.sh libopenmpi-dev openmpi-bin libscalapack-openmpi-dev
+  begin "mpi (stratovel-batch-mpi against stratovel-batch, 1 to 4 ranks, dense and sparse)"
+  sh scripts/install_packages.sh libopenmpi-dev openmpi-bin libscalapack-openmpi-dev libmumps-dev
   # The warnings gate's folder with the MPI program added: the core is
   # compiled once, and the MPI code is held to the same warnings.
   cmake -S . -B build-warnings -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_STRICT_WARNINGS=ON \

@@ -109,7 +109,7 @@ int RunBatchTool(const std::vector<std::string>& arguments, const BatchProgram& 
           host.Note(MisfitReport(completed));
           return true;
         },
-        program.DenseSolver);
+        program.Elsewhere);
     if (CancelSignalReceived()) throw RunCancelled();
     if (session.WriteBestTable())
       std::cerr << "Kept iteration " << session.BestIteration().Iteration() << " ("

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/solver/dense_normal_solver.h"
+#include "engine/solver/solver_workspace.h"
 #include "session/run_session.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
@@ -22,8 +22,9 @@ struct BatchProgram {
   // Throws RunSizeError when the run does not fit; empty:
   // CheckFitsInThisProcess (run_session.h).
   FitCheck CheckFits;
-  // Where the cholesky-P route factorises; null: in this process.
-  DenseNormalSolver* DenseSolver = nullptr;
+  // Where the cholesky-P and sparse-P routes factorise; by default in this
+  // process.
+  SolversElsewhere Elsewhere;
 };
 
 // arguments: the command line without the program's name.

@@ -21,7 +21,14 @@ namespace stratovel {
 
 namespace {
 
-enum Command : int { kStop = 0, kSolve = 1, kProbe = 2 };
+enum Command : int {
+  kStop = 0,
+  kSolve = 1,
+  kProbe = 2,
+  kSparseAnalyse = 3,
+  kSparseSolve = 4,
+  kSparseRelease = 5
+};
 
 void SendCommand(Command command) {
   int value = command;
@@ -52,6 +59,12 @@ bool AnyRank(bool failed) {
   return any != 0;
 }
 
+// What rank 0 holds for the run besides the dense matrix, which the estimate
+// counts for a run in one process.
+double RunBytesBesidesDense(const RunSize& size) {
+  return size.MemoryBytes - size.SolverBytes;
+}
+
 // Bytes a rank holds besides its part during a solve: one chunk of G, the
 // prior, the right-hand side, the owners of every index and the two
 // vectors that are summed on rank 0.
@@ -68,7 +81,8 @@ struct ClusterSolver::Input {
   const std::vector<double>* Rhs = nullptr;
 };
 
-ClusterSolver::ClusterSolver(const char* programName) : programName_(programName) {
+ClusterSolver::ClusterSolver(const char* programName)
+    : programName_(programName), sparse_(programName) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
   MPI_Comm_size(MPI_COMM_WORLD, &ranks_);
   shape_ = NearSquareGrid(ranks_);
@@ -105,6 +119,30 @@ bool ClusterSolver::Solve(const SparseSystem& system, double dataWeight,
   return SolveTogether(&input, &update, &variance);
 }
 
+SparseAnalysis ClusterSolver::Analyse(int n, const SparseTriangle& q) {
+  SendCommand(kSparseAnalyse);
+  try {
+    return sparse_.AnalyseTogether(n, &q);
+  } catch (...) {
+    Abort(UserMessage(std::current_exception()).c_str());
+  }
+}
+
+bool ClusterSolver::Solve(const std::vector<double>& rhs, std::vector<double>& update,
+                          std::vector<double>& variance) {
+  SendCommand(kSparseSolve);
+  try {
+    return sparse_.SolveTogether(&rhs, &update, &variance);
+  } catch (...) {
+    Abort(UserMessage(std::current_exception()).c_str());
+  }
+}
+
+void ClusterSolver::Release() {
+  SendCommand(kSparseRelease);
+  sparse_.ReleaseTogether();
+}
+
 void ClusterSolver::StopWorkers() {
   SendCommand(kStop);
 }
@@ -119,6 +157,12 @@ void ClusterSolver::Serve() {
         SolveTogether(nullptr, nullptr, nullptr);
       else if (command == kProbe)
         ProbeTogether(0, nullptr);
+      else if (command == kSparseAnalyse)
+        sparse_.AnalyseTogether(0, nullptr);
+      else if (command == kSparseSolve)
+        sparse_.SolveTogether(nullptr, nullptr, nullptr);
+      else if (command == kSparseRelease)
+        sparse_.ReleaseTogether();
       else
         throw std::logic_error("ClusterSolver: unknown command " + std::to_string(command));
     }
@@ -306,76 +350,97 @@ bool ClusterSolver::SolveTogether(const Input* input, std::vector<double>* updat
                      std::to_string(ranks_) + " ranks");
 }
 
-// Every rank's figures for a P × P matrix, gathered on rank 0 as kFigures
-// numbers per rank: bytes needed in a solve, bytes its host has free, bytes
-// of its part already held (free to reuse), entries of its part, and the
-// lowest rank on its host (ranks on one host share its memory).
-constexpr int kFigures = 5;
-
-void ClusterSolver::ProbeTogether(int unknowns, std::vector<double>* table) {
+// What the ranks of each host need for their parts of a P × P matrix,
+// gathered on rank 0: each its part and the vectors of a solve, less the
+// part it holds already (free to reuse).
+void ClusterSolver::ProbeTogether(int unknowns, std::vector<HostDemand>* hosts) {
   MPI_Bcast(&unknowns, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  MPI_Comm host = MPI_COMM_NULL;
-  MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank_, MPI_INFO_NULL, &host);
-  int firstOnHost = rank_;
-  MPI_Allreduce(&rank_, &firstOnHost, 1, MPI_INT, MPI_MIN, host);
-  MPI_Comm_free(&host);
-  const BlockCyclicAxis rows{unknowns, kBlock, shape_.Rows, gridRow_};
-  const BlockCyclicAxis columns{unknowns, kBlock, shape_.Columns, gridColumn_};
-  double mine[kFigures] = {
-      PartBytes(unknowns, gridRow_, gridColumn_) + ExtraBytes(unknowns),
-      static_cast<double>(AvailableMemoryBytes()), 8.0 * static_cast<double>(part_.size()),
-      static_cast<double>(rows.Count()) * columns.Count(), static_cast<double>(firstOnHost)};
-  if (rank_ == 0) table->assign(kFigures * static_cast<std::size_t>(ranks_), 0.0);
-  MPI_Gather(mine, kFigures, MPI_DOUBLE, rank_ == 0 ? table->data() : nullptr, kFigures, MPI_DOUBLE,
-             0, MPI_COMM_WORLD);
+  std::vector<HostDemand> gathered =
+      GatherHostDemands(PartBytes(unknowns, gridRow_, gridColumn_) + ExtraBytes(unknowns),
+                        8.0 * static_cast<double>(part_.size()));
+  if (rank_ == 0) *hosts = std::move(gathered);
 }
 
-void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, int knownRowCount) {
-  const RunSize size = EstimateRunSize(survey, settings, knownRowCount);
-  if (size.SolverRoute != SolverRouteKind::CholeskyP) {
-    CheckFitsInThisProcess(survey, settings, knownRowCount);
-    return;
-  }
-  const std::string order = Order(size.Unknowns);
-  if (size.Unknowns > std::numeric_limits<int>::max())
+std::string ClusterSolver::CheckDenseFits(long long unknowns, double rootBytes) {
+  const std::string order = Order(unknowns);
+  if (unknowns > std::numeric_limits<int>::max())
     throw RunSizeError("The " + order + " normal matrix has more rows than ScaLAPACK can index");
-  std::vector<double> table;
-  SendCommand(kProbe);
-  ProbeTogether(static_cast<int>(size.Unknowns), &table);
-  // Rank 0 also holds the run itself, without the packed matrix that the
-  // estimate counts for a run in one process.
-  table[0] += size.MemoryBytes - size.SolverBytes;
-  // Per host (by its first rank): what its ranks need, what it has free.
-  std::vector<double> need(ranks_, 0.0), free(ranks_, 0.0), held(ranks_, 0.0);
-  std::vector<int> count(ranks_, 0);
+  const int n = static_cast<int>(unknowns);
   double largest = 0.0;
   for (int r = 0; r < ranks_; ++r) {
-    const double* figures = table.data() + kFigures * static_cast<std::size_t>(r);
-    if (figures[3] > std::numeric_limits<int>::max())
+    const double bytes = PartBytes(n, r / shape_.Columns, r % shape_.Columns);
+    if (bytes / 8.0 > std::numeric_limits<int>::max())
       throw RunSizeError("The part of the " + order + " normal matrix on rank " +
                          std::to_string(r) + " of " + std::to_string(ranks_) +
                          " has more than 2^31 - 1 entries, more than ScaLAPACK can index: run "
                          "with more ranks");
-    const auto first = static_cast<std::size_t>(figures[4]);
-    need[first] += figures[0];
-    free[first] = std::max(free[first], figures[1]);
-    held[first] += figures[2];
-    ++count[first];
-    largest = std::max(largest, 8.0 * figures[3]);
+    largest = std::max(largest, bytes);
   }
-  for (int first = 0; first < ranks_; ++first) {
-    const double available = free[first] + held[first];
-    if (count[first] > 0 && need[first] > available)
-      throw RunSizeError("The run needs about " + FormatBytes(need[first]) +
-                         " of memory on the host of rank " + std::to_string(first) + " (" +
-                         std::to_string(count[first]) + " of " + std::to_string(ranks_) +
-                         " ranks), " + FormatBytes(available) + " are available (the " + order +
-                         " normal matrix spread over the ranks): run with more hosts or a "
-                         "larger GridSpacing");
+  std::vector<HostDemand> hosts;
+  SendCommand(kProbe);
+  ProbeTogether(n, &hosts);
+  hosts.front().NeedBytes += rootBytes;  // rank 0 is the first host's first rank
+  if (const HostDemand* h = FirstShortHost(hosts))
+    throw RunSizeError("The run needs about " + FormatBytes(h->NeedBytes) +
+                       " of memory on the host of rank " + std::to_string(h->FirstRank) + " (" +
+                       std::to_string(h->Ranks) + " of " + std::to_string(ranks_) + " ranks), " +
+                       FormatBytes(h->AvailableBytes) + " are available (the " + order +
+                       " normal matrix spread over the ranks): run with more hosts or a "
+                       "larger GridSpacing");
+  return "the " + order + " normal matrix is spread over " + std::to_string(ranks_) + " ranks (" +
+         std::to_string(shape_.Rows) + " x " + std::to_string(shape_.Columns) +
+         " grid, blocks of " + std::to_string(kBlock) + "), at most " + FormatBytes(largest) +
+         " on one rank";
+}
+
+bool ClusterSolver::Holds(int unknowns) {
+  try {
+    CheckDenseFits(unknowns, 0.0);
+    return true;
+  } catch (const RunSizeError& error) {
+    if (unknowns != unheldReported_)
+      std::cerr << programName_ << ": cholesky-P cannot run: " << error.what() << '\n';
+    unheldReported_ = unknowns;
+    return false;
   }
-  std::cerr << programName_ << ": the " << order << " normal matrix is spread over " << ranks_
-            << " ranks (" << shape_.Rows << " x " << shape_.Columns << " grid, blocks of " << kBlock
-            << "), at most " << FormatBytes(largest) << " on one rank\n";
+}
+
+void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, int knownRowCount) {
+  const RunSize size = EstimateRunSize(survey, settings, knownRowCount);
+  const bool sparse = size.AwaitingAnalysis == SolverRouteKind::SparseP;
+  const std::string ranks = std::to_string(ranks_) + " ranks";
+  if (!sparse) {
+    if (size.SolverRoute != SolverRouteKind::CholeskyP) {
+      CheckFitsInThisProcess(survey, settings, knownRowCount);
+      return;
+    }
+    std::cerr << programName_ << ": cholesky-P (fewest predicted flops): "
+              << CheckDenseFits(size.Unknowns, RunBytesBesidesDense(size)) << '\n';
+    return;
+  }
+  // The sparse route's share per rank is known only from MUMPS's analysis of
+  // the assembled matrix, which refuses the route where a host cannot hold
+  // it. Until then the run is checked as the route it would try first.
+  std::string dense;
+  if (size.SolverRoute == SolverRouteKind::CholeskyP) {
+    try {
+      dense = "cholesky-P: " + CheckDenseFits(size.Unknowns, RunBytesBesidesDense(size));
+    } catch (const RunSizeError& error) {
+      dense = std::string("cholesky-P cannot run: ") + error.what();
+    }
+  } else {
+    CheckFitsInThisProcess(survey, settings, knownRowCount);
+  }
+  std::cerr << programName_ << ": the " << Order(size.Unknowns) << " normal matrix may be sparse: ";
+  if (size.SolverRoute == SolverRouteKind::SparseP)
+    std::cerr << "sparse-P (forced) over " << ranks
+              << " through MUMPS, each rank's share known after the analysis of the first "
+                 "iteration's matrix\n";
+  else
+    std::cerr << "sparse-P over " << ranks
+              << " through MUMPS is analysed in the first iteration and runs where it predicts "
+                 "less time than "
+              << RouteName(size.SolverRoute) << (dense.empty() ? "" : " (" + dense + ")") << '\n';
 }
 
 }  // namespace stratovel

@@ -1,8 +1,8 @@
 #pragma once
 // The cholesky-P route spread over the ranks of MPI_COMM_WORLD with
-// ScaLAPACK. Rank 0 runs the program; every other rank serves it: it waits
-// for rank 0's commands and takes part in each distributed factorisation
-// until rank 0 stops it.
+// ScaLAPACK, and the sparse-P route with MUMPS (mumps_solver.h). Rank 0 runs
+// the program; every other rank serves it: it waits for rank 0's commands
+// and takes part in each distributed factorisation until rank 0 stops it.
 //
 // One solve: rank 0 broadcasts the prior weights, the right-hand side and the
 // sparse G in chunks of equations; every rank adds each chunk's products
@@ -26,16 +26,21 @@
 // MPI_Abort, so that no rank waits for ever.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "batch_mpi/block_cyclic.h"
+#include "batch_mpi/host_memory.h"
+#include "batch_mpi/mumps_solver.h"
+#include "engine/run/run_checks.h"
 #include "engine/solver/dense_normal_solver.h"
+#include "engine/solver/sparse_normal_solver.h"
 #include "survey/settings.h"
 #include "survey/survey.h"
 
 namespace stratovel {
 
-class ClusterSolver : public DenseNormalSolver {
+class ClusterSolver : public DenseNormalSolver, public SparseNormalSolver {
  public:
   // 128 ran the factorisation and inversion 10 to 15 % faster than 64 with
   // OpenBLAS here.
@@ -58,12 +63,27 @@ class ClusterSolver : public DenseNormalSolver {
              const std::vector<double>& rhs, std::vector<double>& update,
              std::vector<double>& variance) override;
 
-  // Rank 0: the batch tool's size check. Where the run takes the cholesky-P
-  // route, every part must be within ScaLAPACK's indices and the ranks of
-  // each host together (rank 0 with the run itself, without the dense
-  // matrix) within that host's free memory; the largest part is reported on
-  // standard error. Otherwise the run is checked as in one process. Throws
-  // RunSizeError.
+  // Rank 0: whether the ranks can hold their parts now; says why not on
+  // standard error (once per size).
+  bool Holds(int unknowns) override;
+
+  // Rank 0: the sparse route over the ranks (sparse_normal_solver.h).
+  SparseAnalysis Analyse(int n, const SparseTriangle& q) override;
+  bool Solve(const std::vector<double>& rhs, std::vector<double>& update,
+             std::vector<double>& variance) override;
+  void Release() override;
+
+  // Rank 0: the batch tool's size check, which says on standard error which
+  // route the run takes over the ranks and why. Where it takes the
+  // cholesky-P route, every part must be within ScaLAPACK's indices and the
+  // ranks of each host together (rank 0 with the run itself, without the
+  // dense matrix) within that host's free memory; the largest part is
+  // reported. Where the sparse-P route may run (the normal matrix may be
+  // sparse), MUMPS's analysis in the first iteration decides against the
+  // dense route by the solver's cost model, and refuses the sparse route
+  // where a host cannot hold its ranks' shares; a dense route that cannot
+  // run is then no refusal. Otherwise the run is checked as in one
+  // process. Throws RunSizeError.
   void CheckFits(const Survey& survey, const Settings& settings, int knownRowCount);
 
   // Rank 0: ends every other rank's Serve.
@@ -81,7 +101,11 @@ class ClusterSolver : public DenseNormalSolver {
   bool SolveTogether(const Input* input, std::vector<double>* update,
                      std::vector<double>* variance);
   bool HoldPart(int unknowns);
-  void ProbeTogether(int unknowns, std::vector<double>* table);
+  void ProbeTogether(int unknowns, std::vector<HostDemand>* hosts);
+  // Whether every part of the unknowns × unknowns matrix can be indexed and
+  // every host hold its ranks' parts (rank 0's with rootBytes more): the
+  // report for the size check, or RunSizeError.
+  std::string CheckDenseFits(long long unknowns, double rootBytes);
   [[noreturn]] void Abort(const char* what) const;
 
   const char* programName_;
@@ -90,6 +114,8 @@ class ClusterSolver : public DenseNormalSolver {
   int context_ = -1;
   int gridRow_ = 0, gridColumn_ = 0;
   std::vector<double> part_;  // this rank's part, column-major, kept across solves
+  MumpsSolver sparse_;
+  long long unheldReported_ = -1;  // the size Holds last said no to
 };
 
 }  // namespace stratovel

@@ -1,5 +1,6 @@
-// stratovel-batch-mpi: the batch tool with the cholesky-P route spread over
-// the ranks of an MPI job (run it with mpirun; see --help and the README).
+// stratovel-batch-mpi: the batch tool with the cholesky-P and sparse-P routes
+// spread over the ranks of an MPI job (run it with mpirun; see --help and the
+// README).
 // Rank 0 reads the survey, runs the inversion and writes every file; the
 // other ranks only take part in the distributed factorisations.
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     if (solver.Rank() == 0) {
       BatchProgram program;
       program.Name = "stratovel-batch-mpi";
-      program.DenseSolver = &solver;
+      program.Elsewhere = {&solver, &solver};
       program.CheckFits = [&solver](const Survey& survey, const Settings& settings,
                                     int knownRowCount) {
         solver.CheckFits(survey, settings, knownRowCount);

@@ -1,5 +1,6 @@
 #include "records/record_settings.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/number_reader.h"
+#include "common/output_file.h"
 #include "common/text_lines.h"
 
 namespace stratovel {
@@ -128,6 +130,50 @@ RecordSettings ParseRecordSettings(const std::string& text, const std::string& p
 
 RecordSettings ReadRecordSettings(const std::string& path) {
   return ParseRecordSettings(ReadTextFile(path), path);
+}
+
+namespace {
+
+std::string Exact(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string PositionText(const RecordPosition& p) {
+  return Exact(p.X) + " " + Exact(p.Y) + " " + Exact(p.Z);
+}
+
+const std::string& WritableName(const std::string& name) {
+  const bool blank = name.find_first_of(" \t\r\n") != std::string::npos;
+  if (name.empty() || blank || name.front() == '#' || IsWhole(name))
+    throw InputOutputError("The record name \"" + name +
+                           "\" cannot be written to a record settings file (blanks, a leading "
+                           "\"#\" or digits alone)");
+  return name;
+}
+
+}  // namespace
+
+std::string RecordSettingsText(const RecordSettings& settings) {
+  std::string text;
+  for (const auto& [file, p] : settings.SourceOfFile)
+    text += "source " + WritableName(file) + " " + PositionText(p) + "\n";
+  for (const auto& [shot, p] : settings.SourceOfShot)
+    text += "source " + std::to_string(shot) + " " + PositionText(p) + "\n";
+  for (const auto& [key, p] : settings.ReceiverOfChannel)
+    text += "receiver " + (key.first.empty() ? std::string() : WritableName(key.first) + " ") +
+            std::to_string(key.second) + " " + PositionText(p) + "\n";
+  for (const auto& [file, ms] : settings.ShiftMs)
+    text += "shift " + (file == "*" ? file : WritableName(file)) + " " + Exact(ms) + "\n";
+  for (const auto& [file, sign] : settings.Delay)
+    text += "delay-sign " + (file == "*" ? file : WritableName(file)) +
+            (sign == DelaySign::Negated ? " negated\n" : " as-recorded\n");
+  return text;
+}
+
+void WriteRecordSettings(const std::string& path, const RecordSettings& settings) {
+  WriteWholeFile(path, RecordSettingsText(settings));
 }
 
 RecordReadOptions ReadOptionsFor(const RecordSettings& settings, const std::string& path) {

@@ -23,6 +23,10 @@
 //
 // Throws FileFormatError (file, line, column, text) for a line it cannot
 // read, InputOutputError when the file cannot be read.
+//
+// RecordSettingsText writes settings in this format (what the Gathers page
+// saves with its time shifts and delay signs, so that they come back with
+// the records another day).
 
 #include <map>
 #include <optional>
@@ -44,6 +48,16 @@ struct RecordSettings {
 
 RecordSettings ReadRecordSettings(const std::string& path);
 RecordSettings ParseRecordSettings(const std::string& text, const std::string& path);
+
+// The settings as such a file: sources, receivers, shifts and delay signs
+// in that order, each sorted, numbers in their shortest exact form, so that
+// ParseRecordSettings gives the same settings back. Throws InputOutputError
+// for a file name that the format cannot hold (blanks, a leading "#", or
+// digits alone, which would read as a shot or channel number).
+std::string RecordSettingsText(const RecordSettings& settings);
+// Writes the text through OutputFile: a failed write leaves no half-written
+// file.
+void WriteRecordSettings(const std::string& path, const RecordSettings& settings);
 
 // How to read the record at path (its file name picks the entries).
 RecordReadOptions ReadOptionsFor(const RecordSettings& settings, const std::string& path);

@@ -98,7 +98,7 @@ class SectionLines {
     if (i >= fields_.size())
       Fail("the line ends after " + std::to_string(fields_.size()) + " fields");
     const std::optional<double> value = TryTextToDouble(fields_[i]);
-    if (!value || std::isnan(*value)) Fail("\"" + fields_[i] + "\" is not a number");
+    if (!value || !std::isfinite(*value)) Fail("\"" + fields_[i] + "\" is not a number");
     return *value;
   }
   // A whole number within [low, high].

@@ -57,7 +57,7 @@ void RunSession::Check(const FitCheck& fits) {
 }
 
 void RunSession::Run(Host& host, Model& model, const IterationHandler& onIteration,
-                     DenseNormalSolver* denseSolver) {
+                     const SolversElsewhere& elsewhere) {
   Lock();
   // Under the lock no other run writes these names: a temporary file of a
   // process that has ended was left by a killed run.
@@ -79,7 +79,7 @@ void RunSession::Run(Host& host, Model& model, const IterationHandler& onIterati
           if (keepBest_) best_.Offer(completed);
           return onIteration(completed);
         },
-        denseSolver);
+        elsewhere);
   } catch (...) {
     try {
       RemoveOlderTables(host, tablesWritten + 1);

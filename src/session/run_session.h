@@ -25,7 +25,7 @@
 #include "common/host.h"
 #include "common/output_file.h"
 #include "common/run_lock.h"
-#include "engine/solver/dense_normal_solver.h"
+#include "engine/solver/solver_workspace.h"
 #include "output/best_iteration_keeper.h"
 #include "session/run_outputs.h"
 #include "survey/known_velocity_row.h"
@@ -94,7 +94,7 @@ class RunSession {
   // an older run's) and the error is rethrown: InputOutputError,
   // ConversionError, ArithmeticError, RunSizeError, RunCancelled.
   void Run(Host& host, Model& model, const IterationHandler& onIteration,
-           DenseNormalSolver* denseSolver = nullptr);
+           const SolversElsewhere& elsewhere = {});
 
   // Ends the hold on the outputs' lock before the session ends: the window
   // does so when its run is over (its exports are commands of their own),

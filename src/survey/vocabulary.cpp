@@ -23,7 +23,7 @@ std::string TopElevationName(int layer) {
 }
 
 std::string LayerCaption(int layer) {
-  return LayerName(layer) + " (" + VelocityName(layer) + (layer == 1 ? ", direct waves)" : ")");
+  return LayerName(layer) + " (" + VelocityName(layer) + ")";
 }
 
 }  // namespace stratovel

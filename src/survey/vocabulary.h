@@ -40,7 +40,7 @@ std::string LayerName(int layer);
 std::string VelocityName(int layer);
 std::string ThicknessName(int layer);
 std::string TopElevationName(int layer);
-// A layer as a legend names it: "layer 1 (v0, direct waves)", "layer 2 (v1)".
+// A layer as a legend names it: "layer 2 (v1)".
 std::string LayerCaption(int layer);
 
 }  // namespace stratovel

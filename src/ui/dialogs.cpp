@@ -178,6 +178,12 @@ std::optional<QString> QtDialogs::RecordSettingsFileName() {
       QStringLiteral("Record settings (*.txt *.geo *.csv);;All files (*)")));
 }
 
+std::optional<QString> QtDialogs::SaveRecordSettingsFileName(const QString& proposed) {
+  return NonEmpty(QFileDialog::getSaveFileName(
+      parent_, QStringLiteral("Save the geometry of the shot records"), proposed,
+      QStringLiteral("Record settings (*.geo *.txt);;All files (*)")));
+}
+
 std::optional<QString> QtDialogs::SavePicksFileName(const QString& proposed) {
   QString selected =
       proposed.endsWith(QStringLiteral(".sgt"), Qt::CaseInsensitive) ? kSgtFilter : kCsvFilter;

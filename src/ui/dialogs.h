@@ -74,6 +74,10 @@ class Dialogs {
   // The record settings file (positions, time shifts and delay signs of the
   // shot records, records/record_settings.h), nothing when cancelled.
   virtual std::optional<QString> RecordSettingsFileName() { return std::nullopt; }
+  // Where to save one, starting at proposed (a folder and a file name).
+  virtual std::optional<QString> SaveRecordSettingsFileName(const QString& /*proposed*/) {
+    return std::nullopt;
+  }
 
   // The files for File > Export: the chosen path and the export format
   // ("tif", "asc", "xyz" or "vtk", or kStationTableFormat) of the chosen
@@ -158,6 +162,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SaveFileName(const QString& proposed) override;
   std::optional<QStringList> RecordFileNames() override;
   std::optional<QString> RecordSettingsFileName() override;
+  std::optional<QString> SaveRecordSettingsFileName(const QString& proposed) override;
   bool ConfirmDiscardRecordPicks(int changes, const QString& action) override;
   std::optional<ExportChoice> ExportFileName(const QString& proposed) override;
   std::optional<QString> ExportCoordinateSystem(const QString& current) override;

@@ -339,7 +339,7 @@ void FitPage::DrawSource() {
     }
     if (!series.direct.isEmpty()) {
       QCPGraph* direct = AddPoints(
-          fitPlot_, QStringLiteral("predicted direct wave, ") + LayerCaptionText(layer),
+          fitPlot_, QStringLiteral("forward-modelled, ") + LayerCaptionText(layer),
           QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(kPredictedColour, 1.5), Qt::NoBrush, 9));
       direct->setObjectName(QStringLiteral("predictedDirect"));
       direct->setData(series.directDistance, series.direct);

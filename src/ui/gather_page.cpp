@@ -96,15 +96,30 @@ class GatherPage::PickChange : public QUndoCommand {
 
 // A new timing (time shift, delay signs) of the records: the start times of
 // the traces and the picks on them move together.
+// Steps of one control in a row (the arrows of the shift box) make one
+// command: `what` names the control and file ("shift 7.dat").
 class GatherPage::TimingChange : public QUndoCommand {
  public:
-  TimingChange(GatherPage& page, const QString& text, RecordSettings to)
-      : QUndoCommand(text), page_(page), from_(page.recordSettings_), to_(std::move(to)) {}
+  TimingChange(GatherPage& page, const QString& text, std::string what, RecordSettings to)
+      : QUndoCommand(text),
+        page_(page),
+        what_(std::move(what)),
+        from_(page.recordSettings_),
+        to_(std::move(to)) {}
   void redo() override { page_.ApplyTimingSettings(to_); }
   void undo() override { page_.ApplyTimingSettings(from_); }
+  int id() const override { return 1; }
+  bool mergeWith(const QUndoCommand* other) override {
+    const auto* next = static_cast<const TimingChange*>(other);
+    if (next->what_ != what_) return false;
+    to_ = next->to_;
+    setText(next->text());
+    return true;
+  }
 
  private:
   GatherPage& page_;
+  std::string what_;
   RecordSettings from_, to_;
 };
 
@@ -203,11 +218,19 @@ void GatherPage::BuildLayout() {
       "picker's settings); manual picks stay"));
   btPickAll = new QPushButton(QStringLiteral("Pick all shots"), this);
   btPickAll->setObjectName(QStringLiteral("btPickAllShots"));
-  btGeometry = new QPushButton(QStringLiteral("Geometry..."), this);
+  btGeometry = new QPushButton(QStringLiteral("Geometry"), this);
   btGeometry->setObjectName(QStringLiteral("btRecordGeometry"));
   btGeometry->setToolTip(QStringLiteral(
-      "Read a record settings file: source and receiver positions, time shifts and delay signs "
-      "of the records"));
+      "Read or save a record settings file: source and receiver positions, time shifts and delay "
+      "signs of the records"));
+  auto* geometryMenu = new QMenu(btGeometry);
+  QAction* readGeometry = geometryMenu->addAction(QStringLiteral("Read geometry file..."));
+  readGeometry->setObjectName(QStringLiteral("miReadRecordGeometry"));
+  QAction* saveGeometry = geometryMenu->addAction(QStringLiteral("Save geometry file..."));
+  saveGeometry->setObjectName(QStringLiteral("miSaveRecordGeometry"));
+  btGeometry->setMenu(geometryMenu);
+  connect(readGeometry, &QAction::triggered, this, &GatherPage::LoadRecordSettingsCommand);
+  connect(saveGeometry, &QAction::triggered, this, &GatherPage::SaveRecordSettingsCommand);
   btPositions = new QPushButton(QStringLiteral("Positions"), this);
   btPositions->setObjectName(QStringLiteral("btSurveyPositions"));
   btPositions->setToolTip(QStringLiteral(
@@ -350,6 +373,13 @@ void GatherPage::BuildLayout() {
   planPlot_->setMinimumSize(200, 100);
   planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
   planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
+  // Map coordinates (UTM: 7632750) in plain digits on one line, so that the
+  // low plan view keeps its labels apart.
+  for (QCPAxis* axis : {planPlot_->xAxis, planPlot_->yAxis}) {
+    axis->setNumberFormat(QStringLiteral("g"));
+    axis->setNumberPrecision(10);
+  }
+  planPlot_->yAxis->ticker()->setTickCount(3);
   planReceivers_ = AddPoints(planPlot_, QStringLiteral("receivers"),
                              QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
   planShownReceivers_ = AddPoints(planPlot_, QStringLiteral("receivers of the shot"),
@@ -394,7 +424,6 @@ void GatherPage::BuildLayout() {
   connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
-  connect(btGeometry, &QPushButton::clicked, this, &GatherPage::LoadRecordSettingsCommand);
   connect(btReadPicks, &QPushButton::clicked, this, &GatherPage::ReadPicksCommand);
   connect(btPickerSettings, &QPushButton::clicked, this, &GatherPage::EditPickerSettingsCommand);
   connect(seTimeShift, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
@@ -601,6 +630,30 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
   }
   ShowGather(shown);
   emit statusText(QStringLiteral("Record settings read from ") + path);
+  return true;
+}
+
+bool GatherPage::SaveRecordSettingsCommand() {
+  const QString folder =
+      gathers_.empty() ? QString()
+                       : QFileInfo(QString::fromStdString(gathers_.front().Path)).absolutePath();
+  const QString proposed = recordSettingsPath_.isEmpty()
+                               ? QDir(folder).filePath(QStringLiteral("records.geo"))
+                               : recordSettingsPath_;
+  const std::optional<QString> path = dialogs_.SaveRecordSettingsFileName(proposed);
+  if (!path) return false;
+  return SaveRecordSettings(*path);
+}
+
+bool GatherPage::SaveRecordSettings(const QString& path) {
+  try {
+    WriteRecordSettings(QFile::encodeName(path).toStdString(), recordSettings_);
+  } catch (...) {
+    dialogs_.ShowError(QString::fromStdString(UserMessage(std::current_exception())));
+    return false;
+  }
+  recordSettingsPath_ = path;
+  emit statusText(QStringLiteral("Record settings saved to ") + path);
   return true;
 }
 
@@ -1532,8 +1585,8 @@ void GatherPage::ApplyTimingSettings(const RecordSettings& to) {
   ShowTimingControls();
 }
 
-void GatherPage::PushTiming(const QString& text, RecordSettings to) {
-  undo_->push(new TimingChange(*this, text, std::move(to)));
+void GatherPage::PushTiming(const QString& text, std::string what, RecordSettings to) {
+  undo_->push(new TimingChange(*this, text, std::move(what), std::move(to)));
 }
 
 void GatherPage::SetTimeShift(const std::string& file, double ms) {
@@ -1543,7 +1596,7 @@ void GatherPage::SetTimeShift(const std::string& file, double ms) {
   to.ShiftMs[name] = ms;
   PushTiming(QStringLiteral("time shift of %1 to %2 ms")
                  .arg(QString::fromStdString(name), ShortNumber(ms)),
-             std::move(to));
+             "shift " + name, std::move(to));
 }
 
 void GatherPage::SetDelaySignOfAllFiles(DelaySign sign) {
@@ -1556,7 +1609,7 @@ void GatherPage::SetDelaySignOfAllFiles(DelaySign sign) {
   if (same && recordSettings_.Delay == to.Delay) return;
   PushTiming(sign == DelaySign::Negated ? QStringLiteral("delay sign of every file negated")
                                         : QStringLiteral("delay sign of every file as recorded"),
-             std::move(to));
+             "delay sign", std::move(to));
 }
 
 void GatherPage::ShowTimingControls() {

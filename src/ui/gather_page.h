@@ -12,7 +12,7 @@
 //    predicts for the traces of the shot are drawn as a green line.
 //  - A plan view of every shot and receiver, the shown shot and its
 //    receivers highlighted: the geometry as it stands before picking.
-//  - Positions from the headers, a geometry file ("Geometry...") or a
+//  - Positions from the headers, a geometry file ("Geometry") or a
 //    survey of the line ("Positions", records/survey_geometry.h); the time
 //    shift of the shown shot's file and the delay sign of every file, each
 //    change an undoable command that moves the picks with their traces.
@@ -90,7 +90,7 @@ class GatherPage : public QWidget {
   // shown. True when at least one shot was read.
   bool OpenRecordsCommand();
   bool OpenRecords(const QStringList& paths);
-  // "Geometry...": a record settings file (records/record_settings.h) for
+  // "Geometry" > "Read geometry file...": a record settings file (records/record_settings.h) for
   // the records shown and those opened later: the shown records are read
   // again with its positions, time shifts and delay signs. Each pick keeps
   // its place in its trace's samples (it moves with the trace's new time
@@ -98,6 +98,12 @@ class GatherPage : public QWidget {
   // changed) when the file or a record cannot be read, which is shown.
   bool LoadRecordSettingsCommand();
   bool LoadRecordSettings(const QString& path);
+  // "Save geometry file...": the record settings as they stand, with the
+  // time shifts and delay signs set on the page, for "Read geometry file..." (or the
+  // batch tool's --geometry) to read another day. Positions taken from a
+  // survey are not part of them. False when it cannot be written (shown).
+  bool SaveRecordSettingsCommand();
+  bool SaveRecordSettings(const QString& path);
 
   // Positions of every shot and receiver from a survey of the line
   // (records/survey_geometry.h): they replace those of the headers and the
@@ -125,7 +131,8 @@ class GatherPage : public QWidget {
   bool ReadPicks(const QString& path, TimeUnit sgtUnit = TimeUnit::Seconds);
 
   // The time shift of a file (ms, added to its times) and the delay sign of
-  // every file, as undoable commands. The picks move with their traces:
+  // every file, as undoable commands (changes of one in a row merge into
+  // one command). The picks move with their traces:
   // a pick stays on the same sample, so on the same wavelet. The shift
   // control shows the shown shot's file; the sign control, the shown
   // file's sign, sets it for all files (it replaces the signs a geometry
@@ -271,7 +278,7 @@ class GatherPage : public QWidget {
   void Apply(const std::vector<PickEdit>& edits);
   // The timing of `to` for every shot, picks moved with their traces.
   void ApplyTimingSettings(const RecordSettings& to);
-  void PushTiming(const QString& text, RecordSettings to);
+  void PushTiming(const QString& text, std::string what, RecordSettings to);
   void ShowTimingControls();
   void ApplySurveyGeometry();
   const RecordTrace& TraceAt(int trace) const;
@@ -288,7 +295,7 @@ class GatherPage : public QWidget {
   std::vector<GatherPicks> picks_;
   std::vector<GatherSource> sources_;  // per shot read from a file; empty for SetGathers
   std::size_t sampleBudget_ = kSampleBudget;
-  // Unsaved changes carried over an emptied undo stack (Geometry...).
+  // Unsaved changes carried over an emptied undo stack (a geometry file read).
   int carriedChanges_ = 0;
   int current_ = -1;
   int currentTrace_ = -1;

@@ -34,6 +34,7 @@
 #include "common/output_file.h"
 #include "session/survey_file.h"
 #include "survey/survey_elevations.h"
+#include "survey/vocabulary.h"
 #include "ui/assignment_overlay.h"
 #include "ui/colour_maps.h"
 #include "ui/dialogs.h"
@@ -173,7 +174,8 @@ void PicksPage::BuildLayout() {
   btLayer->setPopupMode(QToolButton::InstantPopup);
   auto* layerMenu = new QMenu(btLayer);
   for (int layer = 1; layer <= 9; ++layer) {
-    QAction* action = layerMenu->addAction(LayerCaptionText(layer));
+    QAction* action = layerMenu->addAction(
+        LayerCaptionText(layer) + (layer == 1 ? QStringLiteral(", direct waves") : QString()));
     action->setObjectName(QStringLiteral("miLayer%1").arg(layer));
     connect(action, &QAction::triggered, this, [this, layer] { SetLayerOfSelection(layer); });
   }
@@ -293,7 +295,7 @@ void PicksPage::BuildLayout() {
   planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
   planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
   planReceivers_ =
-      AddDecimatedPoints(planPlot_, QStringLiteral("geophones"),
+      AddDecimatedPoints(planPlot_, QString::fromLatin1(kReceiversWord),
                          QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
   planPicks_ = AddDecimatedPoints(planPlot_, QStringLiteral("picks of the shown shots"),
                                   QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(0x0072b2), 6));

@@ -70,17 +70,24 @@ constexpr int kIterations = 3;
 // Each case run once in one process: the three-layer example at 10 m (534
 // unknowns, not a multiple of the block size); a two-layer survey of 4 shots
 // and 16 geophones at 25 m (41 unknowns: one block, so every rank but the
-// first holds an empty part); and the sparse route, which rank 0 runs alone.
+// first holds an empty part); and both through the sparse route, whose
+// factor MUMPS spreads over the ranks where the single process uses
+// CHOLMOD.
+constexpr const char* kDenseReport = "normal matrix is spread over ";
+constexpr const char* kSparseReport = "sparse-P over ";
 struct RunCase {
   const char* name;
   const char* survey;  // base name of the survey file
   const char* settings;
-  bool spread;  // the cholesky-P route, spread over the ranks
+  const char* report;  // what the run says on standard error before "<ranks> ranks"
 };
 const RunCase kCases[] = {
-    {"ThreeLayer", "three-layer", " --set GridSpacing=10 --set SolverRoute=cholesky-P", true},
-    {"Small", "small", " --set GridSpacing=25 --set SolverRoute=cholesky-P", true},
-    {"SparseOnRankZero", "three-layer", " --set GridSpacing=10 --set SolverRoute=sparse-P", false},
+    {"ThreeLayer", "three-layer", " --set GridSpacing=10 --set SolverRoute=cholesky-P",
+     kDenseReport},
+    {"Small", "small", " --set GridSpacing=25 --set SolverRoute=cholesky-P", kDenseReport},
+    {"SparseThreeLayer", "three-layer", " --set GridSpacing=10 --set SolverRoute=sparse-P",
+     kSparseReport},
+    {"SparseSmall", "small", " --set GridSpacing=25 --set SolverRoute=sparse-P", kSparseReport},
 };
 
 std::string Command(const RunCase& c, const std::string& outputDirectory) {
@@ -124,7 +131,8 @@ class ClusterRun : public ::testing::TestWithParam<RankCase> {
 
 TempDir* ClusterRun::dir_ = nullptr;
 
-// Rank counts: 1 × 2, 1 × 3 and 2 × 2 process grids.
+// Rank counts: 1 × 2, 1 × 3 and 2 × 2 process grids for ScaLAPACK; 1, 2
+// and 4 ranks for MUMPS.
 TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
   const RunCase& c = kCases[GetParam().runCase];
   const int ranks = GetParam().ranks;
@@ -133,10 +141,7 @@ TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
   const testing::BatchOutcome outcome = testing::RunCommandIn(dir, MpiRun(ranks) + Command(c, out));
   const std::string err = ReadAll(dir.File("err.txt"));
   ASSERT_EQ(outcome.status, 0) << err;
-  EXPECT_EQ(err.find("normal matrix is spread over " + std::to_string(ranks) + " ranks") !=
-                std::string::npos,
-            c.spread)
-      << err;
+  EXPECT_NE(err.find(c.report + std::to_string(ranks) + " ranks"), std::string::npos) << err;
   // One "Iteration N, RMS: X" line per iteration, from rank 0 only.
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), kIterations) << outcome.out;
   for (int i = 1; i <= kIterations; ++i) {
@@ -148,7 +153,8 @@ TEST_P(ClusterRun, TablesEqualTheSingleProcessRun) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, ClusterRun,
                          ::testing::Values(RankCase{0, 2}, RankCase{0, 3}, RankCase{0, 4},
-                                           RankCase{1, 2}, RankCase{1, 4}, RankCase{2, 2}),
+                                           RankCase{1, 2}, RankCase{1, 4}, RankCase{2, 1},
+                                           RankCase{2, 2}, RankCase{2, 4}, RankCase{3, 4}),
                          [](const auto& info) {
                            return std::string(kCases[info.param.runCase].name) +
                                   std::to_string(info.param.ranks) + "Ranks";

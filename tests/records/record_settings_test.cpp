@@ -118,5 +118,38 @@ TEST(RecordSettings, TimingMovesTheStartTimesByTheChange) {
   }
 }
 
+// Settings written as text and read back are the same settings, numbers to
+// the last bit; a file name that the format cannot hold is refused.
+TEST(RecordSettings, TextReadsBackAsTheSameSettings) {
+  RecordSettings settings;
+  settings.SourceOfFile["7.dat"] = {147.5, 0.1, 601.8};
+  settings.SourceOfShot[12] = {-2.5, 1e-05, 0};
+  settings.ReceiverOfChannel[{"", 3}] = {10.0 / 3.0, 0, 606.46};
+  settings.ReceiverOfChannel[{"5.dat", 1}] = {60, -0.25, 602.65};
+  settings.ShiftMs["*"] = 0.1 + 0.2;
+  settings.ShiftMs["7.dat"] = -2;
+  settings.Delay["*"] = DelaySign::Negated;
+  settings.Delay["5.dat"] = DelaySign::AsRecorded;
+  const RecordSettings back = ParseRecordSettings(RecordSettingsText(settings), "back.geo");
+  auto same = [](const RecordPosition& a, const RecordPosition& b) {
+    return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+  };
+  ASSERT_EQ(back.SourceOfFile.size(), 1u);
+  EXPECT_TRUE(same(back.SourceOfFile.at("7.dat"), settings.SourceOfFile.at("7.dat")));
+  ASSERT_EQ(back.SourceOfShot.size(), 1u);
+  EXPECT_TRUE(same(back.SourceOfShot.at(12), settings.SourceOfShot.at(12)));
+  ASSERT_EQ(back.ReceiverOfChannel.size(), 2u);
+  for (const auto& [key, p] : settings.ReceiverOfChannel)
+    EXPECT_TRUE(same(back.ReceiverOfChannel.at(key), p)) << key.first << key.second;
+  EXPECT_EQ(back.ShiftMs, settings.ShiftMs);
+  EXPECT_EQ(back.Delay, settings.Delay);
+
+  for (const char* name : {"shot 1.dat", "#1.dat", "12"}) {
+    RecordSettings bad;
+    bad.ShiftMs[name] = 1;
+    EXPECT_THROW(RecordSettingsText(bad), InputOutputError) << name;
+  }
+}
+
 }  // namespace
 }  // namespace stratovel

@@ -66,6 +66,9 @@ class FakeDialogs : public Dialogs {
   }
   std::optional<QStringList> RecordFileNames() override { return recordNames; }
   std::optional<QString> RecordSettingsFileName() override { return recordSettingsName; }
+  std::optional<QString> SaveRecordSettingsFileName(const QString&) override {
+    return saveRecordSettingsName;
+  }
   bool ConfirmDiscardRecordPicks(int changes, const QString& action) override {
     recordPicksQuestions.push_back({changes, action});
     return discardRecordPicks;
@@ -112,6 +115,7 @@ class FakeDialogs : public Dialogs {
   std::optional<QString> savePicksName;
   std::optional<QStringList> recordNames;
   std::optional<QString> recordSettingsName;
+  std::optional<QString> saveRecordSettingsName;
   struct RecordPicksQuestion {
     int changes;
     QString action;

@@ -299,7 +299,7 @@ class GatherPageTest : public QObject {
              qPrintable(text));
   }
 
-  // "Geometry..." reads the records again with a record settings file: the
+  // "Read geometry file..." reads the records again with a record settings file: the
   // shot moves, channel 1 stands elsewhere, the file's times come 2 ms later
   // and a pick moves with its samples. A line it cannot read changes
   // nothing and is named.
@@ -504,8 +504,13 @@ class GatherPageTest : public QObject {
       double start0, start1, pick;  // start times of shots 1 and 2, the pick's time
       const char* caption;
     };
+    // Two steps of the shift box in a row are one command.
     const Step steps[] = {
-        {[&] { shift->setValue(-1.5); }, 0.5, 2.0, 8.5, "time shift of 1.dat to -1.5 ms"},
+        {[&] {
+           shift->setValue(-1.0);
+           shift->setValue(-1.5);
+         },
+         0.5, 2.0, 8.5, "time shift of 1.dat to -1.5 ms"},
         {[&] { sign->setCurrentIndex(1); }, -3.5, -2.0, 4.5, "delay sign of every file negated"},
         {[&] { page_->MoveCurrentPick(1); }, -3.5, -2.0, 5.0, "move the pick of trace 2 to 5 ms"},
     };
@@ -530,6 +535,33 @@ class GatherPageTest : public QObject {
     QCOMPARE(PickTime(*page_, 0, 1), std::optional<double>(5.0));
   }
 
+  // The shift and sign set on the page are saved as a geometry file, which
+  // gives the same start times when it is read again.
+  void timingSetOnThePageIsSavedAsAGeometryFile() {
+    QVERIFY(page_->OpenRecords(
+        {QStringLiteral(STRATOVEL_SOURCE_DIR "/tests/data/records/field_example_02/1.dat")}));
+    const double start = page_->Gather(0).Traces[3].DelayMs;
+    page_->SetTimeShift(page_->Gather(0).Path, -2.0);
+    page_->SetPick(3, 20.0);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("line.geo"));
+    dialogs_->saveRecordSettingsName = saved;
+    window_->findChild<QAction*>(QStringLiteral("miSaveRecordGeometry"))->trigger();
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("shift 1.dat -2\n"));
+    const QString none = dir.filePath(QStringLiteral("none.geo"));
+    QFile empty(none);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(page_->LoadRecordSettings(none));
+    QCOMPARE(page_->Gather(0).Traces[3].DelayMs, start);
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(22.0));
+    QVERIFY(page_->LoadRecordSettings(saved));
+    QCOMPARE(page_->Gather(0).Traces[3].DelayMs, start - 2.0);
+    QCOMPARE(PickTime(*page_, 0, 3), std::optional<double>(20.0));
+  }
+
   // Positions from the survey loaded in the window: the two shots (given
   // in the survey's order of shot numbers) and their receivers, shown in
   // the plan view before any pick; the picks stay on their traces. A survey
@@ -551,6 +583,17 @@ class GatherPageTest : public QObject {
     const QString shortLine = write(QStringLiteral("short.sgt"), 4);
     std::vector<ShotGather> gathers = {LineGather(2, 5), LineGather(1, 5)};
     page_->SetGathers(std::move(gathers));
+    page_->SetPick(0, 10.0);
+    QVERIFY(!page_->TakePositionsFromLoadedSurvey());
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(dialogs_->messages[0].text, QStringLiteral("No survey is loaded (File > Open...)."));
+    dialogs_->messages.clear();
+    // From a file: the .sgt file's time unit is asked, as for File > Open.
+    dialogs_->openName = line;
+    window_->findChild<QAction*>(QStringLiteral("miPositionsFromSurveyFile"))->trigger();
+    QCOMPARE(dialogs_->sgtTimeUnitQuestions.size(), std::size_t{1});
+    QCOMPARE(page_->Gather(1).Traces[0].Source.X, 100.0);
+    page_->SetGathers({LineGather(2, 5), LineGather(1, 5)});
     page_->SetPick(0, 10.0);
     QVERIFY(window_->OpenFile(line));
     window_->findChild<QTabWidget*>(QStringLiteral("pcKnown"))->setCurrentWidget(page_);

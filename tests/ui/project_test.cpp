@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QTableWidget>
@@ -157,12 +158,25 @@ class ProjectTest : public QObject {
     second.window->AttachSession(store());
     second.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
     QCOMPARE(second.dialogs->openProjectFolders.back(), QFileInfo(projectPath).absolutePath());
+    // The start hint links it too.
+    auto* hint = second.window->findChild<QLabel*>(QStringLiteral("lbStartHint"));
+    QVERIFY2(hint->text().contains(QStringLiteral(">line1.stratovel</a>")),
+             qPrintable(hint->text()));
     QAction* entry = second.window->findChild<QAction*>(QStringLiteral("miRecentProject1"));
     QVERIFY(entry);
     QVERIFY(entry->text().endsWith(QFileInfo(projectPath).absoluteFilePath()));
     entry->trigger();
     QVERIFY(second.dialogs->messages.empty());
     QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
+    Window third = NewWindow();
+    third.window->AttachSession(store());
+    auto* thirdHint = third.window->findChild<QLabel*>(QStringLiteral("lbStartHint"));
+    const QString link =
+        thirdHint->text().section(QStringLiteral("href=\"project:"), 1).section('"', 0, 0);
+    QVERIFY(!link.isEmpty());
+    emit thirdHint->linkActivated(QStringLiteral("project:") + link);
+    QVERIFY(third.dialogs->messages.empty());
+    QCOMPARE(third.window->CurrentSurvey().InputPath, surveyPath.toStdString());
   }
 
   // A damaged project keeps the window as it was and says what is wrong.

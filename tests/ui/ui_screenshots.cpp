@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -295,6 +296,28 @@ bool SaveRealLine(const QString& out, const QString& sgt) {
   ok = Save(window, out + QStringLiteral("/line-curves.png")) && ok;
   picks->ShowShots({0, 7, 14});
   ok = Save(window, out + QStringLiteral("/line-curves-three.png")) && ok;
+
+  // The session saved as a project and reopened in a new window shows the
+  // same section and fit: the pictures side by side, and the Fit page's
+  // misfit figures of both printed.
+  const QString project = out + QStringLiteral("/line.stratovel");
+  if (!window.SaveProject(project)) return false;
+  auto reopenedDialogs = std::make_unique<FakeDialogs>();
+  stratovel::TfrmMain reopened(std::move(reopenedDialogs));
+  reopened.resize(window.size());
+  reopened.show();
+  if (!reopened.OpenProject(project)) return false;
+  auto* reopenedPages = reopened.findChild<QTabWidget*>(QStringLiteral("pcKnown"));
+  for (auto [shown, name] : {std::pair{&window, QStringLiteral("line-session")},
+                             std::pair{&reopened, QStringLiteral("line-reopened")}}) {
+    auto* tabs = shown == &window ? pages : reopenedPages;
+    tabs->setCurrentWidget(shown->findChild<QWidget*>(QStringLiteral("tsSection")));
+    ok = Save(*shown, out + QStringLiteral("/%1-section.png").arg(name)) && ok;
+    tabs->setCurrentWidget(shown->findChild<QWidget*>(QStringLiteral("tsFit")));
+    ok = Save(*shown, out + QStringLiteral("/%1-fit.png").arg(name)) && ok;
+    std::printf("%s:\n%s\n", qPrintable(name),
+                qPrintable(shown->findChild<QLabel*>(QStringLiteral("lbSurveyRms"))->text()));
+  }
   return ok;
 }
 

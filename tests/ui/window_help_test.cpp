@@ -175,7 +175,7 @@ class WindowHelpTest : public QObject {
   // One vocabulary: the top layer is layer 1 and its velocity v0 on every
   // page, a legend that names a quantity names its layer, and no label,
   // legend, axis or tooltip of the window or its dialog calls a shot a
-  // source, or the offset a distance. (The Gathers page names the record
+  // source, a receiver a geophone, or the offset a distance. (The Gathers page names the record
   // settings file's keywords "source" and "receiver", which stay.)
   void oneVocabularyAcrossPages() {
     QTemporaryDir dir;
@@ -222,7 +222,7 @@ class WindowHelpTest : public QObject {
     };
     window_->findChild<QAction*>(QStringLiteral("miConfigure"))->trigger();
 
-    const QRegularExpression source(QStringLiteral("\\bsources?\\b"),
+    const QRegularExpression source(QStringLiteral("\\b(sources?|geophones?)\\b"),
                                     QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression distance(QStringLiteral("(source|shot)[-–]receiver distance"),
                                       QRegularExpression::CaseInsensitiveOption);
@@ -233,7 +233,7 @@ class WindowHelpTest : public QObject {
     // Where a layer and its quantities meet, both are named, alike.
     for (const QString& expected : {QStringLiteral("pickPlot: layer 2 (v1)"),
                                     QStringLiteral("fitPlot: observed, layer 2 (v1)"),
-                                    QStringLiteral("fitPlot: observed, layer 1 (v0, direct waves)"),
+                                    QStringLiteral("fitPlot: observed, layer 1 (v0)"),
                                     QStringLiteral("sectionPlot: v1 (layer 2)"),
                                     QStringLiteral("sectionPlot: z0 (top of layer 2) ± std")})
       QVERIFY2(std::any_of(texts.begin(), texts.end(),

@@ -169,7 +169,7 @@ void DeleteLeftoverExchangeFile() {
 
 void Run(const Survey& survey, const Settings& settings,
          const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-         const IterationCallback& onIteration, DenseNormalSolver* denseSolver) {
+         const IterationCallback& onIteration, const SolversElsewhere& elsewhere) {
   if (survey.Empty()) throw InputOutputError("No survey is loaded");
   if (survey.LayerCount < 1)
     throw InputOutputError("The survey has no layer: every layer number is below 1");
@@ -206,7 +206,7 @@ void Run(const Survey& survey, const Settings& settings,
 
   SparseSystem system;
   SolverWorkspace workspace;  // the solver's matrix buffer, kept across iterations
-  workspace.SetDenseSolver(denseSolver);
+  workspace.SetSolversElsewhere(elsewhere);
   while (work.IterationNo < iterations) {
     CheckCancel(host);
     {
@@ -320,9 +320,9 @@ std::string CoverageReport(const Model& model) {
 
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-                  const IterationCallback& onIteration, DenseNormalSolver* denseSolver) {
+                  const IterationCallback& onIteration, const SolversElsewhere& elsewhere) {
   try {
-    Run(survey, settings, knownRows, host, model, onIteration, denseSolver);
+    Run(survey, settings, knownRows, host, model, onIteration, elsewhere);
   } catch (...) {
     DeleteLeftoverExchangeFile();
     throw;

@@ -19,7 +19,7 @@
 
 #include "common/errors.h"
 #include "common/host.h"
-#include "engine/solver/dense_normal_solver.h"
+#include "engine/solver/solver_workspace.h"
 #include "survey/known_velocity_row.h"
 #include "survey/model.h"
 #include "survey/settings.h"
@@ -57,10 +57,11 @@ std::string SettledReport(const Model& model);
 std::string CoverageReport(const Model& model);
 
 // knownRows: the leading filled rows of the known-velocity table.
-// denseSolver: where the built-in solver's cholesky-P route factorises the
-// normal matrix (dense_normal_solver.h); null, the default, in this process.
+// elsewhere: where the built-in solver's cholesky-P and sparse-P routes
+// factorise the normal matrix (solver_workspace.h); by default in this
+// process.
 void RunInversion(const Survey& survey, const Settings& settings,
                   const std::vector<KnownVelocityRow>& knownRows, Host& host, Model& model,
-                  const IterationCallback& onIteration, DenseNormalSolver* denseSolver = nullptr);
+                  const IterationCallback& onIteration, const SolversElsewhere& elsewhere = {});
 
 }  // namespace stratovel

@@ -92,9 +92,11 @@ ProblemShape EstimateShape(double unknowns, double equations, double entries) {
 
 // The route the solver step tries first, planned by the same routes and
 // rules as the step (route_choice.h), given the bytes the run holds besides
-// the solver's work arrays.
+// the solver's work arrays; awaitingAnalysis: a route that applies but whose
+// cost only its analysis tells (None for none).
 RouteAssessment ChooseRoute(const Settings& settings, const ProblemShape& shape, double otherBytes,
-                            double available) {
+                            double available, SolverRouteKind& awaitingAnalysis) {
+  awaitingAnalysis = SolverRouteKind::None;
   const double tol = settings.SvdTolerance;
   if (TruncatedWeight(Settings::TimeUncertainty * Settings::TimeUncertainty, tol) == 0.0) {
     RouteAssessment priorOnly;
@@ -110,6 +112,8 @@ RouteAssessment ChooseRoute(const Settings& settings, const ProblemShape& shape,
   options.Exactness = ExactnessOf(
       settings, UsablePriorWeight(depthWeight, tol) && UsablePriorWeight(slownessWeight, tol));
   options.Forced = ForcedRoute(settings.SolverRoute);
+  for (const RouteAssessment& a : AssessRoutes(options))
+    if (a.Applies && a.AwaitsAnalysis) awaitingAnalysis = a.Route;
   return FirstRoute(options, available - otherBytes);
 }
 
@@ -147,7 +151,7 @@ RunSize SizeFor(const SurveyFigures& f, const RunGeometry& grid, const Settings&
     size.ExchangeFileBytes = kExchangeBytesPerCoefficient * unknowns * equations;
   } else {
     const RouteAssessment route = ChooseRoute(settings, EstimateShape(unknowns, equations, entries),
-                                              size.MemoryBytes, available);
+                                              size.MemoryBytes, available, size.AwaitingAnalysis);
     size.SolverRoute = route.Route;
     size.SolverBytes = route.Predicted.Bytes;
     size.SolverMatrixOrder = static_cast<long long>(route.DenseOrder);

@@ -41,6 +41,10 @@ struct RunSize {
   // The built-in route tried first: None without unknowns, PriorOnly when
   // the data weight is truncated away.
   SolverRouteKind SolverRoute = SolverRouteKind::None;
+  // A route that applies but whose cost only its analysis of the assembled
+  // matrix tells (sparse-P), None for none: unless a dense route is cheap,
+  // the step analyses it and takes it where it predicts less time.
+  SolverRouteKind AwaitingAnalysis = SolverRouteKind::None;
   double SolverBytes = 0;           // its work arrays, part of MemoryBytes
   long long SolverMatrixOrder = 0;  // order of its dense matrix, 0 for none
   double MemoryBytes = 0;           // everything the run holds at its peak, estimated

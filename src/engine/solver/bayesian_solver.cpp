@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/host.h"
 #include "common/machine_resources.h"
+#include "engine/solver/dense_normal_solver.h"
 #include "engine/solver/equation_weights.h"
 #include "engine/solver/route.h"
 #include "engine/solver/route_choice.h"
@@ -151,6 +152,9 @@ Posterior SolveByRoutes(const RouteStep& step, SolverWorkspace& work, SolverOutc
                   [&](double weight) { return UsablePriorWeight(weight, settings.SvdTolerance); }));
   options.Forced = ForcedRoute(settings.SolverRoute);
   options.DenseSolverElsewhere = work.DenseSolver() != nullptr;
+  options.SparseSolverElsewhere = work.SparseSolver() != nullptr;
+  options.DenseSolverElsewhereHolds =
+      work.DenseSolver() == nullptr || work.DenseSolver()->Holds(system.UnknownCount);
   const double available = AvailableBytes(work);
   work.Phases().clear();
 

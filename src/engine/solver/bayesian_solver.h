@@ -50,8 +50,9 @@ struct SolverStepResult {
 // layerSlownessPrior: empty, or one a-priori slowness per slowness block
 // (plane 0..nL-2) in place of 1 / VelocityPrior.
 // workspace: the dense work array to reuse across iterations (a run keeps one
-// for all its steps); a step without one allocates its own. Its DenseSolver,
-// when set, factorises Q for the cholesky-P route in place of this process.
+// for all its steps); a step without one allocates its own. Its DenseSolver
+// and SparseSolver, when set, factorise Q for the cholesky-P and sparse-P
+// routes in place of this process.
 // Equations with deviations of their own are weighted by them
 // (equation_weights.h).
 // Throws ArithmeticError for a division by zero or an invalid operation,

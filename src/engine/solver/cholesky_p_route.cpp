@@ -29,6 +29,10 @@ class CholeskyPRouteImpl final : public SolverRoute {
     assessment.Predicted.Bytes = kBytesPerDouble * (p * (p + 1.0) / 2.0);
     assessment.HeldElsewhere = options.DenseSolverElsewhere;
     assessment.DenseOrder = p;
+    if (assessment.Applies && options.DenseSolverElsewhere && !options.DenseSolverElsewhereHolds) {
+      assessment.Applies = false;
+      assessment.NotApplying = RouteReason::TooLarge;
+    }
     return assessment;
   }
 

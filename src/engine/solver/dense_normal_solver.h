@@ -26,6 +26,14 @@ class DenseNormalSolver {
   virtual bool Solve(const SparseSystem& system, double dataWeight,
                      const std::vector<double>& priorWeight, const std::vector<double>& rhs,
                      std::vector<double>& update, std::vector<double>& variance) = 0;
+
+  // Whether it can hold the normal matrix of that many unknowns now; asked
+  // before each step chooses its route, so that a matrix it cannot hold
+  // leaves the step to the other routes. By default it can.
+  virtual bool Holds(int unknowns) {
+    (void)unknowns;
+    return true;
+  }
 };
 
 }  // namespace stratovel

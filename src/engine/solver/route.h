@@ -38,9 +38,12 @@ struct RouteOptions {
   // exact routes apply; otherwise why they do not (ExactnessOf).
   RouteReason Exactness = RouteReason::Cheapest;
   SolverRouteKind Forced = SolverRouteKind::None;  // None: the automatic choice
-  // A DenseNormalSolver factorises Q outside this process (the cluster
-  // program's ranks).
+  // A DenseNormalSolver or a SparseNormalSolver factorises Q outside this
+  // process (the cluster program's ranks).
   bool DenseSolverElsewhere = false;
+  bool SparseSolverElsewhere = false;
+  // The DenseNormalSolver can hold Q now (DenseNormalSolver::Holds).
+  bool DenseSolverElsewhereHolds = true;
 
   bool Exact() const { return Exactness == RouteReason::Cheapest; }
   bool Automatic() const { return Forced == SolverRouteKind::None; }

@@ -3,7 +3,8 @@
 // iterations: the dense one, so that the largest allocation of a step (the
 // packed normal matrix, 4·P·(P+1) bytes) is made and first touched once per
 // run, and the sparse route's analysed factor, whose ordering and analysis
-// serve every iteration of a run; and the memory a step may use.
+// serve every iteration of a run; where the routes factorise outside this
+// process; and the memory a step may use.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,14 @@ namespace stratovel {
 
 class DenseNormalSolver;
 class SparseCholesky;
+class SparseNormalSolver;
+
+// Where the routes factorise Q outside this process (the cluster program's
+// ranks); a null member keeps that route here. Not owned.
+struct SolversElsewhere {
+  DenseNormalSolver* Dense = nullptr;    // the cholesky-P route (dense_normal_solver.h)
+  SparseNormalSolver* Sparse = nullptr;  // the sparse-P route (sparse_normal_solver.h)
+};
 
 class SolverWorkspace {
  public:
@@ -38,10 +47,11 @@ class SolverWorkspace {
   std::shared_ptr<SparseCholesky>& SparseFactor() { return sparseFactor_; }
   const SparseCholesky* SparseFactor() const { return sparseFactor_.get(); }
 
-  // Where the cholesky-P route factorises Q instead of in this process
-  // (dense_normal_solver.h); null, the default, keeps it here. Not owned.
-  DenseNormalSolver* DenseSolver() const { return denseSolver_; }
-  void SetDenseSolver(DenseNormalSolver* solver) { denseSolver_ = solver; }
+  // Where the cholesky-P and sparse-P routes factorise Q instead of in this
+  // process; null, the default, keeps them here.
+  DenseNormalSolver* DenseSolver() const { return elsewhere_.Dense; }
+  SparseNormalSolver* SparseSolver() const { return elsewhere_.Sparse; }
+  void SetSolversElsewhere(const SolversElsewhere& solvers) { elsewhere_ = solvers; }
 
   // The phases the routes of the present step timed (SolverOutcome::Phases);
   // the step clears them when it starts.
@@ -57,7 +67,7 @@ class SolverWorkspace {
   std::unique_ptr<double[]> matrix_;
   std::size_t capacity_ = 0;
   std::shared_ptr<SparseCholesky> sparseFactor_;
-  DenseNormalSolver* denseSolver_ = nullptr;
+  SolversElsewhere elsewhere_;
   std::optional<std::uint64_t> limit_;
   std::vector<SolverPhase> phases_;
 };

@@ -4,14 +4,19 @@
 // The analysis predicts the cost, so it runs only where the normal matrix may
 // be sparse and no dense route that fits is cheap; the workspace keeps it
 // for the next iterations of the run, whose normal matrices keep its pattern.
+// Where the workspace carries a SparseNormalSolver (the cluster program's
+// MUMPS over its ranks), that analyses, factorises and inverts in place of
+// CHOLMOD, and its analysis' cost enters the same choice.
 
 #include <memory>
+#include <stdexcept>
 
 #include "common/peak_memory.h"
 #include "engine/solver/normal_equations.h"
 #include "engine/solver/packed_normal_matrix.h"
 #include "engine/solver/route.h"
 #include "engine/solver/sparse_cholesky.h"
+#include "engine/solver/sparse_normal_solver.h"
 
 namespace stratovel {
 
@@ -77,6 +82,19 @@ class SparsePRouteImpl final : public SolverRoute {
     SparseTriangle q = AssembleSparseNormalMatrix(step.System, step.Prior);
     phases.push_back({"assembly", assembly.Seconds(), assembly.PeakBytes(), 0.0});
     const PeakMeter analysis;
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
+      const SparseAnalysis there = elsewhere->Analyse(unknowns, q);
+      phases.push_back(
+          {"analysis or refill on the ranks", analysis.Seconds(), analysis.PeakBytes(), 0.0});
+      assessment.Predicted = there.Predicted;
+      assessment.CostFromAnalysis = true;
+      assessment.HeldElsewhere = there.Fits;
+      if (!there.Fits) {
+        assessment.Applies = false;
+        assessment.NotApplying = RouteReason::TooLarge;
+      }
+      return;
+    }
     std::shared_ptr<SparseCholesky>& factor = workspace.SparseFactor();
     // An earlier iteration's analysis serves while the pattern holds.
     const bool kept = factor && factor->Refill(unknowns, q.Row, q.Column, q.Value);
@@ -90,10 +108,24 @@ class SparsePRouteImpl final : public SolverRoute {
     assessment.CostFromAnalysis = true;
   }
 
-  void Release(SolverWorkspace& workspace) const override { workspace.SparseFactor().reset(); }
+  void Release(SolverWorkspace& workspace) const override {
+    workspace.SparseFactor().reset();
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) elsewhere->Release();
+  }
 
   RouteTermination Solve(const RouteStep& step, SolverWorkspace& workspace,
                          Posterior& result) const override {
+    if (SparseNormalSolver* elsewhere = workspace.SparseSolver()) {
+      const PeakMeter elsewhereSolve;
+      const bool solved = elsewhere->Solve(MultiplyTransposed(step.System, step.WeightedResidual),
+                                           result.Update, result.Variance);
+      workspace.Phases().push_back({"factorisation, solve and inverse diagonal on the ranks",
+                                    elsewhereSolve.Seconds(), elsewhereSolve.PeakBytes(), 0.0});
+      const auto unknowns = static_cast<std::size_t>(step.System.UnknownCount);
+      if (solved && (result.Update.size() != unknowns || result.Variance.size() != unknowns))
+        throw std::logic_error("SparseNormalSolver: the result has the wrong size");
+      return solved ? RouteTermination::Solved : RouteTermination::NotPositiveDefinite;
+    }
     SparseCholesky& factor = *workspace.SparseFactor();
     std::vector<SolverPhase>& phases = workspace.Phases();
     // What the process holds besides the factor, on which each step's

@@ -41,7 +41,10 @@ SparseSystem SmallSystem() {
 class DenseInverse : public DenseNormalSolver {
  public:
   bool succeed = true;
+  bool holds = true;
   int calls = 0;
+
+  bool Holds(int /*unknowns*/) override { return holds; }
 
   bool Solve(const SparseSystem& system, double dataWeight, const std::vector<double>& priorWeight,
              const std::vector<double>& rhs, std::vector<double>& update,
@@ -86,7 +89,7 @@ Step SolveWith(SolverRouteChoice route, DenseNormalSolver* elsewhere) {
   Settings settings;
   settings.SolverRoute = route;
   SolverWorkspace workspace;
-  workspace.SetDenseSolver(elsewhere);
+  workspace.SetSolversElsewhere({elsewhere, nullptr});
   Step step;
   step.result =
       SolveBayesianStep(SmallSystem(), settings, 0, step.solution, step.deviation, {}, &workspace);
@@ -123,6 +126,24 @@ TEST(DenseNormalSolver, FailedFactorisationFallsBackToTheEigenRoute) {
         attempt.Route == SolverRouteKind::CholeskyP && attempt.Verdict == RouteVerdict::Failed;
   EXPECT_TRUE(recordedFailure) << there.result.Outcome.Message;
   ExpectClose(there.solution, eigen.solution, "solution");
+}
+
+// A matrix it cannot hold (the cluster's ranks lack the memory) makes the
+// route not fit: a forced one leaves the step to the general route, the
+// automatic choice to another exact route.
+TEST(DenseNormalSolver, MatrixItCannotHoldLeavesTheStepToOtherRoutes) {
+  for (SolverRouteChoice route : {SolverRouteChoice::CholeskyP, SolverRouteChoice::Auto}) {
+    DenseInverse elsewhere;
+    elsewhere.holds = false;
+    const Step there = SolveWith(route, &elsewhere);
+    EXPECT_EQ(elsewhere.calls, 0);
+    EXPECT_NE(there.result.Route, "cholesky-P");
+    bool tooLarge = false;
+    for (const RouteAttempt& attempt : there.result.Outcome.Attempts)
+      tooLarge |=
+          attempt.Route == SolverRouteKind::CholeskyP && attempt.Reason == RouteReason::TooLarge;
+    EXPECT_TRUE(tooLarge) << there.result.Outcome.Message;
+  }
 }
 
 TEST(DenseNormalSolver, OtherRoutesDoNotCallIt) {
