@@ -476,11 +476,11 @@ void TakeOvertakingArrivals(const std::vector<WorkTrace>& traces,
         high = std::min(high, predicted + s.PickRepickWindowMs);
       }
       const double later = std::min(std::round(w.IndexOf(pick)), static_cast<double>(w.Count()));
-      if (high <= low || later < 1.0) continue;
-      const std::optional<Refined> onset =
-          OnsetAhead(w, static_cast<std::size_t>(std::max(0.0, std::floor(w.IndexOf(low)))),
-                     static_cast<std::size_t>(std::max(0.0, std::ceil(w.IndexOf(high)))),
-                     static_cast<std::size_t>(later), WindowSamples(w, s.PickWindowMs));
+      if (!(high > low) || !(later >= 1.0)) continue;
+      const std::optional<Refined> onset = OnsetAhead(
+          w, static_cast<std::size_t>(std::clamp(std::floor(w.IndexOf(low)), 0.0, later)),
+          static_cast<std::size_t>(std::clamp(std::ceil(w.IndexOf(high)), 0.0, later)),
+          static_cast<std::size_t>(later), WindowSamples(w, s.PickWindowMs));
       if (!onset) continue;
       ahead[p] = w.TimeOf(onset->Index);
       halfWidth[p] = onset->HalfWidth;
