@@ -373,6 +373,13 @@ void GatherPage::BuildLayout() {
   planPlot_->setMinimumSize(200, 100);
   planPlot_->xAxis->setLabel(QStringLiteral("x [m]"));
   planPlot_->yAxis->setLabel(QStringLiteral("y [m]"));
+  // Map coordinates (UTM: 7632750) in plain digits on one line, so that the
+  // low plan view keeps its labels apart.
+  for (QCPAxis* axis : {planPlot_->xAxis, planPlot_->yAxis}) {
+    axis->setNumberFormat(QStringLiteral("g"));
+    axis->setNumberPrecision(10);
+  }
+  planPlot_->yAxis->ticker()->setTickCount(3);
   planReceivers_ = AddPoints(planPlot_, QStringLiteral("receivers"),
                              QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(170, 170, 170), 4));
   planShownReceivers_ = AddPoints(planPlot_, QStringLiteral("receivers of the shot"),

@@ -295,7 +295,7 @@ class GatherPage : public QWidget {
   std::vector<GatherPicks> picks_;
   std::vector<GatherSource> sources_;  // per shot read from a file; empty for SetGathers
   std::size_t sampleBudget_ = kSampleBudget;
-  // Unsaved changes carried over an emptied undo stack (Geometry...).
+  // Unsaved changes carried over an emptied undo stack (a geometry file read).
   int carriedChanges_ = 0;
   int current_ = -1;
   int currentTrace_ = -1;

@@ -74,6 +74,7 @@ constexpr QSize kInitialSize(487, 312);
 // The size at which the maps, the section and the curves can be read; the
 // start hint offers it while the window is smaller.
 constexpr QSize kUsableSize(1000, 700);
+const QString kProjectLink = QStringLiteral("project:");
 
 // The side bar is at least 130 pixels wide, wider when its button needs it;
 // the Invert button, at least 75 x 25 as its text and the style require,
@@ -250,8 +251,14 @@ void TfrmMain::BuildPanels() {
   lbStartHint->setWordWrap(true);
   lbStartHint->setTextFormat(Qt::RichText);
   lbStartHint->setContentsMargins(4, 2, 4, 2);
-  connect(lbStartHint, &QLabel::linkActivated, this,
-          [this](const QString& link) { OpenFile(QUrl::fromPercentEncoding(link.toUtf8())); });
+  // A recent file's link is its percent-encoded path, a recent project's the
+  // same after "project:" (an encoded path holds no ":").
+  connect(lbStartHint, &QLabel::linkActivated, this, [this](const QString& link) {
+    if (link.startsWith(kProjectLink))
+      OpenProject(QUrl::fromPercentEncoding(link.mid(kProjectLink.size()).toUtf8()));
+    else
+      OpenFile(QUrl::fromPercentEncoding(link.toUtf8()));
+  });
   // One line of its own, so that the start hint keeps its height.
   lbEnlargeHint = new QLabel(
       QStringLiteral("<a href=\"enlarge\">Enlarge the window</a> for the maps and curves."),
@@ -621,12 +628,16 @@ void TfrmMain::UpdateStartHint() {
   lbEnlargeHint->setVisible(!surveyLoaded_ && offerEnlarge_);
   if (surveyLoaded_) return;
   QString text = QStringLiteral("Open a survey to begin: File &gt; Open (Ctrl+O).");
-  const QStringList files = session_ ? session_->RecentFiles() : QStringList();
-  for (int i = 0; i < files.size() && i < 4; ++i)
-    text += QStringLiteral("%1<a href=\"%2\">%3</a>")
-                .arg(i == 0 ? QStringLiteral(" Recent: ") : QStringLiteral(", "),
-                     QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
-                     QFileInfo(files[i]).fileName().toHtmlEscaped());
+  const auto links = [&text](const QStringList& files, const QString& head, const QString& prefix) {
+    for (int i = 0; i < files.size() && i < 4; ++i)
+      text += QStringLiteral("%1<a href=\"%2%3\">%4</a>")
+                  .arg(i == 0 ? head : QStringLiteral(", "), prefix,
+                       QString::fromUtf8(QUrl::toPercentEncoding(files[i])),
+                       QFileInfo(files[i]).fileName().toHtmlEscaped());
+  };
+  links(session_ ? session_->RecentFiles() : QStringList(), QStringLiteral(" Recent: "), QString());
+  links(session_ ? session_->RecentProjects() : QStringList(), QStringLiteral(". Projects: "),
+        kProjectLink);
   lbStartHint->setText(text);
 }
 

@@ -13,6 +13,20 @@ namespace {
 
 constexpr std::size_t kBlock = 64u << 20;  // 64 MB
 
+// AddressSanitizer holds freed blocks back (its quarantine), so they stay
+// resident after the free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsKept = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryIsKept = true;
+#else
+constexpr bool kFreedMemoryIsKept = false;
+#endif
+#else
+constexpr bool kFreedMemoryIsKept = false;
+#endif
+
 // Allocates and touches every page of kBlock bytes, then frees them.
 void TouchBlock() {
   const std::unique_ptr<char[]> block(new char[kBlock]);
@@ -35,6 +49,7 @@ TEST(PeakMeter, SeesATouchedBlockAndForgetsItInTheNextStretch) {
   // own), so a stretch started now peaks well below the first one.
   const PeakMeter second;
   if (!second.StretchOnly()) GTEST_SKIP() << "the high-water mark cannot be reset here";
+  if (kFreedMemoryIsKept) GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine";
   EXPECT_LT(second.PeakBytes(), peak - 0.5 * kBlock);
 }
 

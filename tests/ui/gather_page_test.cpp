@@ -299,7 +299,7 @@ class GatherPageTest : public QObject {
              qPrintable(text));
   }
 
-  // "Geometry..." reads the records again with a record settings file: the
+  // "Read geometry file..." reads the records again with a record settings file: the
   // shot moves, channel 1 stands elsewhere, the file's times come 2 ms later
   // and a pick moves with its samples. A line it cannot read changes
   // nothing and is named.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QTableWidget>
@@ -71,6 +72,14 @@ class ProjectTest : public QObject {
     Window first = NewWindow();
     first.dialogs->openName = surveyPath;
     first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    const QString groundPath = dir.filePath(QStringLiteral("ground.csv"));
+    QFile ground(groundPath);
+    QVERIFY(ground.open(QIODevice::WriteOnly));
+    ground.write("0 0 100\n30 0 103\n0 10 100\n");
+    ground.close();
+    first.dialogs->elevationName = groundPath;
+    first.window->findChild<QAction*>(QStringLiteral("miLoadElevations"))->trigger();
+    QVERIFY(first.dialogs->messages.empty());
     first.window->CurrentSettings().IterationCount = 3;
     auto* known = first.window->findChild<QTableWidget*>(QStringLiteral("SgKnownVel"));
     known->setItem(0, 0, new QTableWidgetItem(QStringLiteral("14")));
@@ -91,6 +100,12 @@ class ProjectTest : public QObject {
              first.window->CurrentSurvey().ArrivalCount);
     QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
     QCOMPARE(second.window->CurrentSettings().IterationCount, 3);
+    // The elevation file's points come back with the survey, and with them
+    // the stations' elevations, without loading the file again.
+    QCOMPARE(second.window->CurrentSurvey().ElevationPoints.size(), std::size_t{3});
+    QVERIFY(!first.window->CurrentSurvey().SourceZ.empty());
+    QVERIFY(second.window->CurrentSurvey().SourceZ == first.window->CurrentSurvey().SourceZ);
+    QVERIFY(second.window->CurrentSurvey().ReceiverZ == first.window->CurrentSurvey().ReceiverZ);
     QCOMPARE(second.window->KnownVelocityRows().size(), std::size_t{1});
     QCOMPARE(second.window->KnownVelocityRows()[0].Velocity, std::string("3"));
     QVERIFY(second.window->findChild<QAction*>(QStringLiteral("miSave"))->isEnabled());
@@ -157,12 +172,25 @@ class ProjectTest : public QObject {
     second.window->AttachSession(store());
     second.window->findChild<QAction*>(QStringLiteral("miOpenProject"))->trigger();
     QCOMPARE(second.dialogs->openProjectFolders.back(), QFileInfo(projectPath).absolutePath());
+    // The start hint links it too.
+    auto* hint = second.window->findChild<QLabel*>(QStringLiteral("lbStartHint"));
+    QVERIFY2(hint->text().contains(QStringLiteral(">line1.stratovel</a>")),
+             qPrintable(hint->text()));
     QAction* entry = second.window->findChild<QAction*>(QStringLiteral("miRecentProject1"));
     QVERIFY(entry);
     QVERIFY(entry->text().endsWith(QFileInfo(projectPath).absoluteFilePath()));
     entry->trigger();
     QVERIFY(second.dialogs->messages.empty());
     QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
+    Window third = NewWindow();
+    third.window->AttachSession(store());
+    auto* thirdHint = third.window->findChild<QLabel*>(QStringLiteral("lbStartHint"));
+    const QString link =
+        thirdHint->text().section(QStringLiteral("href=\"project:"), 1).section('"', 0, 0);
+    QVERIFY(!link.isEmpty());
+    emit thirdHint->linkActivated(QStringLiteral("project:") + link);
+    QVERIFY(third.dialogs->messages.empty());
+    QCOMPARE(third.window->CurrentSurvey().InputPath, surveyPath.toStdString());
   }
 
   // A damaged project keeps the window as it was and says what is wrong.
