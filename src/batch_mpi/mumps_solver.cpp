@@ -33,6 +33,11 @@ constexpr int kOrderingPord = 4;
 // and 8 took 54 s; 1,024 was no faster and held 100 MB more.
 constexpr int kInverseBlock = 256;
 
+// The inverse diagonal from sparse right-hand sides took 3.9 to 6.8 times
+// the factorisation's time on the limited-offset 300 m survey (1 to 4
+// ranks), so the analysis predicts it as 5 factorisations.
+constexpr double kInverseDiagonalPerFactorisation = 5.0;
+
 // MUMPS's ordering codes as INFOG(7) reports them.
 const char* OrderingName(int code) {
   switch (code) {
@@ -264,9 +269,8 @@ SparseAnalysis MumpsSolver::AnalyseTogether(int n, const SparseTriangle* q) {
   const double need = 1e6 * LocalInfo(id, 15);
   const std::vector<HostDemand> hosts = GatherHostDemands(need, 0.0);
   analysis_ = SparseAnalysis{};
-  // RINFOG(1): the factorisation's flops; the inverse diagonal does about
-  // twice as many.
-  analysis_.Predicted.Flops = 3.0 * GlobalRealInfo(id, 1);
+  // RINFOG(1): the factorisation's flops.
+  analysis_.Predicted.Flops = (1.0 + kInverseDiagonalPerFactorisation) * GlobalRealInfo(id, 1);
   analysis_.Predicted.Bytes = 1e6 * GlobalInfo(id, 16);  // the largest rank's
   analysisSeconds_ = MPI_Wtime() - started;
   if (root) {

@@ -36,6 +36,15 @@ constexpr double kMainLobeFraction = 0.5;
 constexpr double kOnsetFraction = 0.02;
 constexpr double kNoiseBand = 3.0;
 constexpr std::size_t kOnsetWindowsBefore = 4;  // searched from a quarter window before
+// An onset ahead of a pick (see TakeOvertakingArrivals) is sought from
+// RepickWindowMs to kLeadLeastMs before it and is clear where the signal
+// from it up to the pick is kClearOnset times (rms) the noise before it; a
+// run of at least kOvertakingRun such traces whose lead grows outward by at
+// least kOvertakingLeadMs is a faster arrival overtaking the one picked.
+constexpr double kLeadLeastMs = 1.0;
+constexpr double kClearOnset = 2.0;
+constexpr std::size_t kOvertakingRun = 3;
+constexpr double kOvertakingLeadMs = 1.0;
 
 // One trace as the picker sees it: the filtered samples and running sums of
 // them and of their squares, so that any window's mean and power cost O(1).
@@ -173,11 +182,7 @@ struct Refined {
 
 // The Akaike criterion of splitting [a, b) at k into two stationary parts,
 // minimised over k; the half-width of the times within 1 of the minimum.
-Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
-  const std::size_t n = w.Count();
-  const std::size_t a =
-      around > kAicWindowsBefore * window ? around - kAicWindowsBefore * window : 0;
-  const std::size_t b = std::min(n, around + kAicWindowsAfter * window);
+Refined AicSplit(const WorkTrace& w, std::size_t a, std::size_t b, std::size_t around) {
   if (b < a + 6) return {static_cast<double>(around), 1.0};
   const auto variance = [&](std::size_t from, std::size_t to) {
     const double len = static_cast<double>(to - from);
@@ -201,6 +206,13 @@ Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
   while (lo > a + 2 && aic[lo - 1 - (a + 2)] <= best + 1.0) --lo;
   while (hi + 3 < b && aic[hi + 1 - (a + 2)] <= best + 1.0) ++hi;
   return {static_cast<double>(bestK), std::max(1.0, 0.5 * static_cast<double>(hi - lo))};
+}
+
+Refined AicRefine(const WorkTrace& w, std::size_t around, std::size_t window) {
+  const std::size_t a =
+      around > kAicWindowsBefore * window ? around - kAicWindowsBefore * window : 0;
+  const std::size_t b = std::min(w.Count(), around + kAicWindowsAfter * window);
+  return AicSplit(w, a, b, around);
 }
 
 // The onset of the main lobe near sample `around`, a sample index: in
@@ -413,6 +425,122 @@ std::vector<double> AlignToNeighbours(const std::vector<WorkTrace>& traces,
   return moved;
 }
 
+// A clear onset ahead of a pick at sample `later`, sought in [from, to):
+// the Akaike split of the samples from two windows before `from` up to
+// `later` into noise and signal, if it lies in [from, to) and the signal
+// after it (up to `later`) is kClearOnset times (rms) the noise of the
+// kNoiseWindows windows before it. Nothing where none is clear.
+std::optional<Refined> OnsetAhead(const WorkTrace& w, std::size_t from, std::size_t to,
+                                  std::size_t later, std::size_t window) {
+  from = std::max(from, kNoiseWindows * window);
+  to = std::min(to, later > 2 ? later - 2 : 0);
+  if (from >= to) return std::nullopt;
+  const double level = kClearOnset * kClearOnset;
+  const Refined split = AicSplit(w, from - kAicWindowsBefore * window, later, from);
+  const auto k = static_cast<std::size_t>(split.Index);
+  if (k < from || k >= to) return std::nullopt;
+  const double ratio =
+      (w.MeanPower(k, later) + w.Floor) / (w.MeanPower(k - kNoiseWindows * window, k) + w.Floor);
+  if (ratio < level) return std::nullopt;
+  return split;
+}
+
+// A faster refractor overtakes the wave picked so far: beyond the crossover
+// its head wave comes first, but weaker, and the picks stay on the stronger
+// wave behind it, falling ever later. On each side, walking outward, each
+// pick is searched for a clear onset ahead of it (from RepickWindowMs to a
+// millisecond before it; once two traces have one, around the line through
+// the last two, within RepickWindowMs). A run of at least kOvertakingRun
+// traces whose onsets ahead lie within TrendToleranceMs of their own
+// moveout (the median of the lines through pairs of them) and whose lead
+// over the picks grows outward by at least kOvertakingLeadMs is that
+// earlier arrival: its onsets replace the picks, with the Akaike
+// half-width and half the lead (in quadrature) as uncertainty (samples).
+void TakeOvertakingArrivals(const std::vector<WorkTrace>& traces,
+                            std::vector<std::optional<double>>& t, std::vector<double>& sigma,
+                            const Settings& s) {
+  for (int side : {-1, 1}) {
+    const std::vector<std::size_t> order = PickedOutward(traces, t, side);
+    const auto offsetOf = [&](std::size_t p) { return std::abs(traces[order[p]].SignedOffset); };
+    std::vector<std::optional<double>> ahead(order.size());  // ms
+    std::vector<double> halfWidth(order.size(), 1.0);        // samples
+    for (std::size_t p = 0; p < order.size(); ++p) {
+      const WorkTrace& w = traces[order[p]];
+      const double pick = *t[order[p]];
+      double low = pick - s.PickRepickWindowMs, high = pick - kLeadLeastMs;
+      if (p >= 2 && ahead[p - 1] && ahead[p - 2]) {
+        const double x0 = offsetOf(p - 2), x1 = offsetOf(p - 1);
+        const double slope = x1 - x0 > 1e-9 ? (*ahead[p - 1] - *ahead[p - 2]) / (x1 - x0) : 0.0;
+        const double predicted = *ahead[p - 1] + slope * (offsetOf(p) - x1);
+        low = std::min(low, predicted - s.PickRepickWindowMs);
+        high = std::min(high, predicted + s.PickRepickWindowMs);
+      }
+      const double later = std::min(std::round(w.IndexOf(pick)), static_cast<double>(w.Count()));
+      if (!(high > low) || !(later >= 1.0)) continue;
+      const std::optional<Refined> onset = OnsetAhead(
+          w, static_cast<std::size_t>(std::clamp(std::floor(w.IndexOf(low)), 0.0, later)),
+          static_cast<std::size_t>(std::clamp(std::ceil(w.IndexOf(high)), 0.0, later)),
+          static_cast<std::size_t>(later), WindowSamples(w, s.PickWindowMs));
+      if (!onset) continue;
+      ahead[p] = w.TimeOf(onset->Index);
+      halfWidth[p] = onset->HalfWidth;
+    }
+    // The time at offset x of the moveout of the onsets ahead of the run
+    // [first, last]: the median of the lines through pairs of them, but for
+    // the one at `skip`.
+    const auto runMoveout = [&](std::size_t first, std::size_t last, double x,
+                                std::size_t skip) -> std::optional<double> {
+      std::vector<double> lines;
+      for (std::size_t i = first; i <= last; ++i)
+        for (std::size_t j = i + 1; j <= last; ++j) {
+          const double dx = offsetOf(j) - offsetOf(i);
+          if (i == skip || j == skip || dx < 1e-9) continue;
+          lines.push_back(*ahead[i] + (*ahead[j] - *ahead[i]) / dx * (x - offsetOf(i)));
+        }
+      if (lines.empty()) return std::nullopt;
+      std::nth_element(lines.begin(), lines.begin() + static_cast<long>(lines.size() / 2),
+                       lines.end());
+      return lines[lines.size() / 2];
+    };
+    // Runs of consecutive traces with an onset ahead, outward.
+    std::optional<std::pair<std::size_t, std::size_t>> taken;  // the last run taken
+    // Behind a faster arrival taken, a pick later than its moveout is on the
+    // slower wave: a first break the trace does not show clearly.
+    const auto dropIfBehind = [&](std::size_t q) {
+      if (!taken) return;
+      const auto line = runMoveout(taken->first, taken->second, offsetOf(q), order.size());
+      if (line && *t[order[q]] - *line > s.PickTrendToleranceMs) t[order[q]].reset();
+    };
+    for (std::size_t p = 0; p < order.size();) {
+      if (!ahead[p]) {
+        dropIfBehind(p++);
+        continue;
+      }
+      const std::size_t first = p;
+      std::size_t last = p;
+      while (last + 1 < order.size() && ahead[last + 1]) ++last;
+      const auto lead = [&](std::size_t q) { return *t[order[q]] - *ahead[q]; };
+      bool accept =
+          last - first + 1 >= kOvertakingRun && lead(last) - lead(first) >= kOvertakingLeadMs;
+      for (std::size_t q = first; accept && q <= last; ++q) {
+        const auto line = runMoveout(first, last, offsetOf(q), q);
+        accept = line && std::abs(*ahead[q] - *line) <= s.PickTrendToleranceMs;
+      }
+      for (std::size_t q = first; q <= last; ++q) {
+        const std::size_t i = order[q];
+        if (!accept) {
+          dropIfBehind(q);
+          continue;
+        }
+        sigma[i] = std::hypot(halfWidth[q], 0.5 * lead(q) / traces[i].IntervalMs);
+        t[i] = ahead[q];
+      }
+      if (accept) taken = {first, last};
+      p = last + 1;
+    }
+  }
+}
+
 }  // namespace
 
 GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
@@ -525,7 +653,7 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
   // neighbours'. The shift counts towards the uncertainty as the spread
   // between energy and AIC picks does.
   const std::vector<double> moved = AlignToNeighbours(traces, refined, s);
-  GatherPicks picks(n);
+  std::vector<double> samplesOf(n, 1.0);
   for (std::size_t i = 0; i < n; ++i) {
     if (!refined[i]) continue;
     const WorkTrace& w = traces[i];
@@ -539,7 +667,14 @@ GatherPicks PickFirstBreaks(const ShotGather& gather, const Settings& s) {
       refined[i] = w.TimeOf(*onset);
       samples = std::hypot(samples, 0.5 * (*onset - at));
     }
-    const double sigma = std::round(std::max(1.0, samples) * w.IntervalMs * 1000.0) / 1000.0;
+    samplesOf[i] = samples;
+  }
+  TakeOvertakingArrivals(traces, refined, samplesOf, s);
+  GatherPicks picks(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!refined[i]) continue;
+    const double interval = traces[i].IntervalMs;
+    const double sigma = std::round(std::max(1.0, samplesOf[i]) * interval * 1000.0) / 1000.0;
     picks.PerTrace[i] = TracePick{*refined[i], sigma, PickOrigin::Automatic};
   }
   return picks;

@@ -49,6 +49,20 @@
 //     level (highest, for a falling lobe) by more than 2 % of its swing and
 //     3 standard deviations of the noise before it. Half the move adds to
 //     the uncertainty (in quadrature).
+//  8. A faster refractor that overtakes: beyond its crossover its head wave
+//     comes first but weaker, and the steps above stay on the stronger wave
+//     behind it, ever later. On each side, outward, each pick is searched
+//     for a clear onset ahead of it (the Akaike split of the samples before
+//     it, between RepickWindowMs and 1 ms ahead, or around the line through
+//     the two inner onsets ahead; clear where the signal from it up to the
+//     pick is 2 times the noise before it, rms). A run of at least 3
+//     neighbours with one, each within TrendToleranceMs of the moveout of
+//     the others and with a lead that grows outward by at least 1 ms, is
+//     taken: its onsets replace the picks (half the lead adds to the
+//     uncertainty), and a trace farther out whose pick lies later than the
+//     run's moveout by more than TrendToleranceMs gets no pick: its first
+//     break is not clear. A lead that stays the same is not a faster
+//     arrival (a precursor of the wave itself, passed over in step 7).
 //
 // Names below are those of the settings: WindowMs is PickWindowMs, etc.
 // Defaults suit engineering records in general (hammer or weight drop, 0.1

@@ -15,6 +15,7 @@
 #include "output/result_table.h"
 #include "output/result_table_reader.h"
 #include "session/project_model.h"
+#include "survey/elevation_file.h"
 #include "survey/setting_table.h"
 #include "survey/sgt_file.h"
 #include "survey/travel_time_reader.h"
@@ -182,7 +183,8 @@ Project ProjectReader::Read() {
     bool known = false;
     for (const char* name : kVersion1) known = known || section.Name == name;
     if (version_ >= 2) {
-      known = known || section.Name == "best" || section.Name == "best-model";
+      known = known || section.Name == "elevations" || section.Name == "best" ||
+              section.Name == "best-model";
       for (const char* name : kRunSections)
         known = known || section.Name == name || section.Name == std::string("best-") + name;
     }
@@ -264,6 +266,11 @@ Project ProjectReader::Read() {
       project.KnownDepths.push_back({f[0], f[1], f[2], f[3], f[4]});
     });
   }
+
+  if (const Section* elevations = Find("elevations"))
+    project.ElevationPoints = Within(*elevations, true, [&](const std::string& text) {
+      return ParseElevationText(text, path_);
+    });
 
   if (const Section* model = Find("model")) {
     project.HasModel = true;
@@ -367,6 +374,12 @@ std::string ProjectText(const Project& project) {
   text += "[known-depths]\n";
   for (const KnownDepthRow& row : project.KnownDepths)
     AppendRow(text, {&row.X, &row.Y, &row.Depth, &row.Layer, &row.Deviation});
+  if (!project.ElevationPoints.empty()) {
+    text += "[elevations]\n";
+    for (const SurfacePoint& point : project.ElevationPoints)
+      text +=
+          ShortestReal(point.X) + " " + ShortestReal(point.Y) + " " + ShortestReal(point.Z) + "\n";
+  }
 
   if (project.HasModel) {
     text += "[model]\n" + ResultTableText(project.LastModel);

@@ -21,6 +21,9 @@
 //   250<TAB>400<TAB>2.8<TAB>2           the table's texts: x y velocity layer
 //   [known-depths]
 //   12.5<TAB>0<TAB>4.2<TAB>2<TAB>0.3    x y depth layer deviation
+//   [elevations]                        (version 2) the points of the
+//   0 0 101.25                          elevation file loaded, x y z as an
+//                                       elevation file holds them
 //   [model]
 //   x<TAB>y<TAB>v0 ...                  the last iteration's result table
 //   [rms]
@@ -41,10 +44,10 @@
 // own sections are written in the shortest form that reads back as the same
 // double; the model as its result table holds it (15 digits).
 //
-// Versions: 1 holds the sections up to [rms]; 2 adds the run's state and
-// the best iteration. A program reads every version up to kProjectVersion and
-// refuses a newer one, naming the file and the version. Reading errors name
-// the file, the line and the section.
+// Versions: 1 holds the sections up to [rms]; 2 adds the loaded elevation
+// points, the run's state and the best iteration. A program reads every version up to
+// kProjectVersion and refuses a newer one, naming the file and the version. Reading errors name the
+// file, the line and the section.
 
 #include <string>
 #include <vector>
@@ -77,6 +80,9 @@ struct Project {
   Settings RunSettings;
   std::vector<KnownVelocityRow> KnownVelocities;
   std::vector<KnownDepthRow> KnownDepths;
+  // The points of the elevation file loaded over the survey (file distance
+  // units); empty when none was loaded.
+  std::vector<SurfacePoint> ElevationPoints;
   bool HasModel = false;
   // The last iteration's model as its result table holds it, with
   // RmsHistory and IterationNo from [rms] and, from version 2, the run's

@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "session/project_file.h"
 #include "survey/pick_edits.h"
+#include "survey/survey_elevations.h"
 #include "survey/survey_summary.h"
 #include "ui/main_window.h"
 #include "ui/picks_page.h"
@@ -78,6 +79,7 @@ bool TfrmMain::SaveProject(const QString& path) {
     project.RunSettings = settings_;
     project.KnownVelocities = KnownVelocityRows();
     project.KnownDepths = KnownDepthRows();
+    project.ElevationPoints = survey_.ElevationPoints;
     project.HasModel = resultAvailable_ && model_.HasResult();
     if (project.HasModel) {
       project.LastModel = model_;
@@ -114,6 +116,7 @@ bool TfrmMain::OpenProject(const QString& path) {
     surveyProtection_ = OverwriteProtection(original.InputPath);
     elevationProtection_ = OverwriteProtection();
     survey_ = edits.DeletedCount() < edits.Size() ? edits.Edited() : original;
+    if (!project.ElevationPoints.empty()) AttachElevations(survey_, project.ElevationPoints);
     loadReport_ = LoadReport{};
     surveyLoaded_ = true;
     openedPath_ = FromLocal(original.InputPath);
@@ -125,6 +128,7 @@ bool TfrmMain::OpenProject(const QString& path) {
                                 {&KnownDepthRow::X, &KnownDepthRow::Y, &KnownDepthRow::Depth,
                                  &KnownDepthRow::Layer, &KnownDepthRow::Deviation});
     tsPicks->SetEditedSurvey(edits);
+    tsPicks->SetElevationPoints(project.ElevationPoints);
     bestIteration_ = project.Best;
     model_ = project.HasModel ? project.LastModel : Model{};
     // The picks as reopened are those of the run that gave the model.

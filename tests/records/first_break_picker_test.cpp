@@ -154,24 +154,34 @@ constexpr std::size_t kPrecededTrace = 10;
 double HeadWaveMs(double offset) {
   return 12.0 + offset / 2.0;
 }
+// Receiver i of a line off one side of a shot at 0: at 2.5 + 5 i m, 0.25 ms
+// sampling.
+RecordTrace LineTrace(std::size_t i, std::size_t samples) {
+  RecordTrace trace;
+  trace.SampleIntervalMs = 0.25;
+  trace.Channel = static_cast<int>(i) + 1;
+  trace.Receiver = {2.5 + 5.0 * static_cast<double>(i), 0.0, 0.0};
+  trace.Samples.resize(samples);
+  return trace;
+}
+// At time t, a causal onset at onsetMs of the given amplitude and frequency
+// (cycles per ms), decaying over 20 ms.
+double DecayingOnset(double t, double onsetMs, double amplitude, double cyclesPerMs) {
+  if (t < onsetMs) return 0.0;
+  return amplitude * std::sin(2 * std::numbers::pi * cyclesPerMs * (t - onsetMs)) *
+         std::exp(-(t - onsetMs) / 20.0);
+}
 ShotGather PrecededOnsetGather(double precursorAmplitude, bool everyTrace = false) {
   ShotGather gather;
   Noise noise(17);
   for (std::size_t i = 0; i < 24; ++i) {
-    RecordTrace trace;
-    trace.SampleIntervalMs = 0.25;
-    trace.Channel = static_cast<int>(i) + 1;
-    trace.Receiver = {2.5 + 5.0 * static_cast<double>(i), 0.0, 0.0};
+    RecordTrace trace = LineTrace(i, 1600);
     const double amplitude = 1000.0 / (1.0 + trace.Receiver.X / 10.0);
     const double onset = HeadWaveMs(trace.Receiver.X);
-    trace.Samples.resize(1600);
     for (std::size_t k = 0; k < trace.Samples.size(); ++k) {
       const double t = trace.TimeOfSample(k);
-      double v = 4.0 * noise.Next();
-      if (t >= onset)
-        v += amplitude * std::sin(2 * std::numbers::pi * 0.06 * (t - onset)) *
-             std::exp(-(t - onset) / 20.0);
-      else if ((everyTrace || i == kPrecededTrace) && t >= onset - 3.0)
+      double v = 4.0 * noise.Next() + DecayingOnset(t, onset, amplitude, 0.06);
+      if ((everyTrace || i == kPrecededTrace) && t < onset && t >= onset - 3.0)
         v += precursorAmplitude * amplitude *
              std::sin(2 * std::numbers::pi * 0.25 * (t - onset + 3.0));
       trace.Samples[k] = static_cast<float>(v);
@@ -261,6 +271,68 @@ TEST(FirstBreakPicker, AnOnsetOnASlowSwellIsPickedWhereTheSwellIsLeft) {
   for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
     ASSERT_TRUE(picks.PerTrace[i]) << i;
     EXPECT_NEAR(picks.PerTrace[i]->TimeMs, HeadWaveMs(gather.Traces[i].Receiver.X), 1.0) << i;
+  }
+}
+
+// A faster refractor overtakes the head wave of HeadWaveMs: 2 m/ms with
+// intercept 12 ms, and 5 m/ms with intercept 30 ms; 12 + x / 2 = 30 + x / 5
+// at the crossover x = 60 m, beyond which the faster wave comes first, by
+// 0.3 (x - 60) ms: 1.5 ms more on each trace, 17.25 ms at 117.5 m. It is a
+// 40 Hz onset of `ratio` times the slower one's amplitude, which goes on
+// behind it, in the same noise (rms 2.3, uniform in +-4).
+double FasterHeadWaveMs(double offset) {
+  return 30.0 + offset / 5.0;
+}
+ShotGather OvertakenGather(double ratio) {
+  ShotGather gather;
+  Noise noise(23);
+  for (std::size_t i = 0; i < 24; ++i) {
+    RecordTrace trace = LineTrace(i, 2000);
+    const double amplitude = 1000.0 / (1.0 + trace.Receiver.X / 10.0);
+    const double slower = HeadWaveMs(trace.Receiver.X);
+    const double faster = FasterHeadWaveMs(trace.Receiver.X);
+    for (std::size_t k = 0; k < trace.Samples.size(); ++k) {
+      const double t = trace.TimeOfSample(k);
+      double v = 4.0 * noise.Next() + DecayingOnset(t, slower, amplitude, 0.06);
+      if (faster < slower) v += DecayingOnset(t, faster, ratio * amplitude, 0.04);
+      trace.Samples[k] = static_cast<float>(v);
+    }
+    gather.Traces.push_back(std::move(trace));
+  }
+  return gather;
+}
+
+// Behind the crossover the picks must follow the first, weaker arrival, not
+// the stronger one that falls ever later behind it; where the weaker one
+// fades into the noise (a quarter: 23 at 117.5 m, clear; a tenth: 9 at
+// 97.5 m, an rms of 2.8 times the noise's over its first cycle, less over
+// the few ms ahead of the slower wave), the trace gets no pick rather than
+// the slower wave. A 40 Hz onset rises out of the noise within a quarter of
+// its period (6.25 ms), so its pick may lie late by up to 2 ms.
+TEST(FirstBreakPicker, AWeakerFasterArrivalThatOvertakesIsPickedNotTheWaveBehindIt) {
+  struct Case {
+    double Ratio;             // of the faster wave's amplitude to the slower one's
+    std::size_t LeastPicked;  // of the 12 traces beyond the crossover
+    double ToleranceMs;       // late, of every pick
+  };
+  const Case cases[] = {{0.25, 12, 1.5}, {0.1, 6, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ratio);
+    const ShotGather gather = OvertakenGather(c.Ratio);
+    const GatherPicks picks = PickFirstBreaks(gather);
+    std::size_t pickedBeyond = 0;
+    for (std::size_t i = 0; i < gather.Traces.size(); ++i) {
+      const double x = gather.Traces[i].Receiver.X;
+      const double first = std::min(HeadWaveMs(x), FasterHeadWaveMs(x));
+      if (x < 60.0) {
+        ASSERT_TRUE(picks.PerTrace[i]) << x;
+      }
+      if (!picks.PerTrace[i]) continue;
+      if (x > 60.0) ++pickedBeyond;
+      EXPECT_GE(picks.PerTrace[i]->TimeMs, first - 0.5) << x;
+      EXPECT_LE(picks.PerTrace[i]->TimeMs, first + c.ToleranceMs) << x;
+    }
+    EXPECT_GE(pickedBeyond, c.LeastPicked);
   }
 }
 

@@ -46,6 +46,8 @@ Project SampleProject(const TempDir& dir, bool sgt) {
   project.RunSettings.SmoothVelocities = true;
   project.KnownVelocities = {{"10", "0", "2.8", "2"}, {"12,5", "", "x", "2"}};
   project.KnownDepths = {{"10", "0", "4.2", "2", ""}, {"15", "0", "3.5", "2", "0.25"}};
+  // An elevation file's points; 0.1 + 0.2 needs all 17 digits to read back.
+  project.ElevationPoints = {{0, 0, 101.25}, {10, 0, 100.5}, {20, 0, 0.1 + 0.2}};
   project.HasModel = true;
   project.LastModel = testing::FilledModel(2, 4, 1, {1.5, 0.125, 2.25, 0.5});
   project.LastModel.GridSpacing = 2.5;
@@ -80,6 +82,12 @@ void ExpectSameProject(const Project& a, const Project& b) {
   for (std::size_t i = 0; i < a.KnownDepths.size(); ++i) {
     EXPECT_EQ(a.KnownDepths[i].Depth, b.KnownDepths[i].Depth);
     EXPECT_EQ(a.KnownDepths[i].Deviation, b.KnownDepths[i].Deviation);
+  }
+  ASSERT_EQ(a.ElevationPoints.size(), b.ElevationPoints.size());
+  for (std::size_t i = 0; i < a.ElevationPoints.size(); ++i) {
+    EXPECT_EQ(a.ElevationPoints[i].X, b.ElevationPoints[i].X);
+    EXPECT_EQ(a.ElevationPoints[i].Y, b.ElevationPoints[i].Y);
+    EXPECT_EQ(a.ElevationPoints[i].Z, b.ElevationPoints[i].Z);
   }
   ASSERT_EQ(a.HasModel, b.HasModel);
   if (!a.HasModel) return;
@@ -261,15 +269,17 @@ TEST(ProjectFile, RunStateAndBestIterationReadBackAsTheRunLeftThem) {
 // the result table and the RMS history, without a best iteration.
 TEST(ProjectFile, FirstVersionStillReads) {
   TempDir dir;
-  std::string text = ProjectText(SampleProject(dir, false));
+  Project old = SampleProject(dir, false);
+  old.ElevationPoints.clear();  // a first-version project holds none
+  std::string text = ProjectText(old);
   text.replace(0, text.find('\n'), "stratovel-project 1");
   text.erase(text.find("[run]"));
   const Project back = ParseProjectText(text, "old.stratovel");
-  ExpectSameProject(SampleProject(dir, false), back);
+  ExpectSameProject(old, back);
   EXPECT_TRUE(back.LastModel.Fit.empty());
   EXPECT_FALSE(back.Best.HasIteration());
   // The sections of the run state are not those of the first version.
-  std::string newer = ProjectText(SampleProject(dir, false));
+  std::string newer = ProjectText(old);
   newer.replace(0, newer.find('\n'), "stratovel-project 1");
   EXPECT_THROW(ParseProjectText(newer, "old.stratovel"), InputOutputError);
 }
@@ -319,6 +329,7 @@ TEST(ProjectFile, DamagedFileNamesLineAndSection) {
       {"a pick edit", "1 3 10.25 0", "9 3 10.25 0", lineOf("1 3 10.25 0"), "[pick-edits]"},
       {"a known velocity row", "10\t0\t2.8\t2", "10\t0\t2.8", lineOf("10\t0\t2.8\t2"),
        "[known-velocities]"},
+      {"an elevation point", "10 0 100.5", "10 0 high", lineOf("10 0 100.5"), "[elevations]"},
       {"an RMS value", "\n0.25\n0.2\n", "\nO.25\n0.2\n", lineOf("0.25\n0.2\n"), "[rms]"},
       {"the model", "-5\t0\t1.5", "-5\t0\tfast", lineOf("[model]"), "[model]"},
       {"a run entry", "prior-only-ratio=", "prior-only-share=", lineOf("prior-only-ratio="),

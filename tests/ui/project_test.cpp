@@ -72,6 +72,14 @@ class ProjectTest : public QObject {
     Window first = NewWindow();
     first.dialogs->openName = surveyPath;
     first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
+    const QString groundPath = dir.filePath(QStringLiteral("ground.csv"));
+    QFile ground(groundPath);
+    QVERIFY(ground.open(QIODevice::WriteOnly));
+    ground.write("0 0 100\n30 0 103\n0 10 100\n");
+    ground.close();
+    first.dialogs->elevationName = groundPath;
+    first.window->findChild<QAction*>(QStringLiteral("miLoadElevations"))->trigger();
+    QVERIFY(first.dialogs->messages.empty());
     first.window->CurrentSettings().IterationCount = 3;
     auto* known = first.window->findChild<QTableWidget*>(QStringLiteral("SgKnownVel"));
     known->setItem(0, 0, new QTableWidgetItem(QStringLiteral("14")));
@@ -92,6 +100,12 @@ class ProjectTest : public QObject {
              first.window->CurrentSurvey().ArrivalCount);
     QCOMPARE(second.window->CurrentSurvey().InputPath, surveyPath.toStdString());
     QCOMPARE(second.window->CurrentSettings().IterationCount, 3);
+    // The elevation file's points come back with the survey, and with them
+    // the stations' elevations, without loading the file again.
+    QCOMPARE(second.window->CurrentSurvey().ElevationPoints.size(), std::size_t{3});
+    QVERIFY(!first.window->CurrentSurvey().SourceZ.empty());
+    QVERIFY(second.window->CurrentSurvey().SourceZ == first.window->CurrentSurvey().SourceZ);
+    QVERIFY(second.window->CurrentSurvey().ReceiverZ == first.window->CurrentSurvey().ReceiverZ);
     QCOMPARE(second.window->KnownVelocityRows().size(), std::size_t{1});
     QCOMPARE(second.window->KnownVelocityRows()[0].Velocity, std::string("3"));
     QVERIFY(second.window->findChild<QAction*>(QStringLiteral("miSave"))->isEnabled());

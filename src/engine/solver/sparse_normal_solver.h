@@ -15,8 +15,9 @@
 namespace stratovel {
 
 struct SparseAnalysis {
-  // Flops of the factorisation plus the inverse diagonal; bytes of the
-  // largest share one process holds.
+  // Flops of the factorisation plus the inverse diagonal (what they take in
+  // time, counted in the factorisation's flops); bytes of the largest share
+  // one process holds.
   RouteCost Predicted;
   // False when some machine cannot hold the shares of its processes (the
   // solver has said which and why): the route does not fit.

@@ -9,38 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/solver/bayesian_solver.h"
-#include "engine/solver/solver_workspace.h"
+#include "normal_solver_fixture.h"
 
 namespace stratovel {
 namespace {
 
-// 4 unknowns (1 thickness, 3 slownesses), 6 equations, full column rank;
-// unknowns 1 and 3 share no equation, so Q has a zero below its diagonal.
-SparseSystem SmallSystem() {
-  SparseSystem s;
-  s.UnknownCount = 4;
-  s.EquationCount = 6;
-  s.ThicknessCount = 1;
-  s.ArrivalCount = 6;
-  const std::vector<std::vector<std::pair<int, double>>> rows = {
-      {{0, 0.8}, {1, 1.2}}, {{0, 0.7}, {2, 1.5}, {3, 0.3}}, {{1, 0.4}, {2, 0.9}},
-      {{0, 0.9}, {3, 1.1}}, {{2, 0.6}, {3, 0.8}},           {{0, 0.5}, {1, 0.5}, {2, 0.5}}};
-  for (const auto& row : rows) {
-    for (const auto& [column, value] : row) {
-      s.Column.push_back(column);
-      s.Value.push_back(value);
-    }
-    s.RowStart.push_back(static_cast<std::int64_t>(s.Column.size()));
-  }
-  s.Data = s.Multiply({2.5, 0.45, 0.5, 0.4});
-  s.Data[2] += 0.03;
-  return s;
-}
-
 // Mirrors the triangle it is given into a full matrix and inverts it by
-// Gauss-Jordan elimination: a second way to the numbers of the route's own
-// sparse Cholesky.
+// Gauss-Jordan elimination.
 class TriangleInverse : public SparseNormalSolver {
  public:
   bool fits = true, succeed = true;
@@ -51,10 +26,10 @@ class TriangleInverse : public SparseNormalSolver {
     ++analyses;
     rows = q.Row;
     columns = q.Column;
-    a_.assign(n, std::vector<double>(2 * static_cast<std::size_t>(n), 0.0));
+    q_.assign(n, std::vector<double>(n, 0.0));
     for (std::size_t e = 0; e < q.Value.size(); ++e) {
-      a_[q.Row[e] - 1][q.Column[e] - 1] = q.Value[e];
-      a_[q.Column[e] - 1][q.Row[e] - 1] = q.Value[e];
+      q_[q.Row[e] - 1][q.Column[e] - 1] = q.Value[e];
+      q_[q.Column[e] - 1][q.Row[e] - 1] = q.Value[e];
     }
     SparseAnalysis analysis;
     analysis.Predicted = {1e3, 1e3};
@@ -66,53 +41,21 @@ class TriangleInverse : public SparseNormalSolver {
              std::vector<double>& variance) override {
     ++solves;
     if (!succeed) return false;
-    const int n = static_cast<int>(a_.size());
-    for (int p = 0; p < n; ++p) a_[p][n + p] = 1.0;
-    for (int c = 0; c < n; ++c) {
-      const double pivot = a_[c][c];
-      for (double& v : a_[c]) v /= pivot;
-      for (int r = 0; r < n; ++r) {
-        if (r == c) continue;
-        const double factor = a_[r][c];
-        for (int k = 0; k < 2 * n; ++k) a_[r][k] -= factor * a_[c][k];
-      }
-    }
-    update.assign(n, 0.0);
-    variance.resize(n);
-    for (int p = 0; p < n; ++p) {
-      for (int k = 0; k < n; ++k) update[p] += a_[p][n + k] * rhs[k];
-      variance[p] = a_[p][n + p];
-    }
+    testing::GaussJordanSolve(q_, rhs, update, variance);
     return true;
   }
 
   void Release() override { ++releases; }
 
  private:
-  std::vector<std::vector<double>> a_;
+  std::vector<std::vector<double>> q_;
 };
 
-struct Step {
-  std::vector<double> solution, deviation;
-  SolverStepResult result;
-};
+using testing::ExpectClose;
+using Step = testing::NormalStep;
 
 Step SolveWith(SolverRouteChoice route, SparseNormalSolver* elsewhere) {
-  Settings settings;
-  settings.SolverRoute = route;
-  SolverWorkspace workspace;
-  workspace.SetSolversElsewhere({nullptr, elsewhere});
-  Step step;
-  step.result =
-      SolveBayesianStep(SmallSystem(), settings, 0, step.solution, step.deviation, {}, &workspace);
-  return step;
-}
-
-void ExpectClose(const std::vector<double>& actual, const std::vector<double>& expected,
-                 const char* what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (std::size_t k = 0; k < expected.size(); ++k)
-    EXPECT_NEAR(actual[k], expected[k], 1e-12 * std::fabs(expected[k])) << what << " " << k;
+  return testing::SolveSmallSystem(route, {nullptr, elsewhere});
 }
 
 const RouteAttempt* AttemptOf(const SolverOutcome& outcome, SolverRouteKind route) {
