@@ -80,7 +80,7 @@ constexpr SettingChoice kLayerEquationChoices[] = {
      "as in earlier versions", "the equations of earlier versions"},
     {static_cast<int>(LayerEquationKind::Physical), "physical", nullptr, "physical",
      "head-wave delay times: each arrival's path in its refractor's slowness only, every delay "
-     "with the refractor's velocity, one source-on-receiver equation per layer; deeper layers "
+     "with the refractor's velocity, one shot-on-receiver equation per layer; deeper layers "
      "start from their apparent velocities"},
 };
 
@@ -165,7 +165,7 @@ constexpr SettingDescription kTable[] = {
                 "last estimate: distance / time of the last such record in the file;\n"
                 "all estimates: total distance / total time of all of them,\n"
                 "which does not depend on the order of the records."},
-     .Help = "the top layer's velocity of a cell, from the direct waves whose source-receiver "
+     .Help = "the top layer's velocity of a cell, from the direct waves whose shot-receiver "
              "midpoint falls into it:"},
     {STRATOVEL_SETTING(LayerEquations), .Range = kAnyValue, .Choices = kLayerEquationChoices,
      .Unit = SettingUnit::None,
@@ -291,7 +291,7 @@ constexpr SettingDescription kTable[] = {
                 "for both). Set it a little above the distance at which shots\n"
                 "stand from their receivers. 0: every shot has its own.",
                 0, 100000, 0.1, 2},
-     .Help = "a source whose nearest receiver lies within this distance shares that "
+     .Help = "a shot whose nearest receiver lies within this distance shares that "
              "receiver's thicknesses (equal distances: the lower receiver number); 0: none"},
     {STRATOVEL_SETTING(KnownDepthUncertainty), .Range = GreaterThan(0), .Choices = {},
      .Unit = SettingUnit::Distance,
