@@ -15,6 +15,7 @@
 #include "common/machine_resources.h"
 #include "common/user_message.h"
 #include "engine/run/run_checks.h"
+#include "engine/solver/route_choice.h"
 #include "engine/solver/solver_route.h"
 
 namespace stratovel {
@@ -414,8 +415,9 @@ void ClusterSolver::CheckFits(const Survey& survey, const Settings& settings, in
       CheckFitsInThisProcess(survey, settings, knownRowCount);
       return;
     }
-    std::cerr << programName_ << ": cholesky-P (fewest predicted flops): "
-              << CheckDenseFits(size.Unknowns, RunBytesBesidesDense(size)) << '\n';
+    const bool forced = ForcedRoute(settings.SolverRoute) == SolverRouteKind::CholeskyP;
+    std::cerr << programName_ << ": cholesky-P (" << (forced ? "forced" : "fewest predicted flops")
+              << "): " << CheckDenseFits(size.Unknowns, RunBytesBesidesDense(size)) << '\n';
     return;
   }
   // The sparse route's share per rank is known only from MUMPS's analysis of

@@ -9,16 +9,17 @@
 // PORD's ordering, the elimination tree mapped onto the ranks (its large
 // nodes split among them), and which rank takes each entry. Rank 0 deals
 // the entries out so, and each rank hands MUMPS its share of the
-// distributed assembled matrix (ICNTL(18) = 1). The ranks factorise Q = L·Lᵀ
-// among them (symmetric positive definite, no pivoting), solves for the
-// update on rank 0's right-hand side, and computes diag(Q⁻¹) as selected
+// distributed assembled matrix (ICNTL(18) = 1). The ranks factorise
+// Q = L·Lᵀ among them (symmetric positive definite, no pivoting), solve for
+// the update on rank 0's right-hand side, and compute diag(Q⁻¹) as selected
 // entries of the inverse (ICNTL(30)). The analysis is kept while the
 // pattern holds, as a run's normal matrices keep theirs.
 //
 // Memory per rank: its entries of Q (16 bytes each: row, column, value)
 // and its part of the factor and of MUMPS's work space, which the analysis
 // predicts (INFO(15)); rank 0 also keeps the pattern (8 bytes per entry) to
-// tell whether the next step's matrix has the same one. The ranks of one
+// tell whether the next step's matrix has the same one, and MUMPS's
+// mapping of it (4 bytes per entry). The ranks of one
 // host together must fit in its free memory, or the analysis says the route
 // does not fit.
 //

@@ -1039,6 +1039,7 @@ void TfrmMain::UseRecordPicks() {
                   " arrivals of " + std::to_string(survey_.SourceCount) + " shots");
     mmSurveySummary->setPlainText(FromStd(SurveySummary(survey_, loadReport_)));
     UpdateCommands();
+    UpdateStartHint();
     pcKnown->setCurrentWidget(tsPicks);
   });
 }

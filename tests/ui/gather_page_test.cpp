@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -288,6 +289,8 @@ class GatherPageTest : public QObject {
     QCOMPARE(survey.ReceiverXY[1].X, 30.0);
     QCOMPARE(survey.ReceiverXY[2].X, 50.0);
     QVERIFY(window_->findChild<QAction*>(QStringLiteral("miRun"))->isEnabled());
+    // A survey is loaded now, so the hint to open one is gone.
+    QVERIFY(window_->findChild<QLabel*>(QStringLiteral("lbStartHint"))->isHidden());
 
     QTemporaryDir dir;
     dialogs_->savePicksName = dir.filePath(QStringLiteral("line"));
