@@ -30,11 +30,6 @@ namespace {
 struct LowerPattern {
   std::vector<std::int64_t> Start;
   std::vector<std::int32_t> Row;
-
-  double Bytes() const {
-    return static_cast<double>(Start.size() * sizeof(std::int64_t) +
-                               Row.size() * sizeof(std::int32_t));
-  }
 };
 
 // A matrix given as coordinates, in canonical order: either the caller's
@@ -106,13 +101,33 @@ LowerPattern PatternOf(int n, const CanonicalEntries& entries) {
   return pattern;
 }
 
-bool SamePattern(const LowerPattern& pattern, const CanonicalEntries& entries) {
-  if (entries.Count != pattern.Row.size()) return false;
+// Whether every entry lies on the factor's structure once rows and columns
+// are in the factor's order: entry (i, j) of A is entry (max, min) of their
+// positions, and lies on L where that row is one of the rows of the
+// supernode holding that column. Such a matrix is factorised exactly with
+// the factor's analysis (the analysed matrix's own entries always lie on
+// it); an entry off it would have no place in the factor.
+bool OnFactorStructure(const cholmod_factor& factor, const CanonicalEntries& entries) {
+  const auto size = static_cast<std::size_t>(factor.n);
+  const auto* perm = static_cast<const SuiteSparse_long*>(factor.Perm);
+  const auto* first = static_cast<const SuiteSparse_long*>(factor.super);
+  const auto* rowStart = static_cast<const SuiteSparse_long*>(factor.pi);
+  const auto* rowIndex = static_cast<const SuiteSparse_long*>(factor.s);
+  std::vector<std::int64_t> inverse(size);
+  for (std::size_t k = 0; k < size; ++k)
+    inverse[static_cast<std::size_t>(perm[k])] = static_cast<std::int64_t>(k);
+  std::vector<std::int64_t> supernodeOf(size);
+  for (std::size_t s = 0; s < factor.nsuper; ++s)
+    for (auto j = first[s]; j < first[s + 1]; ++j)
+      supernodeOf[static_cast<std::size_t>(j)] = static_cast<std::int64_t>(s);
   for (std::size_t e = 0; e < entries.Count; ++e) {
-    const auto column = static_cast<std::size_t>(entries.Column[e] - 1);
-    if (entries.Row[e] - 1 != pattern.Row[e] ||
-        static_cast<std::int64_t>(e) < pattern.Start[column] ||
-        static_cast<std::int64_t>(e) >= pattern.Start[column + 1])
+    const std::int64_t a = inverse[static_cast<std::size_t>(entries.Row[e] - 1)];
+    const std::int64_t b = inverse[static_cast<std::size_t>(entries.Column[e] - 1)];
+    const std::int64_t row = std::max(a, b), column = std::min(a, b);
+    const auto s = static_cast<std::size_t>(supernodeOf[static_cast<std::size_t>(column)]);
+    if (row < first[s + 1]) continue;  // the supernode's dense diagonal block
+    if (!std::binary_search(rowIndex + rowStart[s], rowIndex + rowStart[s + 1],
+                            static_cast<SuiteSparse_long>(row)))
       return false;
   }
   return true;
@@ -254,7 +269,6 @@ struct SparseCholesky::State {
   cholmod_common common{};
   cholmod_factor* factor = nullptr;    // symbolic, or with values after Factorise
   cholmod_sparse* permuted = nullptr;  // P·A·Pᵀ until Factorise
-  LowerPattern pattern;
   bool started = false;
 
   // Keeps the analysis and drops the factor's values (CHOLMOD keeps the
@@ -275,11 +289,9 @@ struct SparseCholesky::State {
 
 bool SparseCholesky::Refill(int n, const std::vector<int>& rows, const std::vector<int>& columns,
                             const std::vector<double>& values) {
-  if (static_cast<std::size_t>(n) + 1 != state_->pattern.Start.size() ||
-      values.size() != state_->pattern.Row.size())
-    return false;
+  if (static_cast<std::size_t>(n) != state_->factor->n) return false;
   const CanonicalEntries entries = Canonical(n, rows, columns, values);
-  if (!SamePattern(state_->pattern, entries)) return false;
+  if (!OnFactorStructure(*state_->factor, entries)) return false;
   cholmod_common& c = state_->common;
   state_->DropValues();
   cholmod_l_free_sparse(&state_->permuted, &c);
@@ -303,7 +315,6 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     c.quick_return_if_not_posdef = 1;
 
     const CanonicalEntries entries = Canonical(n, rows, columns, values);
-    state_->pattern = PatternOf(n, entries);
     // SCOTCH's order when asked for and had; CHOLMOD's own choice otherwise.
     std::vector<std::int64_t> order;
     if (ordering == SparseOrdering::NestedDissection)
@@ -313,7 +324,7 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
       c.method[0].ordering = CHOLMOD_GIVEN;
       c.postorder = 1;
     }
-    cholmod_sparse* pattern = PatternMatrix(c, n, state_->pattern);
+    cholmod_sparse* pattern = PatternMatrix(c, n, PatternOf(n, entries));
     state_->factor = cholmod_l_analyze_p(
         pattern, order.empty() ? nullptr : reinterpret_cast<SuiteSparse_long*>(order.data()),
         nullptr, 0, &c);
@@ -335,8 +346,7 @@ SparseCholesky::SparseCholesky(int n, const std::vector<int>& rows, const std::v
     const double kept =
         std::min(kBlasBufferBytes, kBlasBufferShareOfFactor * factorBytes) +
         kBytesPerWord * (static_cast<double>(symbolic.ssize) + kSymbolicWordsPerColumn * columnsN +
-                         kSymbolicWordsPerSupernode * static_cast<double>(symbolic.nsuper)) +
-        state_->pattern.Bytes();
+                         kSymbolicWordsPerSupernode * static_cast<double>(symbolic.nsuper));
     const double matrixBytes =
         kMatrixBytesPerEntry * static_cast<double>(entries.Count) + kBytesPerWord * (columnsN + 1);
     steps_.Factorisation = kept + factorBytes + matrixBytes +
@@ -358,7 +368,7 @@ SparseCholesky::~SparseCholesky() {
 
 double SparseCholesky::HeldBytes() const {
   const cholmod_factor* factor = state_->factor;
-  double bytes = state_->pattern.Bytes();
+  double bytes = 0.0;
   if (factor != nullptr) {
     bytes += kBytesPerWord * (static_cast<double>(factor->ssize) +
                               kSymbolicWordsPerColumn * static_cast<double>(factor->n) +
@@ -367,8 +377,8 @@ double SparseCholesky::HeldBytes() const {
       bytes += kBytesPerWord * static_cast<double>(factor->xsize);
   }
   if (state_->permuted != nullptr)
-    bytes += kMatrixBytesPerEntry * static_cast<double>(state_->pattern.Row.size()) +
-             kBytesPerWord * static_cast<double>(state_->pattern.Start.size());
+    bytes += kMatrixBytesPerEntry * static_cast<double>(state_->permuted->nzmax) +
+             kBytesPerWord * static_cast<double>(state_->permuted->ncol + 1);
   return bytes;
 }
 

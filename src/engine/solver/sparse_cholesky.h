@@ -6,8 +6,8 @@
 //
 // Memory: the matrix is held once, with rows and columns already in the
 // factor's order, from the constructor (or Refill) until Factorise, which
-// frees it and CHOLMOD's work space; between steps only the factor and the
-// matrix's pattern (4 bytes per entry, to recognise it in Refill) stay. The
+// frees it and CHOLMOD's work space; between steps only the factor's
+// structure stays. The
 // selected inversion overwrites the factor, so no second copy of the
 // factor's size is ever held.
 
@@ -47,9 +47,11 @@ class SparseCholesky {
   SparseCholesky(const SparseCholesky&) = delete;
   SparseCholesky& operator=(const SparseCholesky&) = delete;
 
-  // Takes new values on the same pattern (same n, same entries in any
-  // order) for the next Factorise, keeping the analysis; false, and nothing
-  // changed, when the pattern differs.
+  // Takes new values (same n, entries in any order) for the next
+  // Factorise, keeping the analysis: those of the analysed pattern, or of
+  // any pattern whose entries all lie on the factor's structure (a subset,
+  // or entries on the fill), which the factor holds exactly. False, and
+  // nothing changed, when n differs or an entry falls off that structure.
   bool Refill(int n, const std::vector<int>& rows, const std::vector<int>& columns,
               const std::vector<double>& values);
 

@@ -54,6 +54,18 @@ Grid Laplacian(int side) {
   return g;
 }
 
+// diag(A⁻¹) by dpotrf + dpotri on the dense matrix.
+std::vector<double> DenseInverseDiagonal(const Grid& g) {
+  std::vector<double> dense(static_cast<std::size_t>(g.n) * g.n, 0.0);
+  for (std::size_t e = 0; e < g.values.size(); ++e)
+    dense[static_cast<std::size_t>(g.columns[e] - 1) * g.n + (g.rows[e] - 1)] = g.values[e];
+  EXPECT_EQ(LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
+  EXPECT_EQ(LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
+  std::vector<double> diagonal(g.n);
+  for (int k = 0; k < g.n; ++k) diagonal[k] = dense[static_cast<std::size_t>(k) * g.n + k];
+  return diagonal;
+}
+
 std::vector<double> Multiply(const Grid& g, const std::vector<double>& x) {
   std::vector<double> y(g.n, 0.0);
   for (std::size_t e = 0; e < g.values.size(); ++e) {
@@ -99,17 +111,10 @@ TEST_P(SparseCholeskyOrdering, SolvesAndInvertsLikeDenseLapack) {
   for (int k = 0; k < g.n; ++k) EXPECT_NEAR(b[k], x[k], 1e-12) << k;
 
   // diag(A⁻¹) against dpotrf + dpotri on the dense matrix.
-  std::vector<double> dense(static_cast<std::size_t>(g.n) * g.n, 0.0);
-  for (std::size_t e = 0; e < g.values.size(); ++e)
-    dense[static_cast<std::size_t>(g.columns[e] - 1) * g.n + (g.rows[e] - 1)] = g.values[e];
-  ASSERT_EQ(LAPACKE_dpotrf(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
-  ASSERT_EQ(LAPACKE_dpotri(LAPACK_COL_MAJOR, 'L', g.n, dense.data(), g.n), 0);
+  const std::vector<double> expected = DenseInverseDiagonal(g);
   const std::vector<double> diagonal = factor.InverseDiagonal();
   ASSERT_EQ(static_cast<int>(diagonal.size()), g.n);
-  for (int k = 0; k < g.n; ++k) {
-    const double expected = dense[static_cast<std::size_t>(k) * g.n + k];
-    EXPECT_NEAR(diagonal[k], expected, 1e-12 * expected) << k;
-  }
+  for (int k = 0; k < g.n; ++k) EXPECT_NEAR(diagonal[k], expected[k], 1e-12 * expected[k]) << k;
 }
 
 // diag(A⁻¹) of the 20 × 20 grid's Laplacian, from the coordinates in the
@@ -146,8 +151,8 @@ TEST(SparseCholesky, RefusesAnEntryAboveTheDiagonal) {
 // A run's later steps refill the analysed factor: with A doubled, diag of the
 // inverse halves. The matrix is given up by the factorisation and the
 // inverse's values by the inversion, so another factorisation needs new
-// values, and a matrix of another pattern is refused.
-TEST(SparseCholesky, RefillTakesNewValuesOnTheSamePatternOnly) {
+// values, and a matrix of another size is refused.
+TEST(SparseCholesky, RefillTakesNewValuesOnTheSamePattern) {
   const Grid g = Laplacian(20);
   SparseCholesky factor(g.n, g.rows, g.columns, g.values);
   ASSERT_TRUE(factor.Factorise());
@@ -164,9 +169,42 @@ TEST(SparseCholesky, RefillTakesNewValuesOnTheSamePatternOnly) {
 
   const Grid other = Laplacian(19);
   EXPECT_FALSE(factor.Refill(g.n, other.rows, other.columns, other.values));
-  std::vector<int> moved = g.rows;
-  moved[1] += 1;  // (2, 1) becomes (3, 1), the same count of entries
-  EXPECT_FALSE(factor.Refill(g.n, moved, g.columns, g.values));
+}
+
+// Two grids side by side with nothing between them: the factor of the pair
+// holds no entry that couples them (their elimination trees are apart), so
+// a matrix with such an entry cannot take its analysis. A matrix with one
+// coupling of a grid taken away lies on the factor, and its inverse
+// diagonal is the dense one's.
+TEST(SparseCholesky, RefillTakesWhatTheFactorHoldsAndRefusesAnEntryOffIt) {
+  const Grid one = Laplacian(12);  // n = 144 each
+  Grid pair = one;
+  pair.n = 2 * one.n;
+  for (std::size_t e = 0; e < one.values.size(); ++e) {
+    pair.rows.push_back(one.rows[e] + one.n);
+    pair.columns.push_back(one.columns[e] + one.n);
+    pair.values.push_back(one.values[e]);
+  }
+  SparseCholesky factor(pair.n, pair.rows, pair.columns, pair.values);
+  ASSERT_TRUE(factor.Factorise());
+  factor.InverseDiagonal();
+
+  Grid coupled = pair;
+  coupled.rows.push_back(one.n + 1);  // (145, 1): the first node of each grid
+  coupled.columns.push_back(1);
+  coupled.values.push_back(-0.5);
+  EXPECT_FALSE(factor.Refill(coupled.n, coupled.rows, coupled.columns, coupled.values));
+
+  Grid fewer = pair;
+  ASSERT_NE(fewer.rows[1], fewer.columns[1]);  // (2, 1), a coupling within the first grid
+  fewer.rows.erase(fewer.rows.begin() + 1);
+  fewer.columns.erase(fewer.columns.begin() + 1);
+  fewer.values.erase(fewer.values.begin() + 1);
+  ASSERT_TRUE(factor.Refill(fewer.n, fewer.rows, fewer.columns, fewer.values));
+  ASSERT_TRUE(factor.Factorise());
+  const std::vector<double> diagonal = factor.InverseDiagonal();
+  const std::vector<double> expected = DenseInverseDiagonal(fewer);
+  for (int k = 0; k < fewer.n; ++k) EXPECT_NEAR(diagonal[k], expected[k], 1e-12 * expected[k]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orderings, SparseCholeskyOrdering,
