@@ -22,19 +22,13 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
+#include "write_file.h"
 
 using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
+using stratovel::testing::WriteFile;
 
-namespace {
-
-bool WriteFile(const QString& path, const QString& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  return file.write(text.toUtf8()) >= 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class FileDialogsTest : public QObject {
   Q_OBJECT

@@ -36,18 +36,14 @@
 #include "ui/session_store.h"
 #include "ui/startup.h"
 #include "ui/station_thicknesses.h"
+#include "write_file.h"
 
 using stratovel::Model;
 using stratovel::TfrmMain;
 using stratovel::testing::FakeDialogs;
+using stratovel::testing::WriteFile;
 
 namespace {
-
-bool WriteFile(const QString& path, const QString& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  return file.write(text.toUtf8()) >= 0;
-}
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);

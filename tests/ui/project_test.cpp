@@ -21,6 +21,7 @@
 #include "ui/main_window.h"
 #include "ui/model_map_page.h"
 #include "ui/session_store.h"
+#include "write_file.h"
 
 using stratovel::ModelMapPage;
 using stratovel::TfrmMain;
@@ -73,10 +74,8 @@ class ProjectTest : public QObject {
     first.dialogs->openName = surveyPath;
     first.window->findChild<QAction*>(QStringLiteral("miOpen"))->trigger();
     const QString groundPath = dir.filePath(QStringLiteral("ground.csv"));
-    QFile ground(groundPath);
-    QVERIFY(ground.open(QIODevice::WriteOnly));
-    ground.write("0 0 100\n30 0 103\n0 10 100\n");
-    ground.close();
+    QVERIFY(
+        stratovel::testing::WriteFile(groundPath, QStringLiteral("0 0 100\n30 0 103\n0 10 100\n")));
     first.dialogs->elevationName = groundPath;
     first.window->findChild<QAction*>(QStringLiteral("miLoadElevations"))->trigger();
     QVERIFY(first.dialogs->messages.empty());
