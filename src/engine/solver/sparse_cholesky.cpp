@@ -101,6 +101,15 @@ LowerPattern PatternOf(int n, const CanonicalEntries& entries) {
   return pattern;
 }
 
+// Where each row and column of A stands in the factor's order: the inverse
+// of the factor's permutation Perm (Perm[k] is the row of A at position k).
+std::vector<std::int64_t> InversePermutation(const SuiteSparse_long* perm, std::size_t size) {
+  std::vector<std::int64_t> inverse(size);
+  for (std::size_t k = 0; k < size; ++k)
+    inverse[static_cast<std::size_t>(perm[k])] = static_cast<std::int64_t>(k);
+  return inverse;
+}
+
 // Whether every entry lies on the factor's structure once rows and columns
 // are in the factor's order: entry (i, j) of A is entry (max, min) of their
 // positions, and lies on L where that row is one of the rows of the
@@ -113,9 +122,7 @@ bool OnFactorStructure(const cholmod_factor& factor, const CanonicalEntries& ent
   const auto* first = static_cast<const SuiteSparse_long*>(factor.super);
   const auto* rowStart = static_cast<const SuiteSparse_long*>(factor.pi);
   const auto* rowIndex = static_cast<const SuiteSparse_long*>(factor.s);
-  std::vector<std::int64_t> inverse(size);
-  for (std::size_t k = 0; k < size; ++k)
-    inverse[static_cast<std::size_t>(perm[k])] = static_cast<std::int64_t>(k);
+  const std::vector<std::int64_t> inverse = InversePermutation(perm, size);
   std::vector<std::int64_t> supernodeOf(size);
   for (std::size_t s = 0; s < factor.nsuper; ++s)
     for (auto j = first[s]; j < first[s + 1]; ++j)
@@ -168,9 +175,7 @@ cholmod_sparse* PatternMatrix(cholmod_common& c, int n, const LowerPattern& patt
 cholmod_sparse* PermutedMatrix(cholmod_common& c, int n, const CanonicalEntries& entries,
                                const SuiteSparse_long* perm) {
   const auto size = static_cast<std::size_t>(n);
-  std::vector<std::int64_t> inverse(size);
-  for (std::size_t k = 0; k < size; ++k)
-    inverse[static_cast<std::size_t>(perm[k])] = static_cast<std::int64_t>(k);
+  const std::vector<std::int64_t> inverse = InversePermutation(perm, size);
   const std::size_t count = entries.Count;
   std::vector<std::int64_t> byRow(size + 1, 0);
   for (std::size_t e = 0; e < count; ++e) {
