@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "records/first_break_picker.h"
+#include "records/pick_checks.h"
 #include "records/record_reader.h"
 #include "records/record_settings.h"
 #include "records/survey_geometry.h"
@@ -33,6 +34,7 @@ PickSurvey PickRecordFiles(const BatchOptions& options, BatchHost& host) {
     geometry = GeometryFromSurvey(survey, outlines);
   }
   std::vector<PickedTrace> picked;
+  NeighbourLags lags;
   std::size_t traces = 0, gathers = 0;
   for (int k = 0; k < total; ++k) {
     if (host.CancelRequested()) throw RunCancelled();
@@ -46,11 +48,13 @@ PickSurvey PickRecordFiles(const BatchOptions& options, BatchHost& host) {
       const GatherPicks picks = PickFirstBreaks(gather, options.RunSettings);
       traces += gather.Traces.size();
       AppendPickedTraces(gather, picks, picked);
+      AddNeighbourLags(gather, picks, lags);
     });
   }
   host.Progress(total, total);
   host.Note("Picked " + std::to_string(picked.size()) + " of " + std::to_string(traces) +
             " traces in " + std::to_string(total) + (total == 1 ? " record" : " records"));
+  for (const std::string& line : PickCheckLines(lags, ReciprocalPairs(picked))) host.Note(line);
   return SurveyFromPicks(picked, options.SurveyPath);
 }
 
