@@ -28,6 +28,7 @@
 #include "common/parallel_for.h"
 #include "common/user_message.h"
 #include "records/first_break_picker.h"
+#include "records/pick_checks.h"
 #include "records/pick_matching.h"
 #include "records/record_reader.h"
 #include "session/survey_file.h"
@@ -254,6 +255,11 @@ void GatherPage::BuildLayout() {
   btPickerSettings = new QPushButton(QStringLiteral("Picker..."), this);
   btPickerSettings->setObjectName(QStringLiteral("btPickerSettings"));
   btPickerSettings->setToolTip(QStringLiteral("The automatic picker's parameters"));
+  btCheckPicks = new QPushButton(QStringLiteral("Check picks"), this);
+  btCheckPicks->setObjectName(QStringLiteral("btCheckPicks"));
+  btCheckPicks->setToolTip(QStringLiteral(
+      "Check every shot's picks without a second set: are alike neighbouring traces picked on one "
+      "phase, and do the times between two shots agree both ways?"));
   btSavePicks = new QPushButton(QStringLiteral("Save picks..."), this);
   btSavePicks->setObjectName(QStringLiteral("btSaveRecordPicks"));
   btSavePicks->setToolTip(
@@ -265,6 +271,11 @@ void GatherPage::BuildLayout() {
   lbProcessing->setObjectName(QStringLiteral("lbProcessing"));
   lbProcessing->setStyleSheet(QStringLiteral("color: #b00000"));
   lbProcessing->setVisible(false);
+  lbPickChecks = WrappedLabel({}, this);
+  lbPickChecks->setObjectName(QStringLiteral("lbPickChecks"));
+  lbPickChecks->setVisible(false);
+  // The checks hold for the picks they were made on.
+  connect(undo_, &QUndoStack::indexChanged, lbPickChecks, &QLabel::hide);
 
   auto* left = new QWidget(this);
   auto* column = new QVBoxLayout(left);
@@ -292,6 +303,7 @@ void GatherPage::BuildLayout() {
   auto* geometryRow = new QHBoxLayout;
   geometryRow->addWidget(btGeometry);
   geometryRow->addWidget(btPositions);
+  geometryRow->addWidget(btCheckPicks);
   column->addLayout(geometryRow);
   auto* pickRow = new QHBoxLayout;
   pickRow->addWidget(btPickShot);
@@ -399,10 +411,17 @@ void GatherPage::BuildLayout() {
   right->setStretchFactor(0, 5);
   right->setStretchFactor(1, 1);
   right->setSizes({560, 120});
+  // The checks of the picks, when asked for, below the plots: a line each
+  // at the width of the plots, where the column of controls has no room.
+  auto* plots = new QWidget(this);
+  auto* plotColumn = new QVBoxLayout(plots);
+  plotColumn->setContentsMargins(0, 0, 0, 0);
+  plotColumn->addWidget(right, 1);
+  plotColumn->addWidget(lbPickChecks);
   auto* columns = new QSplitter(Qt::Horizontal, this);
   columns->setObjectName(QStringLiteral("gatherSplitter"));
   columns->addWidget(left);
-  columns->addWidget(right);
+  columns->addWidget(plots);
   columns->setStretchFactor(0, 0);
   columns->setStretchFactor(1, 1);
   columns->setMinimumSize(560, 420);
@@ -423,6 +442,7 @@ void GatherPage::BuildLayout() {
   connect(btUsePicks, &QPushButton::clicked, this, &GatherPage::usePicksRequested);
   connect(btPickShot, &QPushButton::clicked, this, [this] { PickAutomatically(false); });
   connect(btPickAll, &QPushButton::clicked, this, [this] { PickAutomatically(true); });
+  connect(btCheckPicks, &QPushButton::clicked, this, &GatherPage::CheckPicks);
   connect(btSavePicks, &QPushButton::clicked, this, &GatherPage::SavePicksCommand);
   connect(btReadPicks, &QPushButton::clicked, this, &GatherPage::ReadPicksCommand);
   connect(btPickerSettings, &QPushButton::clicked, this, &GatherPage::EditPickerSettingsCommand);
@@ -982,8 +1002,9 @@ void GatherPage::UpdateInfo() {
   if (current_ < 0) {
     lbInfo->setText(QStringLiteral("No shot records opened (File > Open shot records...)."));
     for (QPushButton* button :
-         {btUsePicks, btPickShot, btPickAll, btSavePicks, btReadPicks, btPositions})
+         {btUsePicks, btPickShot, btPickAll, btSavePicks, btReadPicks, btPositions, btCheckPicks})
       button->setEnabled(false);
+    lbPickChecks->hide();
     seTimeShift->setEnabled(false);
     cbDelaySign->setEnabled(false);
     return;
@@ -997,6 +1018,7 @@ void GatherPage::UpdateInfo() {
     }
   btUsePicks->setEnabled(all > 0);
   btSavePicks->setEnabled(all > 0);
+  btCheckPicks->setEnabled(all > 0);
   for (QPushButton* button : {btPickShot, btPickAll, btReadPicks, btPositions})
     button->setEnabled(true);
   seTimeShift->setEnabled(true);
@@ -1234,6 +1256,27 @@ void GatherPage::PickAutomatically(bool allShots) {
   const QString text = allShots ? QStringLiteral("pick all shots automatically")
                                 : QStringLiteral("pick shot %1 automatically").arg(current_ + 1);
   undo_->push(new PickChange(*this, text, std::move(changes)));
+}
+
+QStringList GatherPage::CheckPicks() {
+  NeighbourLags lags;
+  std::vector<PickedTrace> picked;
+  {
+    BusyCursor busy;
+    for (int g = 0; g < GatherCount(); ++g) {
+      if (!LoadSamples(g)) return {};
+      const auto k = static_cast<std::size_t>(g);
+      AddNeighbourLags(gathers_[k], picks_[k], lags);
+      AppendPickedTraces(gathers_[k], picks_[k], picked);
+    }
+  }
+  QStringList lines;
+  for (const std::string& line : PickCheckLines(lags, ReciprocalPairs(picked)))
+    lines << QString::fromStdString(line);
+  lbPickChecks->setText(lines.join(QLatin1Char('\n')));
+  lbPickChecks->setVisible(true);
+  emit statusText(lines.join(QStringLiteral("; ")));
+  return lines;
 }
 
 PickSurvey GatherPage::PicksAsSurvey() const {

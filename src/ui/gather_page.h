@@ -208,6 +208,11 @@ class GatherPage : public QWidget {
   // stay as they are, and a trace that the picker leaves without a pick
   // loses its automatic one.
   void PickAutomatically(bool allShots);
+  // "Check picks": the phase between neighbouring traces and the reciprocal
+  // times of every shot's picks (records/pick_checks.h), shown below the
+  // shot's summary until the picks change; the lines shown, none where a
+  // record could not be read.
+  QStringList CheckPicks();
 
   // The picks of every shot as the survey of the Picks page and the run,
   // named "picks" in the folder of the first record. Throws
@@ -331,10 +336,12 @@ class GatherPage : public QWidget {
   QPushButton* btPositions;
   QPushButton* btReadPicks;
   QPushButton* btPickerSettings;
+  QPushButton* btCheckPicks;
   QDoubleSpinBox* seTimeShift;
   QComboBox* cbDelaySign;
   QLabel* lbInfo;
   QLabel* lbProcessing;
+  QLabel* lbPickChecks;
   QCustomPlot* plot_;
   GatherTraces* traces_;
   QCPGraph* autoGraph_;

@@ -656,6 +656,37 @@ class GatherPageTest : public QObject {
              stratovel::Settings{}.PickAlignMaxShiftMs);
   }
 
+  // "Check picks" checks every shot, not only the shown one. Both line
+  // gathers hold the same wave on every trace (a saw of 7 samples, 3.5 ms,
+  // longer than the 3 ms the lag is sought): picked on the same sample,
+  // their 4 + 4 neighbouring pairs are alike with lag 0. Both shots stand
+  // at x = 0, so there is no second shot for a reciprocal time. A change of
+  // the picks takes the checks away.
+  void checkPicksCoversEveryShotUntilThePicksChange() {
+    QVERIFY(!window_->findChild<QPushButton*>(QStringLiteral("btCheckPicks"))->isEnabled());
+    for (int g : {1, 0}) {
+      page_->ShowGather(g);
+      for (int t = 0; t < 5; ++t) page_->SetPick(t, 20.0);
+    }
+    auto* button = window_->findChild<QPushButton*>(QStringLiteral("btCheckPicks"));
+    QVERIFY(button->isEnabled());
+    button->click();
+    auto* label = window_->findChild<QLabel*>(QStringLiteral("lbPickChecks"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(),
+             QStringLiteral("Neighbour phase: 8 of 8 neighbouring pairs alike, median |lag| 0.00 "
+                            "ms, 0 % over 1 ms\nReciprocal times: no two shots inside each "
+                            "other's spread"));
+    // Without the pick of trace 2, the shown shot has three pairs left.
+    page_->SetCurrentTrace(2);
+    page_->DeleteCurrentPick();
+    QVERIFY(label->isHidden());
+    QCOMPARE(page_->CheckPicks().front(),
+             QStringLiteral("Neighbour phase: 7 of 7 neighbouring pairs alike, median |lag| 0.00 "
+                            "ms, 0 % over 1 ms"));
+    QVERIFY(label->isVisible());
+  }
+
  private:
   // Every error shown so far, for a failure's text.
   QString Messages() const {

@@ -238,6 +238,7 @@ bool SaveGatherPage(const QString& out, const QString& recordDir) {
   if (page->Picks(page->CurrentGather()).PerTrace[trace])
     page->SetPickRange(trace, page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs - 1.0,
                        page->Picks(page->CurrentGather()).PerTrace[trace]->TimeMs + 2.0);
+  for (const QString& line : page->CheckPicks()) std::printf("%s\n", qPrintable(line));
   bool ok = Save(window, out + QStringLiteral("/gather.png"));
   page->SetDisplay(stratovel::GatherDisplay::Image);
   ok = Save(window, out + QStringLiteral("/gather-image.png")) && ok;
