@@ -84,26 +84,45 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
     throw RecordFormatError(path, 0, 3200,
                             "the file ends before its 3600 bytes of textual and binary header");
   int format = segy_format(bin.data());
+  bool littleEndian = false;
   if (!SupportedFormat(format)) {
     // A little-endian file: its format code reads right with bytes swapped.
     const int swapped = ((format & 0xFF) << 8) | ((format >> 8) & 0xFF);
     if (!SupportedFormat(swapped) || segy_set_format(file.get(), swapped | SEGY_LSB) != SEGY_OK ||
-        segy_binheader(file.get(), bin.data()) != SEGY_OK || segy_format(bin.data()) != swapped)
+        segy_binheader(file.get(), bin.data()) != SEGY_OK || segy_format(bin.data()) != swapped) {
+      // Name the code as the file means it: the SEG-Y codes run from 1 to 16.
+      const bool meantSwapped = (format < 1 || format > 16) && swapped >= 1 && swapped <= 16;
       throw RecordFormatError(path, 0, 3224,
-                              "sample format code " + std::to_string(format) +
+                              "sample format code " +
+                                  std::to_string(meantSwapped ? swapped : format) +
+                                  (meantSwapped ? " (little-endian)" : "") +
                                   " is not read (1 IBM float, 2 int32, 3 int16, 5 IEEE float, "
                                   "8 int8)");
+    }
     format = swapped;
+    littleEndian = true;
   } else {
     segy_set_format(file.get(), format | SEGY_MSB);
   }
-  std::int32_t revision = 0;
-  segy_get_bfield(bin.data(), SEGY_BIN_SEGY_REVISION, &revision);
-  if ((revision >> 8) >= 2)
+  // The major revision is byte 3501. Little-endian writers disagree on
+  // whether bytes 3501-3502 are two bytes (major, minor: kept in place) or
+  // one 16-bit number (swapped), so there the other byte counts where
+  // this one is 0.
+  std::int32_t revisionField = 0;
+  segy_get_bfield(bin.data(), SEGY_BIN_SEGY_REVISION, &revisionField);
+  int revision = (revisionField >> 8) & 0xFF;
+  if (littleEndian && revision == 0) revision = revisionField & 0xFF;
+  if (revision >= 2)
     throw RecordFormatError(path, 0, 3500,
-                            "SEG-Y revision " + std::to_string(revision >> 8) +
+                            "SEG-Y revision " + std::to_string(revision) +
                                 " is not read (revisions 0 and 1 only: segyio does not read "
                                 "extended trace headers or 8-byte samples)");
+  // Revision 1 with the fixed-length flag (bytes 3503-3504) set: every
+  // trace has the binary header's sample count, whatever its own header
+  // says (real files carry stale counts there).
+  std::int32_t fixedLength = 0;
+  segy_get_bfield(bin.data(), SEGY_BIN_TRACE_FLAG, &fixedLength);
+  const bool sameLength = revision == 1 && fixedLength == 1;
   const int samples = segy_samples(bin.data());
   const long trace0 = segy_trace0(bin.data());
   if (samples <= 0)
@@ -139,7 +158,7 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
         segy_readtrace(file.get(), i, raw.data(), trace0, traceBytes) != SEGY_OK)
       throw RecordFormatError(path, i + 1, offset, "the trace cannot be read");
     const int traceSamples = Field(header.data(), SEGY_TR_SAMPLE_COUNT);
-    if (traceSamples != 0 && traceSamples != samples)
+    if (!sameLength && traceSamples != 0 && traceSamples != samples)
       throw RecordFormatError(path, i + 1, offset + 114,
                               "the trace has " + std::to_string(traceSamples) +
                                   " samples, the binary header " + std::to_string(samples) +
@@ -155,7 +174,11 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
     RecordTrace trace;
     const int interval = Field(header.data(), SEGY_TR_SAMPLE_INTER);
     const int micros = interval > 0 ? interval : binInterval;
-    if (micros <= 0) throw RecordFormatError(path, i + 1, offset + 116, "the sample interval is 0");
+    if (micros <= 0)
+      throw RecordFormatError(path, i + 1, offset + 116,
+                              "the sample interval is not positive (trace header " +
+                                  std::to_string(interval) + " µs, binary header " +
+                                  std::to_string(binInterval) + " µs)");
     trace.SampleIntervalMs = micros / 1000.0;
     trace.RecordedDelayMs = Field(header.data(), SEGY_TR_DELAY_REC_TIME);
     trace.DelayMs = StartTimeMs(trace.RecordedDelayMs, options);

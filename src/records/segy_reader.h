@@ -21,8 +21,11 @@
 // later (extended trace headers, 8-byte formats and the 64-bit trace
 // counts that segyio 1.8 does not read), formats 4, 6, 7 and above 8,
 // traces of differing lengths (segyio reads every trace at the binary
-// header's sample count), a file whose size is not a whole number of
-// traces, and a sample interval that is 0.
+// header's sample count; a revision-1 file with the fixed-length flag of
+// bytes 3503-3504 set has that count on every trace, and a count in a
+// trace header that disagrees is ignored), a file whose size is not a
+// whole number of traces, and a sample interval that is not positive in
+// the trace header nor in the binary header.
 //
 // Throws RecordFormatError (file, trace, byte offset) and InputOutputError.
 

@@ -160,6 +160,109 @@ TEST(SegyReader, RefusesWhatItDoesNotReadAndDamagedFiles) {
   EXPECT_NE(message().find("sample format code 4 is not read"), std::string::npos) << message();
   rewrite(bytes.substr(0, 1000));
   EXPECT_NE(message().find("byte 3200"), std::string::npos) << message();
+  // The second trace's header says 462 samples (bytes 115-116), the binary
+  // header 4; without the fixed-length flag that is refused at its byte.
+  std::string stale = bytes;
+  const std::size_t second = 3600 + 240 + 4 * 4;
+  stale[second + 114] = 0x01;
+  stale[second + 115] = static_cast<char>(0xCE);
+  rewrite(stale);
+  EXPECT_NE(message().find("trace 2, byte " + std::to_string(second + 114) +
+                           ": the trace has 462 samples, the binary header 4"),
+            std::string::npos)
+      << message();
+  // No sample interval in the trace header, a negative one in the binary
+  // header (bytes 3217-3218).
+  std::string interval = bytes;
+  interval[3216] = static_cast<char>(0xF8);
+  interval[3217] = 0x30;  // -2000
+  interval[3600 + 116] = interval[3600 + 117] = 0;
+  rewrite(interval);
+  EXPECT_NE(message().find("trace 1, byte 3716: the sample interval is not positive (trace header "
+                           "0 µs, binary header -2000 µs)"),
+            std::string::npos)
+      << message();
+}
+
+// A revision-1 file whose fixed-length flag (bytes 3503-3504) is set has
+// the binary header's sample count on every trace: a stale count in a
+// trace header (as in segyio's f3.sgy, 462 for 75) is not a reason to
+// refuse it.
+TEST(SegyReader, TheFixedLengthFlagPassesOverAStaleTraceSampleCount) {
+  testing::TempDir dir;
+  const std::string path = dir.File("fixed.sgy");
+  WriteSegy(path, SEGY_IEEE_FLOAT_4_BYTE, false, kTraces, -100, -10);
+  std::string bytes = testing::ReadAll(path);
+  bytes[3503] = 1;
+  for (std::size_t t = 0; t < kTraces.size(); ++t) {
+    const std::size_t header = 3600 + t * (240 + 4 * 4);
+    bytes[header + 114] = 0x01;
+    bytes[header + 115] = static_cast<char>(0xCE);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const std::vector<ShotGather> gathers = ReadAll(path);
+  ASSERT_EQ(gathers.size(), 2u);
+  EXPECT_EQ(gathers[1].Traces[1].Samples, kTraces[3].Samples);
+}
+
+// Little-endian writers store the revision either as two bytes in place
+// (major 2 at byte 3501: "02 00") or as a swapped 16-bit number (segyio:
+// 0x0200 as "00 02"); either way revision 2 is refused, and a revision-1
+// file in the first style ("01 00", as segyio's f3-lsb.sgy) with the
+// fixed-length flag takes the binary header's sample count.
+TEST(SegyReader, TheRevisionOfALittleEndianFileIsReadInBothStyles) {
+  testing::TempDir dir;
+  const std::string path = dir.File("lsb.sgy");
+  WriteSegy(path, SEGY_IEEE_FLOAT_4_BYTE, true, kTraces, 1, 1);
+  const std::string bytes = testing::ReadAll(path);
+  ASSERT_EQ(bytes.substr(3500, 2), std::string("\x00\x01", 2));  // segyio's 0x0100
+  struct Case {
+    const char* name;
+    const char revision[2];
+    bool refused;
+  };
+  const Case cases[] = {{"major byte in place", {2, 0}, true},
+                        {"swapped 16-bit number", {0, 2}, true},
+                        {"revision 1, major byte in place", {1, 0}, false}};
+  for (const Case& c : cases) {
+    std::string changed = bytes;
+    changed[3500] = c.revision[0];
+    changed[3501] = c.revision[1];
+    changed[3502] = 1;                              // the fixed-length flag, little-endian
+    changed[3600 + 114] = static_cast<char>(0xCE);  // a stale count of 462
+    changed[3600 + 115] = 0x01;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    std::string message = "accepted";
+    try {
+      ReadAll(path);
+    } catch (const RecordFormatError& e) {
+      message = e.what();
+    }
+    if (c.refused)
+      EXPECT_NE(message.find("SEG-Y revision 2 is not read"), std::string::npos)
+          << c.name << ": " << message;
+    else
+      EXPECT_EQ(message, "accepted") << c.name;
+  }
+}
+
+// A little-endian file with a format code that is not read names the code
+// as the file means it (4, not 1024).
+TEST(SegyReader, AnUnreadFormatOfALittleEndianFileIsNamedAsMeant) {
+  testing::TempDir dir;
+  const std::string path = dir.File("lsb.sgy");
+  WriteSegy(path, SEGY_IEEE_FLOAT_4_BYTE, true, kTraces, 1, 1);
+  std::string bytes = testing::ReadAll(path);
+  bytes[3224] = 4;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  try {
+    ReadAll(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const RecordFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("sample format code 4 (little-endian) is not read"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace
