@@ -91,7 +91,13 @@ void ForEachSegyGather(const std::string& path, const RecordReadOptions& options
     if (!SupportedFormat(swapped) || segy_set_format(file.get(), swapped | SEGY_LSB) != SEGY_OK ||
         segy_binheader(file.get(), bin.data()) != SEGY_OK || segy_format(bin.data()) != swapped) {
       // Name the code as the file means it: the SEG-Y codes run from 1 to 16.
-      const bool meantSwapped = (format < 1 || format > 16) && swapped >= 1 && swapped <= 16;
+      const auto segyCode = [](int code) { return code >= 1 && code <= 16; };
+      if (!segyCode(format) && !segyCode(swapped))
+        throw RecordFormatError(path, 0, 3224,
+                                "not a shot record: it does not start as a SEG-2 file (55 3A or "
+                                "3A 55), and bytes 3225-3226 hold no SEG-Y sample format code (" +
+                                    std::to_string(format) + ")");
+      const bool meantSwapped = !segyCode(format) && segyCode(swapped);
       throw RecordFormatError(path, 0, 3224,
                               "sample format code " +
                                   std::to_string(meantSwapped ? swapped : format) +

@@ -160,6 +160,16 @@ TEST(SegyReader, RefusesWhatItDoesNotReadAndDamagedFiles) {
   EXPECT_NE(message().find("sample format code 4 is not read"), std::string::npos) << message();
   rewrite(bytes.substr(0, 1000));
   EXPECT_NE(message().find("byte 3200"), std::string::npos) << message();
+  // A text file given as a record (the samples as numbers, one per line):
+  // "0.0\n" repeated puts "0." (0x30 0x2E = 12334) at bytes 3225-3226.
+  std::string text;
+  while (text.size() < 4000) text += "0.0\n";
+  rewrite(text);
+  EXPECT_NE(message().find("byte 3224: not a shot record: it does not start as a SEG-2 file (55 3A "
+                           "or 3A 55), and bytes 3225-3226 hold no SEG-Y sample format code "
+                           "(12334)"),
+            std::string::npos)
+      << message();
   // The second trace's header says 462 samples (bytes 115-116), the binary
   // header 4; without the fixed-length flag that is refused at its byte.
   std::string stale = bytes;
