@@ -89,10 +89,10 @@ gate_asan() {
 FUZZ_TARGETS="fuzz_reader:reader:4096 fuzz_sgt:sgt:4096 fuzz_elevation:elevation:4096
   fuzz_known_velocities:known_velocities:4096 fuzz_known_depths:known_depths:4096
   fuzz_results:results:4096 fuzz_seg2:seg2:8192 fuzz_result_table:result_table:4096
-  fuzz_assignment:assignment:16384 fuzz_project:project:16384"
+  fuzz_assignment:assignment:16384 fuzz_project:project:16384 fuzz_segy:segy:8192"
 
 gate_fuzz() {
-  begin "fuzz (9 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
+  begin "fuzz (10 readers and the layer assignment, ${FUZZ_SECONDS} s each)"
   ensure_clang
   CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DSTRATOVEL_FUZZ=ON \
     -DSTRATOVEL_GUI=OFF
