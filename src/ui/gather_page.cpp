@@ -457,6 +457,7 @@ void GatherPage::BuildLayout() {
 
 void GatherPage::SetGathers(std::vector<ShotGather> gathers, std::vector<GatherPicks> picks) {
   undo_->clear();
+  lbPickChecks->hide();
   gathers_ = std::move(gathers);
   sources_.clear();
   surveyGeometry_.clear();
@@ -1478,6 +1479,7 @@ bool GatherPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GatherPage::ApplySurveyGeometry() {
+  lbPickChecks->hide();  // the reciprocal times depend on the positions
   for (std::size_t g = 0; g < gathers_.size() && g < surveyGeometry_.size(); ++g)
     ApplyGeometry(surveyGeometry_[g], gathers_[g]);
 }

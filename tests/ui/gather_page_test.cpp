@@ -661,7 +661,7 @@ class GatherPageTest : public QObject {
   // longer than the 3 ms the lag is sought): picked on the same sample,
   // their 4 + 4 neighbouring pairs are alike with lag 0. Both shots stand
   // at x = 0, so there is no second shot for a reciprocal time. A change of
-  // the picks takes the checks away.
+  // the picks, or of the records, takes the checks away.
   void checkPicksCoversEveryShotUntilThePicksChange() {
     QVERIFY(!window_->findChild<QPushButton*>(QStringLiteral("btCheckPicks"))->isEnabled());
     for (int g : {1, 0}) {
@@ -685,6 +685,9 @@ class GatherPageTest : public QObject {
              QStringLiteral("Neighbour phase: 7 of 7 neighbouring pairs alike, median |lag| 0.00 "
                             "ms, 0 % over 1 ms"));
     QVERIFY(label->isVisible());
+    // New records take the checks away too.
+    page_->SetGathers({LineGather(3, 5)});
+    QVERIFY(label->isHidden());
   }
 
  private:
