@@ -173,6 +173,9 @@ FitPage::FitPage(QWidget* parent) : QWidget(parent) {
   cbResiduals = new QComboBox(residualBox);
   cbResiduals->setObjectName(QStringLiteral("cbResiduals"));
   cbResiduals->addItems({QStringLiteral("all shots"), QStringLiteral("the chosen shot")});
+  // The choice keeps its whole text, however narrow the column.
+  cbResiduals->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  cbResiduals->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* residualTitle = new QHBoxLayout;
   residualTitle->addWidget(new QLabel(
       QStringLiteral("Mean residual at each receiver over the modelled arrivals of"), residualBox));
