@@ -1,12 +1,12 @@
 #include "records/record_settings.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/format_real.h"
 #include "common/number_reader.h"
 #include "common/output_file.h"
 #include "common/text_lines.h"
@@ -134,14 +134,8 @@ RecordSettings ReadRecordSettings(const std::string& path) {
 
 namespace {
 
-std::string Exact(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string PositionText(const RecordPosition& p) {
-  return Exact(p.X) + " " + Exact(p.Y) + " " + Exact(p.Z);
+  return ShortestReal(p.X) + " " + ShortestReal(p.Y) + " " + ShortestReal(p.Z);
 }
 
 const std::string& WritableName(const std::string& name) {
@@ -165,7 +159,7 @@ std::string RecordSettingsText(const RecordSettings& settings) {
     text += "receiver " + (key.first.empty() ? std::string() : WritableName(key.first) + " ") +
             std::to_string(key.second) + " " + PositionText(p) + "\n";
   for (const auto& [file, ms] : settings.ShiftMs)
-    text += "shift " + (file == "*" ? file : WritableName(file)) + " " + Exact(ms) + "\n";
+    text += "shift " + (file == "*" ? file : WritableName(file)) + " " + ShortestReal(ms) + "\n";
   for (const auto& [file, sign] : settings.Delay)
     text += "delay-sign " + (file == "*" ? file : WritableName(file)) +
             (sign == DelaySign::Negated ? " negated\n" : " as-recorded\n");
