@@ -61,10 +61,6 @@ std::optional<double> AlikeLag(const RecordTrace& a, double pickA, const RecordT
   return static_cast<double>(bestShift) * dt;
 }
 
-double Distance(const RecordPosition& a, const RecordPosition& b) {
-  return std::hypot(a.X - b.X, a.Y - b.Y);
-}
-
 struct Spread {
   RecordPosition Source;
   std::vector<RecordPosition> Receivers;
@@ -88,12 +84,12 @@ struct Spread {
       double best = INFINITY;
       for (std::size_t q = p + 1; q < byX.size(); ++q) {
         if (Receivers[byX[q]].X - Receivers[byX[p]].X >= best) break;
-        const double d = Distance(Receivers[byX[p]], Receivers[byX[q]]);
+        const double d = PlanDistance(Receivers[byX[p]], Receivers[byX[q]]);
         if (d > 0.0) best = std::min(best, d);
       }
       for (std::size_t q = p; q-- > 0;) {
         if (Receivers[byX[p]].X - Receivers[byX[q]].X >= best) break;
-        const double d = Distance(Receivers[byX[p]], Receivers[byX[q]]);
+        const double d = PlanDistance(Receivers[byX[p]], Receivers[byX[q]]);
         if (d > 0.0) best = std::min(best, d);
       }
       if (std::isfinite(best)) nearest.push_back(best);
@@ -114,7 +110,7 @@ struct Spread {
         const auto found = Cells.find(Key(i, j));
         if (found == Cells.end()) continue;
         for (std::size_t r : found->second)
-          if (Distance(Receivers[r], p) <= Spacing * (1.0 + 1e-9)) near.push_back(r);
+          if (PlanDistance(Receivers[r], p) <= Spacing * (1.0 + 1e-9)) near.push_back(r);
       }
     std::optional<double> time;
     double shortest = INFINITY;
@@ -133,10 +129,6 @@ struct Spread {
     return time;
   }
 };
-
-bool SamePosition(const RecordPosition& a, const RecordPosition& b) {
-  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
-}
 
 std::string PlanPosition(const RecordPosition& p) {
   char text[64];

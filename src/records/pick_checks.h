@@ -60,7 +60,7 @@ struct ReciprocalPair {
   double DifferenceMs = 0.0;     // time First -> Second minus time Second -> First
 };
 
-// Shots are told apart by their positions (x, y and z exactly equal, as in
+// Shots are told apart by their positions (SamePosition of shot_record.h, as in
 // SurveyFromPicks).
 std::vector<ReciprocalPair> ReciprocalPairs(const std::vector<PickedTrace>& picks);
 

@@ -13,10 +13,6 @@ struct TraceAt {
   std::size_t Trace;
 };
 
-double PlanDistance(double x0, double y0, double x1, double y1) {
-  return std::hypot(x1 - x0, y1 - y0);
-}
-
 }  // namespace
 
 double PositionTolerance(const std::vector<ShotGather>& gathers) {
@@ -30,8 +26,8 @@ double PositionTolerance(const std::vector<ShotGather>& gathers) {
     // Neighbours in x order bound the smallest distance well enough for a
     // line; on a grid the distance along a row is found the same way.
     for (std::size_t i = 1; i < receivers.size(); ++i)
-      closest = std::min(closest, PlanDistance(receivers[i - 1].first, receivers[i - 1].second,
-                                               receivers[i].first, receivers[i].second));
+      closest = std::min(closest, PlanDistance({receivers[i - 1].first, receivers[i - 1].second},
+                                               {receivers[i].first, receivers[i].second}));
   }
   return std::isfinite(closest) ? 0.1 * closest : 1e-3;
 }
@@ -63,8 +59,8 @@ MatchedPicks MatchPicks(const PickSurvey& picks, const std::vector<ShotGather>& 
     for (; it != traces.end() && it->ReceiverX <= receiver.X + tol; ++it) {
       if (result.Picks[it->Gather].PerTrace[it->Trace]) continue;
       const RecordTrace& trace = gathers[it->Gather].Traces[it->Trace];
-      const double r = PlanDistance(trace.Receiver.X, trace.Receiver.Y, receiver.X, receiver.Y);
-      const double s = PlanDistance(trace.Source.X, trace.Source.Y, source.X, source.Y);
+      const double r = PlanDistance(trace.Receiver, {receiver.X, receiver.Y});
+      const double s = PlanDistance(trace.Source, {source.X, source.Y});
       if (r > tol || s > tol) continue;
       if (!best || r + s < bestDistance) {
         best = &*it;

@@ -7,14 +7,6 @@
 #include "survey/travel_time_reader.h"
 
 namespace stratovel {
-namespace {
-
-bool SamePosition(const RecordPosition& a, const RecordPosition& b) {
-  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
-}
-
-}  // namespace
-
 void AppendPickedTraces(const ShotGather& gather, const GatherPicks& picks,
                         std::vector<PickedTrace>& out) {
   const std::size_t n = std::min(gather.Traces.size(), picks.PerTrace.size());

@@ -4,8 +4,16 @@
 
 namespace stratovel {
 
+double PlanDistance(const RecordPosition& a, const RecordPosition& b) {
+  return std::hypot(b.X - a.X, b.Y - a.Y);
+}
+
+bool SamePosition(const RecordPosition& a, const RecordPosition& b) {
+  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+}
+
 double RecordTrace::Offset() const {
-  return std::hypot(Receiver.X - Source.X, Receiver.Y - Source.Y);
+  return PlanDistance(Source, Receiver);
 }
 
 double RecordTrace::SignedOffset() const {

@@ -28,6 +28,12 @@ struct RecordPosition {
   double Z = 0.0;
 };
 
+// The distance in plan view (x and y), file units.
+double PlanDistance(const RecordPosition& a, const RecordPosition& b);
+// The same point: x, y and z exactly equal (how the picks of one shot are
+// told from another's).
+bool SamePosition(const RecordPosition& a, const RecordPosition& b);
+
 // One keyword or header field as the file states it: "CHANNEL_NUMBER", "3".
 using RecordKeyword = std::pair<std::string, std::string>;
 
