@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -26,17 +27,26 @@ std::string FormatBytes(double bytes) {
   return text;
 }
 
+std::optional<std::uint64_t> ProcKilobytesField(const char* file, const char* name) {
+  std::FILE* proc = std::fopen(file, "r");
+  if (proc == nullptr) return std::nullopt;
+  const std::size_t length = std::strlen(name);
+  char line[256];
+  std::optional<std::uint64_t> bytes;
+  while (std::fgets(line, sizeof line, proc) != nullptr) {
+    if (std::strncmp(line, name, length) != 0 || line[length] != ':') continue;
+    unsigned long long kilobytes = 0;
+    if (std::sscanf(line + length + 1, "%llu", &kilobytes) == 1) bytes = kilobytes * 1024;
+    break;
+  }
+  std::fclose(proc);
+  return bytes;
+}
+
 namespace {
 
 std::uint64_t MachineAvailableBytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    std::istringstream fields(line);
-    std::string name;
-    std::uint64_t kilobytes = 0;
-    if (fields >> name >> kilobytes && name == "MemAvailable:") return kilobytes * 1024;
-  }
+  if (const auto bytes = ProcKilobytesField("/proc/meminfo", "MemAvailable")) return *bytes;
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0)
@@ -48,15 +58,7 @@ std::uint64_t MachineAvailableBytes() {
 std::uint64_t AddressSpaceLeftBytes() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  std::uint64_t used = 0;
-  while (std::getline(status, line)) {
-    std::istringstream fields(line);
-    std::string name;
-    std::uint64_t kilobytes = 0;
-    if (fields >> name >> kilobytes && name == "VmSize:") used = kilobytes * 1024;
-  }
+  const std::uint64_t used = ProcKilobytesField("/proc/self/status", "VmSize").value_or(0);
   const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
   return cap > used ? cap - used : 0;
 }

@@ -3,6 +3,7 @@
 // counts of messages.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace stratovel {
@@ -10,6 +11,11 @@ namespace stratovel {
 // A byte count as messages give it: "512 bytes", "3.5 MB", "12.3 GB" (units
 // of 1024).
 std::string FormatBytes(double bytes);
+
+// The value of a "Name:  123 kB" line of a /proc file (/proc/meminfo,
+// /proc/self/status), in bytes; nothing where the file or the line is
+// missing.
+std::optional<std::uint64_t> ProcKilobytesField(const char* file, const char* name);
 
 // The memory this process may still take: the smallest of MemAvailable of
 // /proc/meminfo (where that is missing, the free physical memory the system

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "common/machine_resources.h"
 
 namespace stratovel {
 
@@ -14,19 +15,7 @@ namespace {
 
 // A "Name:  123 kB" line of /proc/self/status, in bytes; 0 when missing.
 double StatusBytes(const char* name) {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0.0;
-  const std::size_t length = std::strlen(name);
-  char line[256];
-  double bytes = 0.0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::strncmp(line, name, length) != 0 || line[length] != ':') continue;
-    double kilobytes = 0.0;
-    if (std::sscanf(line + length + 1, "%lf", &kilobytes) == 1) bytes = kilobytes * 1024.0;
-    break;
-  }
-  std::fclose(status);
-  return bytes;
+  return static_cast<double>(ProcKilobytesField("/proc/self/status", name).value_or(0));
 }
 
 // The largest high-water mark seen before any reset, in bytes.
