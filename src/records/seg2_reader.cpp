@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 32;
 constexpr std::size_t kTraceHeaderSize = 32;
-constexpr std::uint16_t kFileBlockId = 0x3A55;
 constexpr std::uint16_t kTraceBlockId = 0x4422;
 
 // Reads integers and floats of the file's byte order; every offset has been
