@@ -73,6 +73,12 @@ void DropSamples(ShotGather& gather) {
   for (RecordTrace& trace : gather.Traces) std::vector<float>().swap(trace.Samples);
 }
 
+// The folder of the first record; empty without records.
+QString FolderOfRecords(const std::vector<ShotGather>& gathers) {
+  return gathers.empty() ? QString()
+                         : QFileInfo(QString::fromStdString(gathers.front().Path)).absolutePath();
+}
+
 }  // namespace
 
 // One change of picks: per gather the traces it touches with their picks
@@ -655,9 +661,7 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
 }
 
 bool GatherPage::SaveRecordSettingsCommand() {
-  const QString folder =
-      gathers_.empty() ? QString()
-                       : QFileInfo(QString::fromStdString(gathers_.front().Path)).absolutePath();
+  const QString folder = FolderOfRecords(gathers_);
   const QString proposed = recordSettingsPath_.isEmpty()
                                ? QDir(folder).filePath(QStringLiteral("records.geo"))
                                : recordSettingsPath_;
@@ -1284,10 +1288,7 @@ PickSurvey GatherPage::PicksAsSurvey() const {
   std::vector<PickedTrace> picked;
   for (std::size_t g = 0; g < gathers_.size(); ++g)
     AppendPickedTraces(gathers_[g], picks_[g], picked);
-  const std::string folder =
-      gathers_.empty()
-          ? std::string()
-          : QFileInfo(QString::fromStdString(gathers_.front().Path)).absolutePath().toStdString();
+  const std::string folder = FolderOfRecords(gathers_).toStdString();
   return SurveyFromPicks(picked, (folder.empty() ? std::string(".") : folder) + "/picks.sgt");
 }
 
@@ -1518,11 +1519,6 @@ bool GatherPage::TakePositionsFromLoadedSurvey() {
 }
 
 namespace {
-
-QString FolderOfRecords(const std::vector<ShotGather>& gathers) {
-  return gathers.empty() ? QString()
-                         : QFileInfo(QString::fromStdString(gathers.front().Path)).absolutePath();
-}
 
 // The time unit of a .sgt file to be read (asked); seconds for other files.
 std::optional<TimeUnit> SgtUnitFor(Dialogs& dialogs, const QString& path) {
