@@ -73,6 +73,22 @@ void DropSamples(ShotGather& gather) {
   for (RecordTrace& trace : gather.Traces) std::vector<float>().swap(trace.Samples);
 }
 
+// The start times (DelayMs) of the gather's traces.
+std::vector<double> DelaysOf(const ShotGather& gather) {
+  std::vector<double> delays;
+  for (const RecordTrace& trace : gather.Traces) delays.push_back(trace.DelayMs);
+  return delays;
+}
+
+// A pick stays on its sample: where a trace's first sample moved from
+// before[t] to its DelayMs now, its pick moves with it.
+void KeepPicksOnTheirSamples(const std::vector<double>& before, const ShotGather& gather,
+                             GatherPicks& picks) {
+  const std::size_t n = std::min({gather.Traces.size(), before.size(), picks.PerTrace.size()});
+  for (std::size_t t = 0; t < n; ++t)
+    if (picks.PerTrace[t]) picks.PerTrace[t]->TimeMs += gather.Traces[t].DelayMs - before[t];
+}
+
 // The folder of the first record; empty without records.
 QString FolderOfRecords(const std::vector<ShotGather>& gathers) {
   return gathers.empty() ? QString()
@@ -639,10 +655,7 @@ bool GatherPage::LoadRecordSettings(const QString& path) {
   for (std::size_t g = 0; same && g < gathers.size(); ++g) {
     if (gathers[g].Traces.size() != gathers_[g].Traces.size()) continue;
     picks[g] = picks_[g];
-    for (std::size_t t = 0; t < gathers[g].Traces.size(); ++t)
-      if (picks[g].PerTrace[t])
-        picks[g].PerTrace[t]->TimeMs +=
-            gathers[g].Traces[t].DelayMs - gathers_[g].Traces[t].DelayMs;
+    KeepPicksOnTheirSamples(DelaysOf(gathers_[g]), gathers[g], picks[g]);
   }
   const int shown = current_;
   const int changes = UnsavedChanges();
@@ -1612,14 +1625,9 @@ bool GatherPage::ReadPicks(const QString& path, TimeUnit sgtUnit) {
 
 void GatherPage::ApplyTimingSettings(const RecordSettings& to) {
   for (std::size_t g = 0; g < gathers_.size(); ++g) {
-    ShotGather& gather = gathers_[g];
-    std::vector<double> before;
-    for (const RecordTrace& trace : gather.Traces) before.push_back(trace.DelayMs);
-    ApplyTiming(recordSettings_, to, gather);
-    // A pick stays on its sample: it moves as its trace's first sample does.
-    for (std::size_t t = 0; t < gather.Traces.size() && t < picks_[g].PerTrace.size(); ++t)
-      if (picks_[g].PerTrace[t])
-        picks_[g].PerTrace[t]->TimeMs += gather.Traces[t].DelayMs - before[t];
+    const std::vector<double> before = DelaysOf(gathers_[g]);
+    ApplyTiming(recordSettings_, to, gathers_[g]);
+    KeepPicksOnTheirSamples(before, gathers_[g], picks_[g]);
   }
   recordSettings_ = to;
   RebuildTraces();
